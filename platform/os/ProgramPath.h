@@ -1,0 +1,16 @@
+#pragma once
+// Where the running program file lives. Works without an application object.
+#include <QString>
+
+namespace os {
+
+// Full path of the running program file (/proc/self/exe).
+QString programFilePath();
+
+// Folder of the running program file, ending with "/".
+QString programFolder();
+
+// The folder for temporary files: $TEMP, else $TMPDIR, else /tmp; ends with "/".
+QString tempFolder();
+
+}  // namespace os
