@@ -17,14 +17,14 @@ TDateTime combine(qint64 day, qint64 msecOfDay) {
 
 TDateTime encodeParts(const QDate& date, qint64 msecOfDay) {
   if (!date.isValid() || date.year() < 1 || date.year() > 9999)
-    throw EConvertError("date out of range");
+    throw EConvertError(QStringLiteral("日期超出範圍"));
   return combine(date.toJulianDay() - kBaseJulianDay, msecOfDay);
 }
 
 qint64 msecOfDay(int hour, int minute, int second, int msec) {
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
       msec < 0 || msec > 999)
-    throw EConvertError("invalid time");
+    throw EConvertError(QStringLiteral("時間不正確"));
   return ((hour * 60LL + minute) * 60 + second) * 1000 + msec;
 }
 
@@ -245,7 +245,7 @@ bool readChar(const QString& s, int& pos, QChar c) {
 
 TDateTimeParts DecodeDateTime(TDateTime value) {
   qint64 day = 0, msec = 0;
-  if (!splitValue(value, day, msec)) throw EConvertError("date and time value out of range");
+  if (!splitValue(value, day, msec)) throw EConvertError(QStringLiteral("日期時間超出範圍"));
   const QDate d = QDate::fromJulianDay(kBaseJulianDay + day);
   TDateTimeParts p;
   p.Year = d.year();
@@ -265,7 +265,7 @@ bool IsValidDateTime(TDateTime value) {
 }
 
 TDateTime EncodeDate(int year, int month, int day) {
-  if (!QDate::isValid(year, month, day)) throw EConvertError("invalid date");
+  if (!QDate::isValid(year, month, day)) throw EConvertError(QStringLiteral("日期不正確"));
   return encodeParts(QDate(year, month, day), 0);
 }
 
@@ -275,17 +275,17 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec) {
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
                          int msec) {
-  if (!QDate::isValid(year, month, day)) throw EConvertError("invalid date");
+  if (!QDate::isValid(year, month, day)) throw EConvertError(QStringLiteral("日期不正確"));
   return encodeParts(QDate(year, month, day), msecOfDay(hour, minute, second, msec));
 }
 
 TDateTime QDateToDateTime(const QDate& date) {
-  if (!date.isValid()) throw EConvertError("invalid date");
+  if (!date.isValid()) throw EConvertError(QStringLiteral("日期不正確"));
   return encodeParts(date, 0);
 }
 
 TDateTime QDateTimeToDateTime(const QDateTime& dateTime) {
-  if (!dateTime.isValid()) throw EConvertError("invalid date and time");
+  if (!dateTime.isValid()) throw EConvertError(QStringLiteral("日期時間不正確"));
   const QDateTime local =
       dateTime.timeSpec() == Qt::LocalTime ? dateTime : dateTime.toLocalTime();
   return encodeParts(local.date(), local.time().msecsSinceStartOfDay());
@@ -351,5 +351,5 @@ TDateTime StrToDateTime(const QString& text) { return StrToDateTime(text, Format
 
 TDateTime StrToDateTime(const QString& text, const TFormatSettings& settings) {
   if (const auto v = TryStrToDateTime(text, settings)) return *v;
-  throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(text).toStdString());
+  throw EConvertError(QStringLiteral("'%1' 不是正確的日期時間").arg(text));
 }

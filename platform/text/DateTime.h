@@ -27,15 +27,18 @@
 #include <QTime>
 
 #include <cstdint>
+#include "platform/text/Exception.h"
+
 #include <optional>
 #include <stdexcept>
 
 using TDateTime = double;
 
 // A date or time text or value that cannot be converted.
-class EConvertError : public std::runtime_error {
+class EConvertError : public Exception {
  public:
-  using std::runtime_error::runtime_error;
+  using Exception::Exception;
+  QString ClassName() const override { return QStringLiteral("EConvertError"); }
 };
 
 // Date and time fields of the SQL time-stamp kind that data sets and the server exchange.
