@@ -7,7 +7,8 @@
 // heights from rows to pixels, keeps the cursor, the margins, the current font and the
 // editor counter, and hands every element to a virtual Do... operation. A controller
 // overrides those to make real controls (an editing or a viewing one), a recording of the
-// calls (the test kit) or a printed page.
+// calls (the test kit) or a printed page; controllers that follow the common placement
+// rules derive from TEBookPlacingControler (uEBookPlace.h) and only make the controls.
 //
 // Controller contract: an override of a Do... operation calls the base operation first.
 // The base operation of the seven editor elements adds one to the editor counter, so the
@@ -161,7 +162,6 @@ class TEBookControler {
 
   // Report mode: a controller that prints pages switches it on.
   void SetReport(bool aIsReport) { FIsReport = aIsReport; }
-  void SetStartX(int aStartX) { FStartX = aStartX; }
 
  private:
   enum class ScriptState { None, LineFeed, Text, FieldRun, CheckBox, FieldToEnd };

@@ -110,3 +110,87 @@ TEBookCheckGlyph EBookCheckGlyph(const QString& aValue) {
     return {QStringLiteral("R"), QStringLiteral("Wingdings 2"), QStringLiteral("\u2611")};
   return {QStringLiteral("o"), QStringLiteral("Wingdings"), QStringLiteral("\u2610")};
 }
+
+// ---------------------------------------------------------------------------------------
+// Placing controller
+
+TEBookPlacingControler::TEBookPlacingControler(const QString& aText, TEBookPlaceMode aMode)
+    : TEBookControler(aText), FMode(aMode) {
+  EBookApplyOffsets(aMode, *this);
+}
+
+const TEBookTextMetrics& TEBookPlacingControler::Metrics() const {
+  return TEBookFixedMetrics::Instance();
+}
+
+void TEBookPlacingControler::Place(TEBookElement aElement, bool aEditor, int nWidth,
+                                   int nHeight, const QString& aText, bool aFlag,
+                                   TAlignment aAlignment, TTextLayout aTextLayout) {
+  TEBookElementCall call;
+  call.Element = aElement;
+  call.Seq = aEditor ? Seq() : 0;
+  call.X = X;
+  call.Y = Y;
+  call.Width = nWidth;
+  call.Height = nHeight;
+  call.Text = aText;
+  call.Flag = aFlag;
+  call.Alignment = aAlignment;
+  call.TextLayout = aTextLayout;
+  if (aEditor) call.Value = ReadValue(call.Seq);
+  call.Place = EBookPlace(FMode, aElement, *this, nWidth, nHeight, aText, aFlag, Metrics());
+  MakeControl(call);
+  X += call.Place.Advance;
+}
+
+void TEBookPlacingControler::DoLabelText(const QString& aCaption, int nWidth,
+                                         TAlignment aAlignment, TTextLayout aTextLayout) {
+  TEBookControler::DoLabelText(aCaption, nWidth, aAlignment, aTextLayout);
+  Place(TEBookElement::LabelText, false, nWidth, 0, aCaption, false, aAlignment, aTextLayout);
+}
+
+void TEBookPlacingControler::DoBorder(int nWidth, int nHeight, bool MoveTo) {
+  TEBookControler::DoBorder(nWidth, nHeight, MoveTo);
+  Place(TEBookElement::Border, false, nWidth, nHeight, QString(), MoveTo);
+}
+
+void TEBookPlacingControler::DoBorderLabel(int nWidth, int nHeight, const QString& aCaption,
+                                           bool aStretchMode) {
+  TEBookControler::DoBorderLabel(nWidth, nHeight, aCaption, aStretchMode);
+  Place(TEBookElement::BorderLabel, false, nWidth, nHeight, aCaption, aStretchMode);
+}
+
+void TEBookPlacingControler::DoFullEditText(int nWidth, int nHeight) {
+  TEBookControler::DoFullEditText(nWidth, nHeight);
+  Place(TEBookElement::FullEditText, true, nWidth, nHeight, QString(), false);
+}
+
+void TEBookPlacingControler::DoEditText(int nWidth, int nHeight) {
+  TEBookControler::DoEditText(nWidth, nHeight);
+  Place(TEBookElement::EditText, true, nWidth, nHeight, QString(), false);
+}
+
+void TEBookPlacingControler::DoCheckBox(const QString& aCaption, int nHeight) {
+  TEBookControler::DoCheckBox(aCaption, nHeight);
+  Place(TEBookElement::CheckBox, true, 0, nHeight, aCaption, false);
+}
+
+void TEBookPlacingControler::DoComboBox(int nWidth, int nHeight, const QString& aValues) {
+  TEBookControler::DoComboBox(nWidth, nHeight, aValues);
+  Place(TEBookElement::ComboBox, true, nWidth, nHeight, aValues, false);
+}
+
+void TEBookPlacingControler::DoStringComboBox(int nWidth, int nHeight, const QString& st) {
+  TEBookControler::DoStringComboBox(nWidth, nHeight, st);
+  Place(TEBookElement::StringComboBox, true, nWidth, nHeight, st, false);
+}
+
+void TEBookPlacingControler::DoMemo(int nWidth, int nHeight, bool aStretchMode) {
+  TEBookControler::DoMemo(nWidth, nHeight, aStretchMode);
+  Place(TEBookElement::Memo, true, nWidth, nHeight, QString(), aStretchMode);
+}
+
+void TEBookPlacingControler::DoButtonEdit(int nWidth, int nHeight) {
+  TEBookControler::DoButtonEdit(nWidth, nHeight);
+  Place(TEBookElement::ButtonEdit, true, nWidth, nHeight, QString(), false);
+}

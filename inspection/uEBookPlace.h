@@ -110,6 +110,61 @@ struct TEBookCheckGlyph {
 };
 TEBookCheckGlyph EBookCheckGlyph(const QString& aValue);
 
+// One element as a placing controller hands it to its control factory.
+struct TEBookElementCall {
+  TEBookElement Element = TEBookElement::LabelText;
+  int Seq = 0;         // the editor's number; 0 for captions and borders
+  int X = 0;           // the cursor when the element arrived
+  int Y = 0;
+  int Width = 0;       // nWidth as handed down, in pixels (0 for a check box)
+  int Height = 0;      // in pixels (0 for a caption without border)
+  QString Text;        // caption, or the item list of a combo as comma text
+  bool Flag = false;   // MoveTo of a border; stretch mode of a bordered caption or a memo
+  TAlignment Alignment = taLeftJustify;  // of a caption without border
+  TTextLayout TextLayout = tlTop;
+  QString Value;       // an editor's stored value (ReadValue (Seq)) when it is made
+  TEBookPlacement Place;
+};
+
+// The base of every controller that places elements by the rules above: the editing and
+// the viewing controller (widgets), the recording controller of the test kit and a page
+// printer. For each element it lets the engine number it, computes the placement at the
+// cursor with the controller's mode and metrics, hands everything to MakeControl, and then
+// advances X. Subclasses make their controls in MakeControl and may override NewPage,
+// BeginLoad and EndLoad (calling the base NewPage last, which puts the cursor at 0, 0).
+class TEBookPlacingControler : public TEBookControler {
+ public:
+  // Sets the offsets of the mode (EBookApplyOffsets).
+  TEBookPlacingControler(const QString& aText, TEBookPlaceMode aMode);
+  TEBookPlaceMode Mode() const { return FMode; }
+
+ protected:
+  // Captions are measured with these; the default is TEBookFixedMetrics.
+  virtual const TEBookTextMetrics& Metrics() const;
+  // Makes the control of one element; the cursor still stands where the element begins.
+  virtual void MakeControl(const TEBookElementCall& aCall) = 0;
+
+  void DoLabelText(const QString& aCaption, int nWidth, TAlignment aAlignment,
+                   TTextLayout aTextLayout) override;
+  void DoBorder(int nWidth, int nHeight, bool MoveTo) override;
+  void DoBorderLabel(int nWidth, int nHeight, const QString& aCaption,
+                     bool aStretchMode) override;
+  void DoFullEditText(int nWidth, int nHeight) override;
+  void DoEditText(int nWidth, int nHeight) override;
+  void DoCheckBox(const QString& aCaption, int nHeight) override;
+  void DoComboBox(int nWidth, int nHeight, const QString& aValues) override;
+  void DoStringComboBox(int nWidth, int nHeight, const QString& st) override;
+  void DoMemo(int nWidth, int nHeight, bool aStretchMode) override;
+  void DoButtonEdit(int nWidth, int nHeight) override;
+
+ private:
+  void Place(TEBookElement aElement, bool aEditor, int nWidth, int nHeight,
+             const QString& aText, bool aFlag, TAlignment aAlignment = taLeftJustify,
+             TTextLayout aTextLayout = tlTop);
+
+  TEBookPlaceMode FMode;
+};
+
 // Colours as 0xRRGGBB.
 constexpr unsigned EBookCaptionColor = 0xA6CAF0;  // shading of bordered captions
 constexpr unsigned EBookSheetColor = 0xFFFBF0;    // background of a sheet's scroll box

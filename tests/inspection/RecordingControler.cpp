@@ -58,10 +58,10 @@ QString TEBookCall::ToString() const {
 TEBookRecordingControler::TEBookRecordingControler(const QString& aText,
                                                    TEBookPlaceMode aMode,
                                                    const TEBookTextMetrics* aMetrics)
-    : TEBookControler(aText),
-      FMode(aMode),
-      FMetrics(aMetrics ? aMetrics : &TEBookFixedMetrics::Instance()) {
-  EBookApplyOffsets(aMode, *this);
+    : TEBookPlacingControler(aText, aMode), FMetrics(aMetrics) {}
+
+const TEBookTextMetrics& TEBookRecordingControler::Metrics() const {
+  return FMetrics ? *FMetrics : TEBookPlacingControler::Metrics();
 }
 
 std::vector<TEBookCall> TEBookRecordingControler::Editors() const {
@@ -87,99 +87,46 @@ void TEBookRecordingControler::RecordPlain(TEBookCallKind aKind) {
   FCalls.push_back(c);
 }
 
-void TEBookRecordingControler::Record(TEBookCallKind aKind, TEBookElement aElement,
-                                      int nWidth, int nHeight, const QString& aText,
-                                      bool aFlag) {
+void TEBookRecordingControler::MakeControl(const TEBookElementCall& aCall) {
+  static const TEBookCallKind kinds[] = {
+      TEBookCallKind::LabelText,    TEBookCallKind::Border,   TEBookCallKind::BorderLabel,
+      TEBookCallKind::FullEditText, TEBookCallKind::EditText, TEBookCallKind::CheckBox,
+      TEBookCallKind::ComboBox,     TEBookCallKind::StringComboBox, TEBookCallKind::Memo,
+      TEBookCallKind::ButtonEdit,
+  };
   TEBookCall c;
-  c.Kind = aKind;
+  c.Kind = kinds[static_cast<int>(aCall.Element)];
   c.Index = static_cast<int>(FCalls.size());
-  c.Seq = EBookIsEditor(aKind) ? Seq() : 0;
-  c.X = X;
-  c.Y = Y;
-  c.Width = nWidth;
-  c.Height = nHeight;
-  c.Text = aText;
-  c.Flag = aFlag;
+  c.Seq = aCall.Seq;
+  c.X = aCall.X;
+  c.Y = aCall.Y;
+  c.Width = aCall.Width;
+  c.Height = aCall.Height;
+  c.Text = aCall.Text;
+  c.Flag = aCall.Flag;
+  c.Alignment = aCall.Alignment;
+  c.TextLayout = aCall.TextLayout;
   c.FontSize = GetFont().Size;
-  if (c.Seq > 0) c.Value = ReadValue(c.Seq);
-  const TEBookPlacement p =
-      EBookPlace(FMode, aElement, *this, nWidth, nHeight, aText, aFlag, *FMetrics);
-  c.Rect = p.Rect;
-  c.Caption = p.Caption;
-  c.Advance = p.Advance;
-  X += p.Advance;
+  c.Value = aCall.Value;
+  c.Rect = aCall.Place.Rect;
+  c.Caption = aCall.Place.Caption;
+  c.Advance = aCall.Place.Advance;
   FCalls.push_back(c);
 }
 
 void TEBookRecordingControler::NewPage() {
   ++FPages;
   RecordPlain(TEBookCallKind::NewPage);
-  TEBookControler::NewPage();
+  TEBookPlacingControler::NewPage();
 }
 
 void TEBookRecordingControler::BeginLoad() {
-  TEBookControler::BeginLoad();
+  TEBookPlacingControler::BeginLoad();
   RecordPlain(TEBookCallKind::BeginLoad);
   NewPage();
 }
 
 void TEBookRecordingControler::EndLoad() {
-  TEBookControler::EndLoad();
+  TEBookPlacingControler::EndLoad();
   RecordPlain(TEBookCallKind::EndLoad);
-}
-
-void TEBookRecordingControler::DoLabelText(const QString& aCaption, int nWidth,
-                                           TAlignment aAlignment, TTextLayout aTextLayout) {
-  TEBookControler::DoLabelText(aCaption, nWidth, aAlignment, aTextLayout);
-  Record(TEBookCallKind::LabelText, TEBookElement::LabelText, nWidth, 0, aCaption, false);
-}
-
-void TEBookRecordingControler::DoBorder(int nWidth, int nHeight, bool MoveTo) {
-  TEBookControler::DoBorder(nWidth, nHeight, MoveTo);
-  Record(TEBookCallKind::Border, TEBookElement::Border, nWidth, nHeight, QString(), MoveTo);
-}
-
-void TEBookRecordingControler::DoBorderLabel(int nWidth, int nHeight, const QString& aCaption,
-                                             bool aStretchMode) {
-  TEBookControler::DoBorderLabel(nWidth, nHeight, aCaption, aStretchMode);
-  Record(TEBookCallKind::BorderLabel, TEBookElement::BorderLabel, nWidth, nHeight, aCaption,
-         aStretchMode);
-}
-
-void TEBookRecordingControler::DoFullEditText(int nWidth, int nHeight) {
-  TEBookControler::DoFullEditText(nWidth, nHeight);
-  Record(TEBookCallKind::FullEditText, TEBookElement::FullEditText, nWidth, nHeight, QString(),
-         false);
-}
-
-void TEBookRecordingControler::DoEditText(int nWidth, int nHeight) {
-  TEBookControler::DoEditText(nWidth, nHeight);
-  Record(TEBookCallKind::EditText, TEBookElement::EditText, nWidth, nHeight, QString(), false);
-}
-
-void TEBookRecordingControler::DoCheckBox(const QString& aCaption, int nHeight) {
-  TEBookControler::DoCheckBox(aCaption, nHeight);
-  Record(TEBookCallKind::CheckBox, TEBookElement::CheckBox, 0, nHeight, aCaption, false);
-}
-
-void TEBookRecordingControler::DoComboBox(int nWidth, int nHeight, const QString& aValues) {
-  TEBookControler::DoComboBox(nWidth, nHeight, aValues);
-  Record(TEBookCallKind::ComboBox, TEBookElement::ComboBox, nWidth, nHeight, aValues, false);
-}
-
-void TEBookRecordingControler::DoStringComboBox(int nWidth, int nHeight, const QString& st) {
-  TEBookControler::DoStringComboBox(nWidth, nHeight, st);
-  Record(TEBookCallKind::StringComboBox, TEBookElement::StringComboBox, nWidth, nHeight, st,
-         false);
-}
-
-void TEBookRecordingControler::DoMemo(int nWidth, int nHeight, bool aStretchMode) {
-  TEBookControler::DoMemo(nWidth, nHeight, aStretchMode);
-  Record(TEBookCallKind::Memo, TEBookElement::Memo, nWidth, nHeight, QString(), aStretchMode);
-}
-
-void TEBookRecordingControler::DoButtonEdit(int nWidth, int nHeight) {
-  TEBookControler::DoButtonEdit(nWidth, nHeight);
-  Record(TEBookCallKind::ButtonEdit, TEBookElement::ButtonEdit, nWidth, nHeight, QString(),
-         false);
 }

@@ -40,6 +40,8 @@ struct TEBookCall {
   int Height = 0;
   QString Text;      // caption, or item list of a combo
   bool Flag = false; // MoveTo of a border, stretch mode of a bordered caption or memo
+  TAlignment Alignment = taLeftJustify;  // of a caption without border
+  TTextLayout TextLayout = tlTop;
   int FontSize = 0;  // the current font's size in points
   QString Value;     // the editor's value when it was made
   TEBookRect Rect;   // the control's placement
@@ -50,7 +52,7 @@ struct TEBookCall {
   QString ToString() const;
 };
 
-class TEBookRecordingControler : public TEBookControler {
+class TEBookRecordingControler : public TEBookPlacingControler {
  public:
   // Offsets as the editing or the viewing controller sets them; metrics default to the
   // fixed character-cell metrics.
@@ -70,25 +72,12 @@ class TEBookRecordingControler : public TEBookControler {
  protected:
   void BeginLoad() override;
   void EndLoad() override;
-  void DoLabelText(const QString& aCaption, int nWidth, TAlignment aAlignment,
-                   TTextLayout aTextLayout) override;
-  void DoBorder(int nWidth, int nHeight, bool MoveTo) override;
-  void DoBorderLabel(int nWidth, int nHeight, const QString& aCaption,
-                     bool aStretchMode) override;
-  void DoFullEditText(int nWidth, int nHeight) override;
-  void DoEditText(int nWidth, int nHeight) override;
-  void DoCheckBox(const QString& aCaption, int nHeight) override;
-  void DoComboBox(int nWidth, int nHeight, const QString& aValues) override;
-  void DoStringComboBox(int nWidth, int nHeight, const QString& st) override;
-  void DoMemo(int nWidth, int nHeight, bool aStretchMode) override;
-  void DoButtonEdit(int nWidth, int nHeight) override;
+  const TEBookTextMetrics& Metrics() const override;
+  void MakeControl(const TEBookElementCall& aCall) override;
 
  private:
-  void Record(TEBookCallKind aKind, TEBookElement aElement, int nWidth, int nHeight,
-              const QString& aText, bool aFlag);
   void RecordPlain(TEBookCallKind aKind);
 
-  TEBookPlaceMode FMode;
   const TEBookTextMetrics* FMetrics;
   std::vector<TEBookCall> FCalls;
   int FPages = 0;

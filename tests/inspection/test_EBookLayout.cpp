@@ -124,6 +124,7 @@ TEST(EBookNumbering, NeverRestartsAcrossPagesAndNumbersInCallOrder) {
   }
   EXPECT_EQ(c.Pages(), 2);
   EXPECT_EQ(c.Seq(), 4);
+  for (const TEBookCall& k : c.Calls()) EXPECT_EQ(k.Seq > 0, EBookIsEditor(k.Kind)) << k.Index;
   // the second page starts at the top left again
   EXPECT_EQ(editors[2].X, 0);
   EXPECT_EQ(editors[2].Y, 0);

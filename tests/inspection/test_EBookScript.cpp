@@ -108,6 +108,12 @@ TEST(EBookScript, FirstDialectExampleLine) {
   const auto e = c.Editors();
   ASSERT_EQ(e.size(), 4u);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(e[i].Seq, i + 1);
+  for (const TEBookCall& k : c.Calls()) {
+    if (k.Kind != TEBookCallKind::LabelText) continue;
+    EXPECT_EQ(k.Alignment, taLeftJustify);  // captions as wide as their text, centred
+    EXPECT_EQ(k.TextLayout, tlCenter);
+    EXPECT_EQ(k.Width, 0);
+  }
   EXPECT_EQ(c.Calls()[0].X, 200);  // the script starts where the cursor is
   EXPECT_EQ(c.X, 0);               // and ends at the page margin
   EXPECT_EQ(c.Y, 0);
