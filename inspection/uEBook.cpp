@@ -412,64 +412,6 @@ QString singleLine(const QString& text) {
   return out;
 }
 
-QString commaText(const QStringList& lines) {
-  if (lines.size() == 1 && lines.first().isEmpty()) return QStringLiteral("\"\"");
-  QString out;
-  for (qsizetype k = 0; k < lines.size(); ++k) {
-    const QString& s = lines.at(k);
-    if (k > 0) out += u',';
-    const bool quote = std::any_of(s.begin(), s.end(), [](QChar c) {
-      return c.unicode() <= 0x20 || c == u'"' || c == u',';
-    });
-    if (quote) {
-      out += u'"';
-      out += QString(s).replace(QStringLiteral("\""), QStringLiteral("\"\""));
-      out += u'"';
-    } else {
-      out += s;
-    }
-  }
-  return out;
-}
-
-QStringList fromCommaText(const QString& text) {
-  QStringList items;
-  const auto n = text.size();
-  const auto blank = [&](qsizetype i) { return i < n && text.at(i).unicode() <= 0x20; };
-  qsizetype i = 0;
-  while (blank(i)) ++i;
-  while (i < n) {
-    QString item;
-    if (text.at(i) == u'"') {
-      ++i;
-      while (i < n) {
-        if (text.at(i) == u'"') {
-          if (i + 1 < n && text.at(i + 1) == u'"') {
-            item += u'"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        item += text.at(i++);
-      }
-    } else {
-      const qsizetype start = i;
-      while (i < n && text.at(i).unicode() > 0x20 && text.at(i) != u',') ++i;
-      item = text.mid(start, i - start);
-    }
-    items.append(item);
-    while (blank(i)) ++i;
-    if (i < n && text.at(i) == u',') {
-      if (i + 1 == n) items.append(QString());
-      do ++i;
-      while (blank(i));
-    }
-  }
-  return items;
-}
-
 namespace {
 
 // Primary weight of a character: symbols and controls, then digits, then letters without

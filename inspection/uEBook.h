@@ -187,9 +187,8 @@ class TEBookControler {
   int FSeq = 0;
 };
 
-// Text helpers of the value lines. The comma-text pair is private to this module for now;
-// it follows the comma-separated form of string lists and will give way to the shared
-// string list once that exists.
+// Text helpers of the value lines. Memo values and combo item lists are comma text, read
+// and written by the string list (platform/text/StringList.h).
 namespace ebook {
 
 // The lines of a text: CR LF, LF and CR each end a line; a final line break adds no line.
@@ -198,13 +197,6 @@ QStringList textLines(const QString& text);
 QString trimValue(const QString& text);
 // Replaces each line break (CR LF, CR or LF) by one blank.
 QString singleLine(const QString& text);
-// The comma text of a list of lines: items joined by ","; an item holding a character up
-// to U+0020, a comma or a double quote is quoted, inner quotes doubled; a list of exactly
-// one empty line gives "" (two double quotes); an empty list gives the empty text.
-QString commaText(const QStringList& lines);
-// Splits comma text back: outside quotes a comma, a blank or a control character ends an
-// item and leading blanks are skipped; a trailing comma adds one empty item.
-QStringList fromCommaText(const QString& text);
 // The order of stored value lines: case-insensitive, symbols before digits before letters
 // before other characters, a prefix before the longer text; never depends on the process
 // locale ("1=", "10=", "100=", "11=", "2="). Ties fall back to the UTF-16 order, so the

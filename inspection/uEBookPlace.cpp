@@ -1,6 +1,7 @@
 #include "inspection/uEBookPlace.h"
 
 #include "platform/text/Codec950.h"
+#include "platform/text/StringList.h"
 
 namespace {
 
@@ -97,11 +98,21 @@ QString EBookSheetCaption(int nSheetsBefore) {
   return QStringLiteral("第") + QString::number(nSheetsBefore + 1) + QStringLiteral("頁");
 }
 
-QStringList EBookComboItems(const QString& aValues) { return ebook::fromCommaText(aValues); }
+namespace {
 
-QString EBookMemoValue(const QStringList& aLines) { return ebook::commaText(aLines); }
+QStringList fromCommaText(const QString& aText) {
+  TStringList items;
+  items.SetCommaText(aText);
+  return items.ToStringList();
+}
 
-QStringList EBookMemoLines(const QString& aValue) { return ebook::fromCommaText(aValue); }
+}  // namespace
+
+QStringList EBookComboItems(const QString& aValues) { return fromCommaText(aValues); }
+
+QString EBookMemoValue(const QStringList& aLines) { return TStringList(aLines).CommaText(); }
+
+QStringList EBookMemoLines(const QString& aValue) { return fromCommaText(aValue); }
 
 QStringList EBookMemoTextLines(const QString& aText) { return ebook::textLines(aText); }
 

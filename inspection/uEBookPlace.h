@@ -89,7 +89,7 @@ inline bool EBookShowTabs(int nSheets) { return nSheets > 1; }
 QStringList EBookComboItems(const QString& aValues);
 // A memo up to 100 pixels wide centres its text; a wider one has a vertical scroll bar.
 inline bool EBookMemoCentred(int nWidth) { return nWidth <= 100; }
-// The value a memo stores and the lines a stored value gives back.
+// The value a memo stores (its lines as comma text) and the lines a stored value gives back.
 QString EBookMemoValue(const QStringList& aLines);
 QStringList EBookMemoLines(const QString& aValue);
 // Lines of a memo's plain text (CR LF, LF or CR end a line; a final break adds no line).

@@ -118,13 +118,14 @@ void TStringList::SetDelimitedText(const QString& text) {
 }
 
 QString TStringList::joinDelimited(QChar delimiter, QChar quote, bool strict) const {
+  // One empty item alone must not vanish: bare, it would read back as no item at all.
+  if (Count() == 1 && lines_.first().isEmpty()) return QString(2, quote);
   QString out;
   for (int i = 0; i < Count(); ++i) {
     const QString& item = lines_[i];
-    const bool needsQuotes =
-        item.isEmpty() || std::any_of(item.begin(), item.end(), [&](QChar c) {
-          return c == quote || c == delimiter || (!strict && isBlankOrControl(c));
-        });
+    const bool needsQuotes = std::any_of(item.begin(), item.end(), [&](QChar c) {
+      return c == quote || c == delimiter || (!strict && isBlankOrControl(c));
+    });
     if (i > 0) out += delimiter;
     if (needsQuotes) {
       QString doubled = item;

@@ -3,13 +3,16 @@
 //
 // Delimited text (CommaText uses ',' and '"'):
 //  - reading: items are separated by the delimiter; unless StrictDelimiter is set, blanks and
-//    control characters outside quotes separate items too and are dropped around them. An
-//    item that starts with the quote char runs to the next lone quote char; a doubled quote
-//    char inside stands for one. Two delimiters in a row give an empty item, and so does a
-//    delimiter at the very end. Empty text gives no items.
+//    control characters (up to U+0020) outside quotes separate items too and are dropped
+//    around them. An item that starts with the quote char runs to the next lone quote char;
+//    a doubled quote char inside stands for one; a quote that is never closed runs to the
+//    end of the text. Two delimiters in a row give an empty item, and so does a delimiter
+//    at the very end. Empty text gives no items.
 //  - writing: items joined by the delimiter; an item is quoted (quote chars inside doubled)
-//    when it is empty or holds a quote char or the delimiter, or, unless StrictDelimiter is
-//    set, a blank or control character.
+//    when it holds a quote char or the delimiter or, unless StrictDelimiter is set, a blank
+//    or control character. An empty item is written bare ("a,,b", "a,"), except that a list
+//    of exactly one empty item gives two quote chars; an empty list gives empty text.
+//    Every list reads back as itself.
 // Names and values: a line "name=value" has the name before its first "=" and the value
 // after it; a line without "=" has neither. Names and IndexOf compare without regard to
 // case unless CaseSensitive is set.

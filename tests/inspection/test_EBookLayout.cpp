@@ -1,6 +1,7 @@
 // The layout engine: numbering, cursor, margins, saved positions, fonts, loading a book.
 #include "inspection/uEBook.h"
 #include "inspection/uSafeBook.h"
+#include "platform/text/StringList.h"
 #include "tests/inspection/RecordingControler.h"
 
 #include <gtest/gtest.h>
@@ -378,7 +379,9 @@ TEST(EBookSafeBook, JudgeComboIsOneFreeTextComboOfFourItems) {
   EXPECT_EQ(e[0].Kind, TEBookCallKind::ComboBox);
   EXPECT_EQ(e[0].Width, 45);
   EXPECT_EQ(e[0].Height, 44);
-  EXPECT_EQ(ebook::fromCommaText(e[0].Text),
+  TStringList items;
+  items.SetCommaText(e[0].Text);
+  EXPECT_EQ(items.ToStringList(),
             (QStringList{QString(), QStringLiteral("○"), QStringLiteral("Ｘ"),
                          QStringLiteral("/")}));
   TSafeBook* loose = new LambdaBook([](TSafeBook&, TEBookControler&) {}, nullptr);

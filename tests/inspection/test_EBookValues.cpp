@@ -2,6 +2,7 @@
 #include "inspection/uEBook.h"
 #include "inspection/uEBookPlace.h"
 #include "platform/text/Codec950.h"
+#include "platform/text/StringList.h"
 #include "tests/inspection/RecordingControler.h"
 
 #include <QLocale>
@@ -14,6 +15,14 @@
 #include <string>
 
 namespace {
+
+QString commaText(const QStringList& lines) { return TStringList(lines).CommaText(); }
+
+QStringList fromCommaText(const QString& text) {
+  TStringList l;
+  l.SetCommaText(text);
+  return l.ToStringList();
+}
 
 QString crlf(const QStringList& lines) {
   QString s;
@@ -213,8 +222,8 @@ TEST(EBookCommaText, TableOfLists) {
       {{QStringLiteral("第一行"), QStringLiteral("第二, 行")}, QStringLiteral("第一行,\"第二, 行\"")},
   };
   for (const Case& k : cases) {
-    EXPECT_EQ(ebook::commaText(k.lines), k.text) << k.text.toStdString();
-    EXPECT_EQ(ebook::fromCommaText(k.text), k.lines) << k.text.toStdString();
+    EXPECT_EQ(commaText(k.lines), k.text) << k.text.toStdString();
+    EXPECT_EQ(fromCommaText(k.text), k.lines) << k.text.toStdString();
   }
 }
 
@@ -235,7 +244,7 @@ TEST(EBookCommaText, ReadingIsLenient) {
       {"a\"b", {"a\"b"}},
   };
   for (const Case& k : cases)
-    EXPECT_EQ(ebook::fromCommaText(k.text), k.lines) << k.text.toStdString();
+    EXPECT_EQ(fromCommaText(k.text), k.lines) << k.text.toStdString();
 }
 
 // A memo's lines go through the value lines and come back unchanged.

@@ -40,6 +40,9 @@ TEST(TStringList, ReadsCommaText) {
       {"a\"b", list({"a\"b"})},
       {"\"ab\"cd", list({"ab", "cd"})},
       {"\"abc", list({"abc"})},
+      {"x,\"a, b\"\"c", list({"x", "a, b\"c"})},  // an unclosed quote runs to the end
+      {",", list({"", ""})},
+      {"\"\",", list({"", ""})},
       {"O'Neil", list({"O'Neil"})},
       {"消防,\"栓 箱\",　甲", list({"消防", "栓 箱", "　甲"})},  // U+3000 is not a blank here
   };
@@ -56,11 +59,19 @@ TEST(TStringList, WritesCommaTextThatReadsBack) {
     const char* text;
   } const cases[] = {
       {list({"a", "b"}), "a,b"},
-      {list({"a", "b c", "d,e", "f\"g", "", "h\ti"}), "a,\"b c\",\"d,e\",\"f\"\"g\",\"\",\"h\ti\""},
+      {list({"a", "b c", "d,e", "f\"g", "", "h\ti"}), "a,\"b c\",\"d,e\",\"f\"\"g\",,\"h\ti\""},
+      // empty items are bare; only a list of one empty item needs the two quotes
       {list({""}), "\"\""},
-      {list({"", ""}), "\"\",\"\""},
+      {list({"", ""}), ","},
+      {list({"a", ""}), "a,"},
+      {list({"", "a"}), ",a"},
+      {list({"", "", "x"}), ",,x"},
+      {list({" ", ""}), "\" \","},
+      {list({"\""}), "\"\"\"\""},
+      {list({" lead", "trail "}), "\" lead\",\"trail \""},
+      {list({"\x01", "\x7f"}), "\"\x01\",\x7f"},  // up to U+0020 is quoted, DEL is not
       {{}, ""},
-      {list({"消防", "O'Neil"}), "消防,O'Neil"},
+      {list({"消防", "O'Neil", "甲\u3000乙"}), "消防,O'Neil,甲\u3000乙"},  // U+3000 is no blank
   };
   for (const auto& c : cases) {
     const TStringList l(c.items);
@@ -72,28 +83,47 @@ TEST(TStringList, WritesCommaTextThatReadsBack) {
 }
 
 TEST(TStringList, DelimitedTextWithOwnDelimiterAndQuote) {
-  TStringList l(list({"a b", "c;d", "e'f", "g"}));
-  l.SetDelimiter(QLatin1Char(';'));
-  l.SetQuoteChar(QLatin1Char('\''));
-  EXPECT_EQ(l.DelimitedText(), "'a b';'c;d';'e''f';g");
-  TStringList back;
-  back.SetDelimiter(QLatin1Char(';'));
-  back.SetQuoteChar(QLatin1Char('\''));
-  back.SetDelimitedText(l.DelimitedText());
-  EXPECT_EQ(linesOf(back), linesOf(l));
+  // Written with ';' and '\'' (and '|' when strict), then read back with the same settings.
+  struct Case {
+    QStringList items;
+    bool strict;
+    const char* text;
+  } const cases[] = {
+      {list({"a b", "c;d", "e'f", "g"}), false, "'a b';'c;d';'e''f';g"},
+      {list({"a", "", "\"b\""}), false, "a;;\"b\""},  // '"' is an ordinary character here
+      {list({""}), false, "''"},
+      {list({"", ""}), false, ";"},
+      {list({"a b", "", "c"}), true, "a b||c"},
+      {list({" a ", "b|c", "d'e"}), true, " a |'b|c'|'d''e'"},
+      {list({""}), true, "''"},
+  };
+  for (const auto& c : cases) {
+    TStringList l(c.items);
+    l.SetDelimiter(QLatin1Char(c.strict ? '|' : ';'));
+    l.SetQuoteChar(QLatin1Char('\''));
+    l.SetStrictDelimiter(c.strict);
+    EXPECT_EQ(l.DelimitedText(), QString::fromUtf8(c.text));
+    TStringList back;
+    back.SetDelimiter(l.Delimiter());
+    back.SetQuoteChar(l.QuoteChar());
+    back.SetStrictDelimiter(c.strict);
+    back.SetDelimitedText(l.DelimitedText());
+    EXPECT_EQ(linesOf(back), c.items) << c.text;
+  }
 
   // blanks separate unless the delimiter is strict
+  TStringList back;
+  back.SetDelimiter(QLatin1Char(';'));
   back.SetDelimitedText("a b;c");
   EXPECT_EQ(linesOf(back), list({"a", "b", "c"}));
   back.SetStrictDelimiter(true);
   back.SetDelimitedText(" a b ;c");
   EXPECT_EQ(linesOf(back), list({" a b ", "c"}));
-  TStringList strict(list({"a b", "c"}));
+  // CommaText keeps its own rule whatever the delimiter settings
+  TStringList strict(list({"a b", "", "c"}));
   strict.SetDelimiter(QLatin1Char('|'));
   strict.SetStrictDelimiter(true);
-  EXPECT_EQ(strict.DelimitedText(), "a b|c");
-  // CommaText keeps its own rule whatever the delimiter settings
-  EXPECT_EQ(strict.CommaText(), "\"a b\",c");
+  EXPECT_EQ(strict.CommaText(), "\"a b\",,c");
 }
 
 TEST(TStringList, TextJoinsWithCrLfAndReadsAnyBreak) {
