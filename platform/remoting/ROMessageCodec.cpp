@@ -218,7 +218,7 @@ const Value* MessageData::param(const QString& name) const {
   return nullptr;
 }
 
-QByteArray EncodeMessage(const MessageData& msg) {
+QByteArray EncodeMessage(const MessageData& msg, uint32_t compressThreshold) {
   QByteArray body;
   Writer b(body);
   b.u8(uint8_t(msg.kind));
@@ -233,7 +233,7 @@ QByteArray EncodeMessage(const MessageData& msg) {
   }
   if (uint64_t(body.size()) > kMaxBodySize) throw EROException(QStringLiteral("訊息過大"));
 
-  const bool compressed = uint32_t(body.size()) >= kCompressThreshold;
+  const bool compressed = uint32_t(body.size()) >= compressThreshold;
   const QByteArray stored = compressed ? deflateBody(body) : body;
 
   QByteArray out;

@@ -29,7 +29,9 @@ constexpr int kMaxNesting = 16;
 constexpr uint32_t kCompressThreshold = 4096;  // bodies of this size or more travel deflated
 constexpr int kHeaderSize = 32;
 
-QByteArray EncodeMessage(const MessageData& msg);
+// compressThreshold is the body size from which the body is deflated; only measurements
+// change it.
+QByteArray EncodeMessage(const MessageData& msg, uint32_t compressThreshold = kCompressThreshold);
 
 // Throws EROInvalidMessage for anything that is not exactly one valid message.
 MessageData DecodeMessage(const QByteArray& bytes);
