@@ -221,8 +221,8 @@ uint32_t CloseLibrary(PKCS11* p11) {
   return HI_OK;
 }
 
-uint32_t GetSlotID(PKCS11* p11, uint32_t* slots, uint32_t* count) {
-  if (!slots || !count) return HI_ERR_ARGUMENTS;
+uint32_t GetSlotID(PKCS11* p11, uint32_t* slotList, uint32_t* count) {
+  if (!slotList || !count) return HI_ERR_ARGUMENTS;
   std::lock_guard<std::mutex> guard(g_lock);
   Module* m = moduleOf(p11);
   if (!m) return HI_ERR_NOT_INITIALIZED;
@@ -239,7 +239,7 @@ uint32_t GetSlotID(PKCS11* p11, uint32_t* slots, uint32_t* count) {
   for (CK_SLOT_ID id : list) {
     if (filled == *count) break;
     if (id > 0xFFFFFFFFu) continue;  // cannot be named through this interface
-    slots[filled++] = static_cast<uint32_t>(id);
+    slotList[filled++] = static_cast<uint32_t>(id);
   }
   *count = filled;
   return HI_OK;

@@ -73,7 +73,7 @@ typedef struct HiCalendarTime {
 
 HISECURE_API uint32_t InitLibrary(const char* moduleFile, PKCS11* p11);
 HISECURE_API uint32_t CloseLibrary(PKCS11* p11);
-HISECURE_API uint32_t GetSlotID(PKCS11* p11, uint32_t* slots, uint32_t* count);
+HISECURE_API uint32_t GetSlotID(PKCS11* p11, uint32_t* slotList, uint32_t* count);
 HISECURE_API uint32_t IsTokenPresent(PKCS11* p11, uint32_t slot);
 HISECURE_API uint32_t LoginToken(PKCS11* p11, uint32_t slot, const char* pin, uint32_t* statusWord);
 HISECURE_API uint32_t LogoutToken(PKCS11* p11);
