@@ -323,3 +323,10 @@ TEST_F(CdcTest, MiddlewareMissingIncompleteOrWithoutModule) {
   QString broken = makeProgramFolder(dir.path() + "/broken", fakeModulePath());
   EXPECT_EQ(raised([&] { TCDCLogin card(broken); }), QStringLiteral("無法初始化函式庫HiCOSPKCS11.dll"));
 }
+
+TEST_F(CdcTest, LoadsFromTheProgramFolderByDefault) {
+  configureFakeModule(dir.path() + "/fake.conf", "slot 3 card " + cert("signature") + "\n");
+  TCDCLogin card;
+  ASSERT_TRUE(card.CheckCardType());
+  EXPECT_EQ(card.CardName(), QStringLiteral("王小明"));
+}
