@@ -1,21 +1,16 @@
 #pragma once
 // What the card readers share: their exception and the way they show a message.
-#include <QByteArray>
 #include <QString>
 
-#include <exception>
 #include <functional>
 
-// A failure of a card reader, carrying the text the user sees.
-class ECardError : public std::exception {
- public:
-  explicit ECardError(const QString& message) : message_(message), utf8_(message.toUtf8()) {}
-  const QString& message() const { return message_; }
-  const char* what() const noexcept override { return utf8_.constData(); }
+#include "platform/text/Exception.h"
 
- private:
-  QString message_;
-  QByteArray utf8_;
+// A failure of a card reader, carrying the text the user sees.
+class ECardError : public Exception {
+ public:
+  using Exception::Exception;
+  QString ClassName() const override { return QStringLiteral("ECardError"); }
 };
 
 // The card and PIN messages go to the plain message box (text and an OK button). The

@@ -51,7 +51,7 @@ class CdcTest : public ::testing::Test {
     try {
       f();
     } catch (const ECardError& e) {
-      return e.message();
+      return e.Message();
     }
     return QStringLiteral("<nothing raised>");
   }

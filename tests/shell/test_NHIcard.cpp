@@ -166,7 +166,7 @@ TEST(NhiService, NotRunning) {
         try {
           TNHIcard reader;
         } catch (const ECardError& e) {
-          std::exit(e.message() == QStringLiteral("SCardEstablishContext Error") ? 0 : 1);
+          std::exit(e.Message() == QStringLiteral("SCardEstablishContext Error") ? 0 : 1);
         }
         std::exit(2);
       },

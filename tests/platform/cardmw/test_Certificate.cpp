@@ -1,17 +1,14 @@
 // Certificate reading of the middleware: the DER reader, identifiers, times, RFC 2253 names,
-// and whole certificates built here byte by byte; plus the version stamp of HiSecure.dll.
+// and whole certificates built here byte by byte; plus the file version of HiSecure.dll.
 #include <gtest/gtest.h>
 
-#include <elf.h>
-
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/cardmw/Certificate.h"
 #include "platform/cardmw/Der.h"
+#include "platform/os/FileVersion.h"
 
 using namespace cardmw;
 using Bytes = std::vector<uint8_t>;
@@ -396,29 +393,5 @@ TEST(CertificateParse, EveryTruncationAndTrailingBytesFail) {
 }
 
 TEST(MiddlewareFile, CarriesItsFileVersion) {
-  std::ifstream in(ORLIM_HISECURE_PATH, std::ios::binary);
-  ASSERT_TRUE(in);
-  std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GE(file.size(), sizeof(Elf64_Ehdr));
-  Elf64_Ehdr eh;
-  std::memcpy(&eh, file.data(), sizeof eh);
-  ASSERT_EQ(std::memcmp(eh.e_ident, ELFMAG, SELFMAG), 0);
-  ASSERT_LE(eh.e_shoff + size_t(eh.e_shnum) * sizeof(Elf64_Shdr), file.size());
-  std::vector<Elf64_Shdr> sections(eh.e_shnum);
-  std::memcpy(sections.data(), file.data() + eh.e_shoff, eh.e_shnum * sizeof(Elf64_Shdr));
-  const Elf64_Shdr& names = sections.at(eh.e_shstrndx);
-  bool found = false;
-  for (const Elf64_Shdr& s : sections) {
-    std::string name(file.data() + names.sh_offset + s.sh_name);
-    if (name != ".orlimver") continue;
-    found = true;
-    ASSERT_GE(s.sh_size, 16u);
-    const unsigned char* v = reinterpret_cast<const unsigned char*>(file.data() + s.sh_offset);
-    EXPECT_EQ(std::memcmp(v, "ORLMVER", 8), 0);
-    EXPECT_EQ(v[8] | v[9] << 8, 7);
-    EXPECT_EQ(v[10] | v[11] << 8, 0);
-    EXPECT_EQ(v[12] | v[13] << 8, 7);
-    EXPECT_EQ(v[14] | v[15] << 8, 0);
-  }
-  EXPECT_TRUE(found);
+  EXPECT_EQ(os::fileVersionString(QStringLiteral(ORLIM_HISECURE_PATH)), QStringLiteral("7.0.7.0"));
 }
