@@ -3,6 +3,8 @@
 #include "platform/remoting/ROException.h"
 #include "platform/text/Codec950.h"
 
+#include <cstring>
+
 namespace ro {
 namespace {
 [[noreturn]] void wrongType(const char* wanted) {
@@ -78,6 +80,12 @@ bool Value::operator==(const Value& o) const {
       return a.typeName == b.typeName && a.fields == b.fields;
     }
     case ValueType::Array: return toArray() == o.toArray();
+    case ValueType::Double:
+    case ValueType::DateTime: {
+      // Bit for bit: what travels is the same value even when it is a NaN.
+      const double a = std::get<double>(data_), b = std::get<double>(o.data_);
+      return std::memcmp(&a, &b, sizeof a) == 0;
+    }
     default: return data_ == o.data_;
   }
 }
