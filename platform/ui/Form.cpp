@@ -64,14 +64,17 @@ bool Dialog::eventFilter(QObject* watched, QEvent* event) {
     auto* w = static_cast<QWidget*>(watched);
     if (w->window() == this && isVisible() && !m_inPreview) {
       m_inPreview = true;
+      m_keyTarget = w;
       bool consumed = false;
       try {
         consumed = FormKeyDown(static_cast<QKeyEvent*>(event));
       } catch (...) {
         m_inPreview = false;
+        m_keyTarget = nullptr;
         throw;
       }
       m_inPreview = false;
+      m_keyTarget = nullptr;
       if (consumed) return true;
     }
   }
@@ -98,7 +101,13 @@ void Dialog::closeEvent(QCloseEvent* event) {
   QDialog::closeEvent(event);
 }
 
+void Dialog::setActiveControl(QWidget* w) {
+  m_activeControl = w;
+  if (w) w->setFocus();
+}
+
 void Dialog::showEvent(QShowEvent* event) {
+  if (m_activeControl) m_activeControl->setFocus();
   if (m_center) {
     if (QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
       const QRect g = s->geometry();

@@ -3,6 +3,7 @@
 // before its controls) and sizes counted as outer window sizes, frame included, the way
 // the screens give them.
 #include <QDialog>
+#include <QPointer>
 
 #include "platform/ui/ModalSeam.h"
 #include "platform/ui/TwoPhase.h"
@@ -46,6 +47,10 @@ class Dialog : public QDialog, public TwoPhase {
   bool centerOnScreen() const { return m_center; }
   void setCenterOnScreen(bool on) { m_center = on; }
 
+  // The control that gets the focus when the dialog shows.
+  QWidget* activeControl() const { return m_activeControl; }
+  void setActiveControl(QWidget* w);
+
   void done(int r) override;
   void reject() override;  // the close box: modal result Cancel
   void accept() override;  // modal result OK
@@ -54,6 +59,8 @@ class Dialog : public QDialog, public TwoPhase {
   // Key preview: called for every key press aimed at a control of this dialog (or the
   // dialog itself) before the control sees it. Return true when the key is consumed.
   virtual bool FormKeyDown(QKeyEvent* event);
+  // During FormKeyDown: the control the key was aimed at.
+  QWidget* keyTarget() const { return m_keyTarget; }
 
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -68,6 +75,8 @@ class Dialog : public QDialog, public TwoPhase {
   bool m_center = false;
   bool m_finishing = false;
   bool m_inPreview = false;
+  QWidget* m_keyTarget = nullptr;
+  QPointer<QWidget> m_activeControl;
 };
 
 }  // namespace ui

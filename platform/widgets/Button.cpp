@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QStyleOption>
 
+#include <algorithm>
+
 #include "platform/ui/Application.h"
 #include "platform/widgets/Editors.h"
 
@@ -54,8 +56,13 @@ void Button::onActionChanged() {
   refresh();
 }
 
+void Button::setBusy(bool on) {
+  m_busy = on ? m_busy + 1 : std::max(0, m_busy - 1);
+  refresh();
+}
+
 void Button::refresh() {
-  bool on = !m_busy;
+  bool on = m_busy == 0;
   if (m_action) on = on && m_action->isEnabled() && !m_action->isRunning();
   QPushButton::setEnabled(on);
 }
@@ -64,15 +71,14 @@ void Button::Click() {
   if (m_busy) return;
   QPointer<Button> self(this);
   QPointer<ui::Action> action = m_action;
-  m_busy = true;
-  refresh();
+  setBusy(true);
   try {
     if (action) action->execute();
   } catch (...) {
     ui::handleException(std::current_exception());
   }
   if (!self) return;
-  m_busy = false;
+  m_busy = std::max(0, m_busy - 1);
   // The state follows the rule as it stands after the command, not a plain "enabled".
   if (action) {
     try {

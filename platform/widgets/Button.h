@@ -22,7 +22,9 @@ class Button : public QPushButton {
 
   // The click: runs the action (exceptions go to the default handler).
   virtual void Click();
-  bool isBusy() const { return m_busy; }
+  // Busy: disabled whatever the action says (nested calls count).
+  bool isBusy() const { return m_busy > 0; }
+  void setBusy(bool on);
 
   QMenu* dropDownMenu() const { return m_menu; }
   void setDropDownMenu(QMenu* menu);  // the button shows a split arrow
@@ -41,7 +43,7 @@ class Button : public QPushButton {
   QPointer<ui::Action> m_action;
   QPointer<QMenu> m_menu;
   QString m_actionText;
-  bool m_busy = false;
+  int m_busy = 0;
   bool m_actionVisible = true;
 };
 

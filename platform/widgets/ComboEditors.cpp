@@ -2,7 +2,6 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
-#include <QCompleter>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -79,27 +78,32 @@ ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
   setCompleter(nullptr);
   connect(lineEdit(), &QLineEdit::textEdited, this, &ComboBox::onTextEdited);
   connect(this, &QComboBox::activated, this, [this] {
+    m_value = currentText();
     userChanged();
     postNow(this);
     emit changed();
   });
+  connect(model(), &QAbstractItemModel::rowsInserted, this, &ComboBox::keepValue);
+  connect(model(), &QAbstractItemModel::rowsRemoved, this, &ComboBox::keepValue);
+}
+
+void ComboBox::keepValue() {
+  if (currentText() == m_value) return;
+  const bool was = m_loading;
+  m_loading = true;
+  setCurrentIndex(findText(m_value));
+  if (lineEdit()->text() != m_value) lineEdit()->setText(m_value);
+  m_loading = was;
 }
 
 void ComboBox::setListStyle(ListStyle s) {
   m_style = s;
   lineEdit()->setReadOnly(s == ListStyle::FixedList);
   if (s == ListStyle::EditFixedList) {
-    lineEdit()->setValidator(new ListValidator(this));
-    auto* c = new QCompleter(model(), this);
-    c->setCompletionMode(QCompleter::InlineCompletion);
-    c->setCaseSensitivity(Qt::CaseInsensitive);
-    setCompleter(c);
-  } else {
-    if (const QValidator* v = lineEdit()->validator()) {
-      lineEdit()->setValidator(nullptr);
-      delete v;
-    }
-    setCompleter(nullptr);
+    if (!lineEdit()->validator()) lineEdit()->setValidator(new ListValidator(this));
+  } else if (const QValidator* v = lineEdit()->validator()) {
+    lineEdit()->setValidator(nullptr);
+    delete v;
   }
 }
 
@@ -118,12 +122,25 @@ void ComboBox::setProperties(const ComboProperties& p) {
 
 void ComboBox::applyEditValue(const QVariant& v) {
   const QString t = v.isNull() ? QString() : v.toString();
+  m_value = t;
   const int i = findText(t);
   setCurrentIndex(i);
   if (lineEdit()->text() != t) lineEdit()->setText(t);
 }
 
-void ComboBox::onTextEdited(const QString&) {
+void ComboBox::onTextEdited(const QString& t) {
+  if (m_style == ListStyle::EditFixedList && !t.isEmpty() && t.size() > m_value.size()) {
+    // Typing completes the first listed value it begins, the rest selected.
+    for (int i = 0; i < count(); ++i) {
+      const QString item = itemText(i);
+      if (item.startsWith(t, Qt::CaseInsensitive)) {
+        lineEdit()->setText(item);
+        lineEdit()->setSelection(static_cast<int>(t.size()), static_cast<int>(item.size() - t.size()));
+        break;
+      }
+    }
+  }
+  m_value = currentText();
   userChanged();
   emit changed();
 }
@@ -143,6 +160,7 @@ void ComboBox::keyPressEvent(QKeyEvent* e) {
       (m_style == ListStyle::FixedList || lineEdit()->selectedText() == lineEdit()->text())) {
     setCurrentIndex(-1);
     lineEdit()->clear();
+    m_value.clear();
     userChanged();
     emit changed();
     e->accept();
@@ -155,6 +173,7 @@ void ComboBox::keyPressEvent(QKeyEvent* e) {
       const int i = (currentIndex() + k) % n;
       if (itemText(i).startsWith(e->text(), Qt::CaseInsensitive)) {
         setCurrentIndex(i);
+        m_value = currentText();
         userChanged();
         postNow(this);
         emit changed();
@@ -166,7 +185,8 @@ void ComboBox::keyPressEvent(QKeyEvent* e) {
   }
   const int before = currentIndex();
   QComboBox::keyPressEvent(e);
-  if (currentIndex() != before) {
+  if (currentIndex() != before || currentText() != m_value) {
+    m_value = currentText();
     userChanged();
     emit changed();
   }
@@ -201,8 +221,16 @@ ImageComboBox::ImageComboBox(QWidget* parent) : QComboBox(parent) {
   comboDefaults(this);
   m_immediatePost = true;
   connect(this, &QComboBox::activated, this, [this] {
+    m_value = editValue();
     userChanged();
     emit changed();
+  });
+  // Items added to the list leave the value as it was.
+  connect(model(), &QAbstractItemModel::rowsInserted, this, [this] {
+    const bool was = m_loading;
+    m_loading = true;
+    applyEditValue(m_value);
+    m_loading = was;
   });
 }
 
@@ -228,6 +256,7 @@ QVariant ImageComboBox::editValue() const {
 }
 
 void ImageComboBox::applyEditValue(const QVariant& v) {
+  m_value = v;
   int found = -1;
   if (!v.isNull())
     for (int i = 0; i < m_items.size(); ++i)
@@ -251,6 +280,7 @@ void ImageComboBox::hidePopup() {
 void ImageComboBox::keyPressEvent(QKeyEvent* e) {
   if (m_clearBackspace && e->key() == Qt::Key_Backspace) {
     setCurrentIndex(-1);
+    m_value = QVariant();
     userChanged();
     emit changed();
     e->accept();
@@ -259,6 +289,7 @@ void ImageComboBox::keyPressEvent(QKeyEvent* e) {
   const int before = currentIndex();
   QComboBox::keyPressEvent(e);
   if (currentIndex() != before) {
+    m_value = editValue();
     userChanged();
     emit changed();
   }

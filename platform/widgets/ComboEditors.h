@@ -63,6 +63,8 @@ class ComboBox : public QComboBox, public Editor {
 
  private:
   void onTextEdited(const QString& t);
+  void keepValue();  // items added to the list leave the value as it was
+  QString m_value;
   ListStyle m_style = ListStyle::EditList;
   bool m_clearBackspace = false;
   bool m_popup = false;
@@ -101,6 +103,7 @@ class ImageComboBox : public QComboBox, public Editor {
 
  private:
   QList<ImageComboItem> m_items;
+  QVariant m_value;
   bool m_clearBackspace = false;
   bool m_popup = false;
 };
@@ -111,6 +114,7 @@ struct LookupProperties {
   int keyColumn = 0;
   QList<int> listColumns;  // the columns shown in the list; the first is shown in the editor
   int listFieldIndex = 0;  // which of listColumns the editor shows
+  QList<int> listWidths;   // display width in characters of each of listColumns
 };
 
 class LookupComboBox : public QComboBox, public Editor {

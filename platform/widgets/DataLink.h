@@ -2,10 +2,13 @@
 // What data-bound editors see of data: a field (name, label, widths, kind, texts) and a
 // data source (the current record of a data set, its values and its change signals).
 // The data layer provides both; editors never see a data set directly.
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+
+class QAbstractItemModel;
 
 namespace widgets {
 
@@ -28,6 +31,10 @@ class BoundField {
   virtual QString displayFormat() const { return QString(); }
   virtual void setDisplayFormat(const QString&) {}
   virtual bool readOnly() const { return false; }
+  // A lookup field: the rows its value is chosen from (null for other fields).
+  virtual QAbstractItemModel* lookupModel() const { return nullptr; }
+  virtual int lookupKeyColumn() const { return 0; }
+  virtual QList<int> lookupListColumns() const { return {}; }
 };
 
 class BoundSource : public QObject {

@@ -49,7 +49,17 @@ void Editor::bindField(BoundSource* source, const QString& fieldName) {
 
 void Editor::reload() {
   if (!isBound()) return;
-  setEditValue(m_source->isActive() ? m_source->value(m_field) : QVariant());
+  if (!m_source->isActive()) {
+    setEditValue(QVariant());
+    return;
+  }
+  if (m_useDisplayText) {
+    if (BoundField* f = m_source->field(m_field)) {
+      setEditValue(f->displayText());
+      return;
+    }
+  }
+  setEditValue(m_source->value(m_field));
 }
 
 bool Editor::postEditValue() {

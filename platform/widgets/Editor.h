@@ -53,6 +53,13 @@ class Editor {
   void userChanged();
   // Whether changes post at once (check boxes, lists) rather than on leaving the editor.
   bool m_immediatePost = false;
+  // Display-only editors show the field's display text rather than its value.
+  bool m_useDisplayText = false;
+
+ public:
+  void setUseDisplayText(bool on) { m_useDisplayText = on; }
+
+ protected:
   bool m_loading = false;
 
  private:

@@ -18,6 +18,8 @@
 #include <QRect>
 #include <QWidget>
 
+class QPainter;
+
 namespace widgets {
 
 enum class AlignH { Left, Center, Right, Client };
@@ -147,7 +149,12 @@ class LayoutItem : public LayoutElement {
   virtual void paint(QPainter& p);
   bool eventFilter(QObject* watched, QEvent* event) override;
   int captionWidth() const;  // own caption text width
+
+ public:
+  // A caption is shown (set and not switched off).
   bool hasCaption() const { return m_showCaption && !m_caption.isEmpty(); }
+
+ protected:
 
   friend class LayoutControl;
   friend class LayoutGroup;

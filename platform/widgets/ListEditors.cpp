@@ -242,8 +242,10 @@ ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
 void ProgressBar::setPosition(int pos) { setValue(std::clamp(pos, minimum(), maximum())); }
 
 void ProgressBar::setMax(int max) {
+  // The bar would reset itself when its value left the new range.
+  const int pos = value();
   setMaximum(std::max(max, minimum()));
-  if (value() > maximum()) setValue(maximum());
+  setValue(std::clamp(pos, minimum(), maximum()));
 }
 
 }  // namespace widgets
