@@ -50,6 +50,8 @@ void prepareEnvironment() {
 Application::Application(int& argc, char** argv)
     : QApplication((prepareEnvironment(), argc), argv) {
   m_title = defaultTitle(applicationFilePath());
+  // Windows without a caption of their own show nothing else than the application title.
+  setApplicationDisplayName(m_title);
   if (QStyle* base = QStyleFactory::create(QStringLiteral("Windows"))) {
     auto* style = new ClassicStyle(base);
     setStyle(style);

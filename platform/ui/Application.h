@@ -32,7 +32,10 @@ class Application : public QApplication {
   static Application* instance();
 
   QString title() const { return m_title; }
-  void setTitle(const QString& title) { m_title = title; }
+  void setTitle(const QString& title) {
+    m_title = title;
+    setApplicationDisplayName(title);
+  }
   // The program file's name without folder, cut at its first ".", every letter after the
   // first in lower case, at most 259 characters.
   static QString defaultTitle(const QString& programPath);

@@ -709,14 +709,26 @@ void LayoutGroup::arrange(const QRect& r) {
     const int room = tailStart - headEnd - (midLen - L.itemOffset);
     pos = headEnd + std::max(0, room / 2);
   }
-  int extra = std::max(0, free);
-  int given = 0;
+  // Client elements share what the others leave: more than their natural length when
+  // there is room, less when there is not (never below nothing).
+  int clientNatural = 0;
+  for (LayoutElement* e : middle)
+    if (mainAlign(e) == 2) clientNatural += len(e);
+  const int clientRoom = std::max(0, clientNatural + free);
+  int given = 0, handed = 0;
   for (LayoutElement* e : middle) {
     int l = len(e);
     if (mainAlign(e) == 2 && clients > 0) {
-      const int share = extra / clients;
       ++given;
-      l += (given == clients) ? extra - share * (clients - 1) : share;
+      if (free >= 0) {
+        const int share = free / clients;
+        l += (given == clients) ? free - share * (clients - 1) : share;
+      } else {
+        // Short of room: each takes its part of the room in proportion to its length.
+        l = (given == clients) ? clientRoom - handed
+                               : (clientNatural > 0 ? int(qint64(clientRoom) * l / clientNatural) : 0);
+        handed += l;
+      }
     }
     spans.append({e, pos, l});
     pos += l + L.itemOffset;

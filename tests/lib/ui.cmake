@@ -8,3 +8,7 @@ orlim_add_test(NAME test_lib_ui LABEL ui
     ${CMAKE_CURRENT_LIST_DIR}/test_uMDIBase.cpp
     ${CMAKE_SOURCE_DIR}/tests/platform/ui/ui_test_main.cpp
   LIBS orlim_lib_ui Qt6::Test)
+
+# Not a test: draws a question dialog on an X display for the documentation picture.
+add_executable(dialog_shot ${CMAKE_CURRENT_LIST_DIR}/dialog_shot.cpp)
+target_link_libraries(dialog_shot PRIVATE orlim_lib_ui)
