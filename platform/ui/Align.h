@@ -22,6 +22,7 @@ class AlignLayout : public QLayout {
   int count() const override { return m_entries.size(); }
   QLayoutItem* itemAt(int index) const override;
   QLayoutItem* takeAt(int index) override;
+  int indexOf(const QWidget* w) const override;
   QSize sizeHint() const override;
   QSize minimumSize() const override;
   void setGeometry(const QRect& r) override;
@@ -31,7 +32,6 @@ class AlignLayout : public QLayout {
     QLayoutItem* item;
     Align align;
   };
-  int indexOf(const QWidget* w) const;
   QList<Entry> m_entries;
 };
 

@@ -565,6 +565,31 @@ TEST(ScreenBuilderData, BoundEditorsShowAndWriteTheirField) {
   EXPECT_EQ(u->width(), 166);
 }
 
+TEST(ScreenBuilderData, StaticTextShowsTheDisplayTextAndTakesNoTab) {
+  Screen s;
+  TestRecord rec;
+  TestField* d = rec.add("ADATE", "受理日期", 10, 0, FieldKind::Date);
+  rec.change("ADATE", QDate(2023, 10, 24));
+  s.lc->DataSource = &rec;
+  TevDBTextEdit* t = s.g()->NewDBStaticText(avTop, ahLeft, d, false);
+  EXPECT_EQ(t->text(), "2023/10/24");
+  EXPECT_TRUE(t->isReadOnly());
+  EXPECT_EQ(t->focusPolicy(), Qt::ClickFocus);
+  EXPECT_TRUE(t->font().underline());
+  EXPECT_FALSE(widgets::hasLayoutBorder(t));
+  EXPECT_EQ(t->palette().color(QPalette::Base), clCream);
+  EXPECT_EQ(t->LayoutItem->caption(), "受理日期");
+  EXPECT_FALSE(t->LayoutItem->hasCaption());  // hidden, not shown
+  rec.change("ADATE", QDate(2024, 1, 2));
+  EXPECT_EQ(t->text(), "2024/01/02");
+  TevSpinEdit* sp = s.g()->NewSpinEdit(avTop, ahLeft, "數量", 4);
+  EXPECT_TRUE(sp->alignment() & Qt::AlignRight);
+  sp->setEditValue(12);
+  EXPECT_EQ(sp->editValue(), QVariant(12));
+  sp->setEditValue(QVariant());
+  EXPECT_TRUE(sp->editValue().isNull());
+}
+
 TEST(ScreenBuilderData, CheckBoxOnAOneDigitNumberStoresOneAndZero) {
   Screen s;
   TestRecord rec;
