@@ -176,3 +176,28 @@ TEST_F(Fixture, TabbedGroupShowsTheSelectedPageOnly) {
   EXPECT_FALSE(tabs->tabRect(1).isEmpty());
   lc.hide();
 }
+
+TEST_F(Fixture, HiddenGroupTakesNoRoomAndHidesItsControls) {
+  auto* g = new LayoutGroup(lc.root());
+  g->setShowBorder(true);
+  g->setCaption(QStringLiteral("隱藏"));
+  LayoutItem* inside = item(g, AlignV::Top, AlignH::Left);
+  LayoutItem* after = item(lc.root(), AlignV::Top, AlignH::Left);
+  const int shownTop = ctl(after).top();
+  g->setVisible(false);
+  lc.ensureLayout();
+  EXPECT_TRUE(inside->control()->isHidden());
+  EXPECT_LT(ctl(after).top(), shownTop);
+  EXPECT_EQ(ctl(after).top(), L.rootItemsAreaOffsetVert + L.controlOffsetVert);
+  g->setVisible(true);
+  lc.ensureLayout();
+  EXPECT_FALSE(inside->control()->isHidden());
+  EXPECT_EQ(ctl(after).top(), shownTop);
+  // A control its owner hides takes its item out of the layout too.
+  inside->control()->hide();
+  lc.ensureLayout();
+  EXPECT_TRUE(inside->control()->isHidden());
+  inside->control()->show();
+  lc.ensureLayout();
+  EXPECT_FALSE(inside->control()->isHidden());
+}
