@@ -1,14 +1,12 @@
 #include "platform/ui/ModalSeam.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QUrl>
 
+#include "platform/os/Shell.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/Form.h"
 
@@ -227,11 +225,7 @@ bool shellOpen(const QString& target) {
   r.text = target;
   ModalAnswer a;
   if (scripted(r, &a)) return a.opened;
-  static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
-  const QUrl url = scheme.match(target).hasMatch() && !QFileInfo::exists(target)
-                       ? QUrl(target)
-                       : QUrl::fromLocalFile(target);
-  return QDesktopServices::openUrl(url);
+  return os::shellOpen(target);
 }
 
 }  // namespace ui

@@ -1,0 +1,43 @@
+#pragma once
+// The HTTP channel: one synchronous POST per request, with progress events for both
+// directions raised on the calling thread.
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace ro {
+
+enum class TProgressType { Start, InProgress, Done };
+enum class TProgressDirection { None, Send, Receive };
+
+class TROHTTPChannel {
+ public:
+  TROHTTPChannel();
+  ~TROHTTPChannel();
+  TROHTTPChannel(const TROHTTPChannel&) = delete;
+  TROHTTPChannel& operator=(const TROHTTPChannel&) = delete;
+
+  QString TargetURL;
+  int ConnectTimeoutSeconds = 15;
+  // A reply that stalls below one byte a second for this long is abandoned.
+  int StallTimeoutSeconds = 60;
+
+  std::function<void(TProgressType type, TProgressDirection direction, qint64 transferred,
+                     qint64 total)>
+      OnProgress;
+
+  // POSTs the bytes to TargetURL and returns the reply body. Throws EROTransportError when
+  // the server cannot be reached, the exchange breaks off, or the answer is not HTTP 200.
+  QByteArray Dispatch(const QByteArray& request);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+// Kept for readability where a declaration names the channel by its desktop name.
+using TROWinInetHTTPChannel = TROHTTPChannel;
+
+}  // namespace ro

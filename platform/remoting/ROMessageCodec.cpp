@@ -1,0 +1,239 @@
+#include "platform/remoting/ROMessageCodec.h"
+
+#include "platform/remoting/ROException.h"
+#include "platform/text/ByteStream.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace ro {
+namespace {
+
+constexpr char kMagic[4] = {'O', 'R', 'L', 'M'};
+constexpr uint8_t kVersion = 1;
+constexpr uint8_t kFlagCompressed = 0x01;
+
+[[noreturn]] void bad(const char* what) {
+  throw EROInvalidMessage(QStringLiteral("訊息格式錯誤: ") + QString::fromLatin1(what));
+}
+
+// Names longer than a u16 length can say are refused when writing.
+class Writer : public ByteWriter {
+ public:
+  using ByteWriter::ByteWriter;
+  void name(const QString& s) {
+    if (!ByteWriter::name(s)) throw EROException(QStringLiteral("名稱過長"));
+  }
+  void bytes(const QByteArray& b) {
+    if (uint64_t(b.size()) > kMaxBodySize) throw EROException(QStringLiteral("資料過大"));
+    ByteWriter::bytes(b);
+  }
+};
+
+class Reader : public ByteReader {
+ public:
+  Reader(const char* p, size_t n) : ByteReader(p, n, &bad) {}
+};
+
+void writeValue(Writer& w, const Value& v, int depth);
+
+void writeParams(Writer& w, const QList<Param>& params, int depth) {
+  if (params.size() > 0xFFFF) throw EROException(QStringLiteral("參數過多"));
+  w.u16(uint16_t(params.size()));
+  for (const Param& p : params) {
+    w.name(p.name);
+    writeValue(w, p.value, depth);
+  }
+}
+
+void writeValue(Writer& w, const Value& v, int depth) {
+  if (depth > kMaxNesting) throw EROException(QStringLiteral("資料巢狀過深"));
+  w.u8(uint8_t(v.type()));
+  switch (v.type()) {
+    case ValueType::Null: break;
+    case ValueType::AnsiString:
+    case ValueType::Binary: w.bytes(v.toBytes()); break;
+    case ValueType::WideString: w.wide(v.toString()); break;
+    case ValueType::Integer: w.i32(v.toInt()); break;
+    case ValueType::Int64: w.i64(v.toInt64()); break;
+    case ValueType::Double:
+    case ValueType::DateTime: w.f64(v.toDouble()); break;
+    case ValueType::Boolean: w.u8(v.toBool() ? 1 : 0); break;
+    case ValueType::Complex:
+      w.name(v.toComplex().typeName);
+      writeParams(w, v.toComplex().fields, depth + 1);
+      break;
+    case ValueType::Array: {
+      const auto& items = v.toArray();
+      w.u32(uint32_t(items.size()));
+      for (const Value& item : items) writeValue(w, item, depth + 1);
+      break;
+    }
+  }
+}
+
+Value readValue(Reader& r, int depth);
+
+QList<Param> readParams(Reader& r, int depth) {
+  const uint16_t count = r.u16();
+  QList<Param> out;
+  // Every parameter takes at least three bytes: keeps a hostile count from reserving memory.
+  if (size_t(count) * 3 > r.left()) bad("parameter count past the end");
+  out.reserve(count);
+  for (uint16_t i = 0; i < count; ++i) {
+    Param p;
+    p.name = r.name();
+    p.value = readValue(r, depth);
+    out.append(std::move(p));
+  }
+  return out;
+}
+
+Value readValue(Reader& r, int depth) {
+  if (depth > kMaxNesting) bad("nesting too deep");
+  const uint8_t t = r.u8();
+  switch (ValueType(t)) {
+    case ValueType::Null: return {};
+    case ValueType::AnsiString: return Value::ansiBytes(r.bytes());
+    case ValueType::WideString: return Value::wide(r.wide());
+    case ValueType::Integer: return Value::integer(r.i32());
+    case ValueType::Int64: return Value::int64(r.i64());
+    case ValueType::Double: return Value::real(r.f64());
+    case ValueType::DateTime: return Value::dateTime(r.f64());
+    case ValueType::Boolean: {
+      const uint8_t b = r.u8();
+      if (b > 1) bad("boolean out of range");
+      return Value::boolean(b == 1);
+    }
+    case ValueType::Binary: return Value::binary(r.bytes());
+    case ValueType::Complex: {
+      QString typeName = r.name();
+      return Value::complex(typeName, readParams(r, depth + 1));
+    }
+    case ValueType::Array: {
+      const uint32_t count = r.u32();
+      if (count > r.left()) bad("array count past the end");
+      QList<Value> items;
+      items.reserve(qsizetype(count));
+      for (uint32_t i = 0; i < count; ++i) items.append(readValue(r, depth + 1));
+      return Value::array(std::move(items));
+    }
+  }
+  bad("unknown value type");
+}
+
+QByteArray deflateBody(const QByteArray& body) {
+  uLongf cap = compressBound(uLong(body.size()));
+  QByteArray out(qsizetype(cap), Qt::Uninitialized);
+  const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &cap,
+                           reinterpret_cast<const Bytef*>(body.constData()), uLong(body.size()),
+                           Z_BEST_SPEED);
+  if (rc != Z_OK) throw EROException(QStringLiteral("訊息壓縮失敗"));
+  out.truncate(qsizetype(cap));
+  return out;
+}
+
+QByteArray inflateBody(const char* p, size_t n, uint32_t expected) {
+  QByteArray out(qsizetype(expected), Qt::Uninitialized);
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) bad("inflate unavailable");
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p));
+  zs.avail_in = uInt(n);
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = uInt(expected);
+  const int rc = inflate(&zs, Z_FINISH);
+  const bool ok = rc == Z_STREAM_END && zs.avail_out == 0 && zs.avail_in == 0;
+  inflateEnd(&zs);
+  if (!ok) bad("compressed body does not inflate to its declared size");
+  return out;
+}
+
+}  // namespace
+
+const Value* MessageData::param(const QString& name) const {
+  for (const Param& p : params)
+    if (p.name.compare(name, Qt::CaseInsensitive) == 0) return &p.value;
+  return nullptr;
+}
+
+QByteArray EncodeMessage(const MessageData& msg, uint32_t compressThreshold) {
+  QByteArray body;
+  Writer b(body);
+  b.u8(uint8_t(msg.kind));
+  b.name(msg.library);
+  b.name(msg.interfaceName);
+  b.name(msg.operation);
+  if (msg.kind == MessageKind::Exception) {
+    b.name(msg.exceptionClass);
+    b.wide(msg.exceptionMessage);
+  } else {
+    writeParams(b, msg.params, 0);
+  }
+  if (uint64_t(body.size()) > kMaxBodySize) throw EROException(QStringLiteral("訊息過大"));
+
+  const bool compressed = uint32_t(body.size()) >= compressThreshold;
+  const QByteArray stored = compressed ? deflateBody(body) : body;
+
+  QByteArray out;
+  out.reserve(kHeaderSize + stored.size());
+  Writer h(out);
+  h.raw(kMagic, 4);
+  h.u8(kVersion);
+  h.u8(compressed ? kFlagCompressed : 0);
+  h.u16(0);
+  const QByteArray id = msg.clientId.toRfc4122();
+  h.raw(id.constData(), 16);
+  h.u32(uint32_t(body.size()));
+  h.u32(uint32_t(stored.size()));
+  out.append(stored);
+  return out;
+}
+
+MessageData DecodeMessage(const QByteArray& bytes) {
+  Reader h(bytes.constData(), size_t(bytes.size()));
+  if (bytes.size() < kHeaderSize) bad("message shorter than its header");
+  char magic[4];
+  h.get(magic, 4);
+  if (std::memcmp(magic, kMagic, 4) != 0) bad("not a message");
+  if (h.u8() != kVersion) bad("unknown version");
+  const uint8_t flags = h.u8();
+  if (flags & ~kFlagCompressed) bad("unknown flags");
+  if (h.u16() != 0) bad("reserved bytes set");
+  char id[16];
+  h.get(id, 16);
+  const uint32_t bodySize = h.u32();
+  const uint32_t storedSize = h.u32();
+  if (bodySize > kMaxBodySize) bad("body too large");
+  if (storedSize != h.left()) bad("stored size does not match the message length");
+  const char* stored = bytes.constData() + kHeaderSize;
+
+  QByteArray inflated;
+  const char* bp = stored;
+  if (flags & kFlagCompressed) {
+    inflated = inflateBody(stored, storedSize, bodySize);
+    bp = inflated.constData();
+  } else if (bodySize != storedSize) {
+    bad("body size does not match");
+  }
+
+  MessageData msg;
+  msg.clientId = QUuid::fromRfc4122(QByteArrayView(id, 16));
+  Reader r(bp, bodySize);
+  const uint8_t kind = r.u8();
+  if (kind < 1 || kind > 3) bad("unknown message kind");
+  msg.kind = MessageKind(kind);
+  msg.library = r.name();
+  msg.interfaceName = r.name();
+  msg.operation = r.name();
+  if (msg.kind == MessageKind::Exception) {
+    msg.exceptionClass = r.name();
+    msg.exceptionMessage = r.wide();
+  } else {
+    msg.params = readParams(r, 0);
+  }
+  if (r.left() != 0) bad("bytes after the body");
+  return msg;
+}
+
+}  // namespace ro

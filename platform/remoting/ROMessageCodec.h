@@ -1,0 +1,39 @@
+#pragma once
+// The binary message: encoding and decoding, shared by the client and the server.
+// docs/wire.md describes the layout byte by byte.
+#include "platform/remoting/ROValue.h"
+
+#include <QUuid>
+
+namespace ro {
+
+enum class MessageKind : uint8_t { Request = 1, Response = 2, Exception = 3 };
+
+struct MessageData {
+  QUuid clientId;
+  MessageKind kind = MessageKind::Request;
+  QString library;
+  QString interfaceName;
+  QString operation;
+  QList<Param> params;        // request parameters, or the reply's "Result" and out parameters
+  QString exceptionClass;     // Exception only
+  QString exceptionMessage;   // Exception only
+
+  // The named parameter, or nullptr.
+  const Value* param(const QString& name) const;
+};
+
+// Limits that every decoder enforces.
+constexpr uint32_t kMaxBodySize = 256u * 1024u * 1024u;  // after inflating
+constexpr int kMaxNesting = 16;
+constexpr uint32_t kCompressThreshold = 4096;  // bodies of this size or more travel deflated
+constexpr int kHeaderSize = 32;
+
+// compressThreshold is the body size from which the body is deflated; only measurements
+// change it.
+QByteArray EncodeMessage(const MessageData& msg, uint32_t compressThreshold = kCompressThreshold);
+
+// Throws EROInvalidMessage for anything that is not exactly one valid message.
+MessageData DecodeMessage(const QByteArray& bytes);
+
+}  // namespace ro

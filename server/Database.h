@@ -1,0 +1,79 @@
+#pragma once
+// The server's SQLite storage: one connection, used under one lock.
+#include <QString>
+#include <QVariant>
+
+#include <mutex>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace svr {
+
+class DbError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const QString& sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // Binds parameter i (1-based): null, integers, doubles, text (UTF-8) and blobs (QByteArray).
+  Statement& bind(int i, const QVariant& v);
+  // True while a row is available.
+  bool step();
+  void reset();
+  int columnCount() const;
+  QVariant value(int column) const;
+  QString text(int column) const;
+  qint64 integer(int column) const;
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* st_ = nullptr;
+};
+
+class Database {
+ public:
+  // Opens (creating when missing) DIR/orlim.db, creates the schema and the seed data.
+  explicit Database(const QString& dataDir);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  sqlite3* handle() { return db_; }
+  std::mutex& lock() { return lock_; }
+  void exec(const QString& sql);
+
+ private:
+  void createSchema();
+  sqlite3* db_ = nullptr;
+  std::mutex lock_;
+};
+
+// Runs fn inside BEGIN IMMEDIATE ... COMMIT; rolls back when fn throws.
+template <typename Fn>
+auto inTransaction(Database& db, Fn fn) -> decltype(fn()) {
+  db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+  try {
+    if constexpr (std::is_void_v<decltype(fn())>) {
+      fn();
+      db.exec(QStringLiteral("COMMIT"));
+    } else {
+      auto r = fn();
+      db.exec(QStringLiteral("COMMIT"));
+      return r;
+    }
+  } catch (...) {
+    try { db.exec(QStringLiteral("ROLLBACK")); } catch (...) {}
+    throw;
+  }
+}
+
+}  // namespace svr

@@ -1,0 +1,80 @@
+#include "server/Dispatcher.h"
+
+#include "platform/remoting/ROException.h"
+#include "server/Database.h"
+
+#include <cstdio>
+
+namespace svr {
+
+ServerError NotLogin() {
+  return {QStringLiteral("ENotLogin"), QStringLiteral("尚未登入或登入已失效,請重新登入")};
+}
+
+const ro::Value& CallContext::arg(const QString& name) const {
+  const ro::Value* v = request.param(name);
+  if (!v) throw ServerError{QStringLiteral("EROInvalidMessage"), QStringLiteral("缺少參數 ") + name};
+  return *v;
+}
+
+QString CallContext::argString(const QString& name) const { return arg(name).toString(); }
+int CallContext::argInt(const QString& name) const { return arg(name).toInt(); }
+
+void Dispatcher::add(const QString& interfaceName, const QString& operation, bool needsLogin,
+                     Operation op) {
+  ops_.insert(interfaceName + QLatin1Char('.') + operation, Entry{needsLogin, std::move(op)});
+}
+
+QByteArray Dispatcher::handle(const QByteArray& requestBytes) const {
+  ro::MessageData reply;
+  reply.kind = ro::MessageKind::Response;
+  auto fail = [&](const QString& cls, const QString& msg) {
+    reply.kind = ro::MessageKind::Exception;
+    reply.params.clear();
+    reply.exceptionClass = cls;
+    reply.exceptionMessage = msg;
+  };
+  try {
+    const ro::MessageData req = ro::DecodeMessage(requestBytes);
+    reply.clientId = req.clientId;
+    reply.library = req.library;
+    reply.interfaceName = req.interfaceName;
+    reply.operation = req.operation + QStringLiteral("Response");
+    try {
+      if (req.kind != ro::MessageKind::Request)
+        throw ServerError{QStringLiteral("EROInvalidMessage"), QStringLiteral("訊息不是請求")};
+      auto it = ops_.constFind(req.interfaceName + QLatin1Char('.') + req.operation);
+      const bool known = it != ops_.cend();
+      CallContext ctx{req, reply, sessions_, std::nullopt};
+      if (known ? it->needsLogin : loginRequired_) {
+        if (!req.clientId.isNull()) ctx.user = sessions_.find(req.clientId);
+        if (!ctx.user) throw NotLogin();
+      }
+      if (!known)
+        throw ServerError{QStringLiteral("EROUnknownOperation"),
+                          QStringLiteral("伺服器未提供此功能: %1.%2").arg(req.interfaceName, req.operation)};
+      it->op(ctx);
+    } catch (const ServerError& e) {
+      fail(e.className, e.message);
+    } catch (const Exception& e) {
+      fail(e.ClassName(), e.Message());
+    } catch (const DbError& e) {
+      std::fprintf(stderr, "OrlimMSvr: %s\n", e.what());
+      fail(QStringLiteral("EDatabaseError"), QStringLiteral("伺服器資料庫錯誤"));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "OrlimMSvr: %s\n", e.what());
+      fail(QStringLiteral("EServerError"), QStringLiteral("伺服器內部錯誤"));
+    }
+  } catch (const ro::EROInvalidMessage& e) {
+    fail(e.ClassName(), e.Message());
+  }
+  try {
+    return ro::EncodeMessage(reply);
+  } catch (const Exception& e) {
+    // A result too large for one message: say so instead of sending a broken reply.
+    fail(QStringLiteral("EServerError"), e.Message());
+    return ro::EncodeMessage(reply);
+  }
+}
+
+}  // namespace svr

@@ -1,0 +1,61 @@
+#pragma once
+// Routes decoded requests to the operations of the server's services, and turns every
+// failure into an exception reply. Nothing a client sends can stop the server.
+#include "platform/remoting/ROMessageCodec.h"
+#include "server/Sessions.h"
+
+#include <QHash>
+
+#include <functional>
+
+namespace svr {
+
+// An exception for the client: its class name and its message.
+struct ServerError {
+  QString className;
+  QString message;
+};
+
+// Raised by every operation that needs a signed-in client.
+ServerError NotLogin();
+
+struct CallContext {
+  const ro::MessageData& request;
+  ro::MessageData& reply;
+  Sessions& sessions;
+  // The signed-in user; set for operations that require a sign-in.
+  std::optional<SessionUser> user;
+
+  // The named request parameter; raises a ServerError when it is missing.
+  const ro::Value& arg(const QString& name) const;
+  QString argString(const QString& name) const;
+  int argInt(const QString& name) const;
+  void result(const QString& name, ro::Value v) { reply.params.append({name, std::move(v)}); }
+};
+
+using Operation = std::function<void(CallContext&)>;
+
+class Dispatcher {
+ public:
+  // With loginRequired, every call without a valid sign-in is answered with ENotLogin,
+  // unknown operations included; operations added with needsLogin false are the exceptions.
+  Dispatcher(Sessions& sessions, bool loginRequired)
+      : sessions_(sessions), loginRequired_(loginRequired) {}
+
+  // Adds an operation; with needsLogin, a client without a session gets ENotLogin.
+  void add(const QString& interfaceName, const QString& operation, bool needsLogin, Operation op);
+
+  // Answers one request body with one reply body: a response or an exception message.
+  QByteArray handle(const QByteArray& requestBytes) const;
+
+ private:
+  struct Entry {
+    bool needsLogin;
+    Operation op;
+  };
+  Sessions& sessions_;
+  bool loginRequired_;
+  QHash<QString, Entry> ops_;
+};
+
+}  // namespace svr

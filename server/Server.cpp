@@ -1,0 +1,51 @@
+#include "server/Server.h"
+
+#include "server/CGService.h"
+#include "server/UpdateService.h"
+
+#include <QDir>
+
+#include <httplib.h>
+
+namespace svr {
+
+Server::Server(ServerOptions options)
+    : options_(std::move(options)),
+      db_(std::make_unique<Database>(options_.dataDir)),
+      declarations_(sessions_, true),
+      updates_(sessions_, false),
+      http_(std::make_unique<httplib::Server>()) {
+  if (options_.updatesDir.isEmpty())
+    options_.updatesDir = QDir(options_.dataDir).filePath(QStringLiteral("updates"));
+  QDir().mkpath(options_.updatesDir);
+
+  RegisterCGService(declarations_, *db_);
+  RegisterUpdateService(updates_, options_.updatesDir);
+
+  http_->set_payload_max_length(size_t(ro::kMaxBodySize) + ro::kHeaderSize);
+  // Replies are written as headers and body; without this the body waits for a delayed ACK.
+  http_->set_tcp_nodelay(true);
+  auto route = [this](Dispatcher& d) {
+    return [&d](const httplib::Request& req, httplib::Response& res) {
+      const QByteArray reply = d.handle(QByteArray::fromRawData(req.body.data(), qsizetype(req.body.size())));
+      res.status = 200;
+      res.set_content(reply.constData(), size_t(reply.size()), "application/octet-stream");
+    };
+  };
+  http_->Post(kDeclarationPath, route(declarations_));
+  http_->Post(kUpdatePath, route(updates_));
+}
+
+Server::~Server() = default;
+
+int Server::bind() {
+  const std::string host = options_.host.toStdString();
+  if (options_.port == 0) return http_->bind_to_any_port(host);
+  return http_->bind_to_port(host, options_.port) ? options_.port : -1;
+}
+
+void Server::serve() { http_->listen_after_bind(); }
+
+void Server::stop() { http_->stop(); }
+
+}  // namespace svr

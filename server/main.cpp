@@ -1,0 +1,68 @@
+// OrlimMSvr --data DIR --listen HOST:PORT [--updates DIR]
+#include "server/Server.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+svr::Server* running = nullptr;
+
+void onSignal(int) {
+  if (running) running->stop();
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: OrlimMSvr --data DIR [--listen HOST:PORT] [--updates DIR]\n"
+               "  --data     folder of the database (created on first start)\n"
+               "  --listen   address to serve on, default 127.0.0.1:8099 (port 0: any free port)\n"
+               "  --updates  folder of the files the update service offers, default DATA/updates\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  svr::ServerOptions opt;
+  QString listen = QStringLiteral("127.0.0.1:8099");
+  for (int i = 1; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (i + 1 >= args.size()) return usage();
+    if (a == QLatin1String("--data")) opt.dataDir = args[++i];
+    else if (a == QLatin1String("--listen")) listen = args[++i];
+    else if (a == QLatin1String("--updates")) opt.updatesDir = args[++i];
+    else return usage();
+  }
+  if (opt.dataDir.isEmpty()) return usage();
+  const int colon = listen.lastIndexOf(QLatin1Char(':'));
+  bool ok = false;
+  opt.port = colon > 0 ? listen.mid(colon + 1).toInt(&ok) : 0;
+  if (!ok || opt.port < 0 || opt.port > 65535) return usage();
+  opt.host = listen.left(colon);
+
+  try {
+    svr::Server server(opt);
+    const int port = server.bind();
+    if (port <= 0) {
+      std::fprintf(stderr, "OrlimMSvr: cannot listen on %s\n", qPrintable(listen));
+      return 1;
+    }
+    running = &server;
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::printf("OrlimMSvr listening on %s:%d\n", qPrintable(opt.host), port);
+    std::fflush(stdout);
+    server.serve();
+    running = nullptr;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "OrlimMSvr: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The citizen certificate card, read through the card middleware HiSecure.dll.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/cardmw/HiSecure.h"
+
+// Binds the middleware and starts its PKCS#11 module; finds the slot that holds a card.
+class TBaseCDC {
+ public:
+  // Loads HiSecure.dll from the program folder (or from libraryFolder when given) and
+  // starts the module HiCOSPKCS11.dll. Raises ECardError:
+  //   "未安裝憑證管理工具:HiSecure.dll" when the middleware cannot be loaded,
+  //   "無法正常使用憑證管理工具" when it lacks a function this reader calls,
+  //   "無法初始化函式庫HiCOSPKCS11.dll" when the module does not start.
+  explicit TBaseCDC(const QString& libraryFolder = QString());
+  virtual ~TBaseCDC();
+  TBaseCDC(const TBaseCDC&) = delete;
+  TBaseCDC& operator=(const TBaseCDC&) = delete;
+
+  // The middleware's functions this reader calls.
+  struct Exports {
+    decltype(&::InitLibrary) InitLibrary = nullptr;
+    decltype(&::CloseLibrary) CloseLibrary = nullptr;
+    decltype(&::GetSlotID) GetSlotID = nullptr;
+    decltype(&::IsTokenPresent) IsTokenPresent = nullptr;
+    decltype(&::LoginToken) LoginToken = nullptr;
+    decltype(&::LogoutToken) LogoutToken = nullptr;
+    decltype(&::GetSignatureCert) GetSignatureCert = nullptr;
+    decltype(&::GetCertSerialNumber) GetCertSerialNumber = nullptr;
+    decltype(&::GetSubjectDN) GetSubjectDN = nullptr;
+    decltype(&::GetSubjectTypeOID) GetSubjectTypeOID = nullptr;
+    decltype(&::GetTailOfCitizenID) GetTailOfCitizenID = nullptr;
+    decltype(&::GetUniformOrganizationID) GetUniformOrganizationID = nullptr;
+    decltype(&::GetEntityOID) GetEntityOID = nullptr;
+    decltype(&::GetNotBefore) GetNotBefore = nullptr;
+    decltype(&::GetNotAfter) GetNotAfter = nullptr;
+    decltype(&::FreeCert) FreeCert = nullptr;
+  };
+
+  static constexpr uint32_t kNoSlot = 999;
+  static constexpr uint32_t kSlotCapacity = 10;
+
+ protected:
+  [[noreturn]] static void RaiseLibraryError();
+  [[noreturn]] static void RaiseNotInstalled();
+  // Raises the library error unless the result is 0.
+  static void Check(uint32_t result);
+  // Chooses the first slot of the middleware's list that holds a card.
+  bool FindTokenSlot();
+
+  PKCS11 p11{};
+  Exports hs;
+  void* hHiSecure = nullptr;
+  uint32_t slotID[kSlotCapacity] = {};
+  uint32_t slotIDNum = kNoSlot;  // index into slotID
+  HiCertHandle sig_cert = nullptr;
+};
+
+// The card holder's data, the validity check and the PIN check.
+class TCDCLogin : public TBaseCDC {
+ public:
+  explicit TCDCLogin(const QString& libraryFolder = QString());
+
+  // True when a card with a supported certificate is present; fills the holder's data.
+  // With bShowMessage, no card raises "請確認讀卡機已正確安裝，憑證卡片已可正常讀取。".
+  bool CheckCardType(bool bShowMessage = false);
+  // True when the clock lies within the validity; shows a message otherwise.
+  bool CheckValid();
+  // True when the card accepts the PIN (8-bit text); shows the card's answer otherwise.
+  bool VerifyUserPIN(const QByteArray& sPin, bool bLogout = true, bool bShowMessage = true);
+
+  QDateTime CardDate() const { return FCardDate; }
+  QDateTime LimitDate() const { return FLimitDate; }
+  QString NowHost() const { return FNowHost; }
+  void SetNowHost(const QString& v) { FNowHost = v; }
+  int CardType() const { return FCardType; }
+  QString CardID() const { return FCardID; }
+  QString CardName() const { return FCardName; }
+  QString CardSerialNumber() const { return FCardSerialNumber; }
+
+  // The local date-time CheckValid compares with; the system clock unless replaced.
+  void SetClock(std::function<QDateTime()> clock) { FClock = std::move(clock); }
+
+ private:
+  void OpenCertificate();
+  bool ReadCertData();
+  void CloseCertificate();
+
+  QDateTime FCardDate;
+  QDateTime FLimitDate;
+  QString FNowHost;
+  int FCardType = 0;
+  QString FCardID;
+  QString FCardName;
+  QString FCardSerialNumber;
+  std::function<QDateTime()> FClock;
+};
+
+// The steps of reading a certificate that need no card.
+namespace cdc {
+
+// Where a card type's identifier comes from.
+enum class IdSource { None, CitizenIdTail, UniformOrganizationID, EntityOID };
+
+struct CardKind {
+  int type;         // 0: unsupported
+  IdSource source;
+};
+// The card type of a subject type identifier.
+CardKind CardKindOf(const QString& subjectTypeOid);
+
+// Text of a middleware buffer: code page 950, blanks and control characters trimmed.
+QString BufferText(const char* buffer, size_t size);
+
+// The holder's name from an RFC 2253 subject: the values of every attribute except the
+// country item "C=TW" and serialNumber, in the order of the text.
+QString NameFromSubject(const QString& subject);
+
+// Characters from U+20000 on become "?".
+QString ReplaceOutsidePlanes(const QString& name);
+
+// A name of 9 or more characters holding "#", "<" and ">" loses the markup from the first
+// "#" to the first ">" for one "?", keeping at most 255 characters after it.
+QString MarkRareCharacters(const QString& name);
+
+// The local date-time of a UTC calendar record from the middleware; invalid when the record
+// names no real date and time.
+QDateTime LocalTimeOf(const HiCalendarTime& t);
+
+// The message for a refused PIN; empty when none is shown.
+QString PinMessage(uint32_t result, uint32_t statusWord);
+
+}  // namespace cdc

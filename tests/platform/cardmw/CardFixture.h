@@ -1,0 +1,57 @@
+#pragma once
+// Test helpers for the certificate card: certificates made by openssl, a SoftHSM2 token in
+// a temporary folder written by pkcs11-tool, the scripted PKCS#11 module, and program
+// folders holding the middleware beside a module.
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace cardtest {
+
+// The built middleware and the modules (paths fixed by the build).
+QString hiSecurePath();
+QString softHsmModulePath();
+QString fakeModulePath();
+
+// Runs a program; throws std::runtime_error with its output when it fails. Returns stdout.
+QString run(const QString& program, const QStringList& args);
+
+struct CertSpec {
+  QString subject = QStringLiteral("/C=TW/CN=王小明/serialNumber=00000000112233445566");  // openssl -subj
+  QString serialHex = QStringLiteral("0AFF");
+  QString notBefore = QStringLiteral("20240101000000Z");
+  QString notAfter = QStringLiteral("20250630235959Z");
+  QString keyUsage = QStringLiteral("critical, digitalSignature, nonRepudiation");
+  // The card-information extension; with an empty type the certificate does not carry it.
+  QString type = QStringLiteral("2.16.886.1.100.3.1.1");
+  QString tail = QStringLiteral("1234");
+  QString uniformOrgId;
+  QString entity;
+};
+
+// Makes a self-signed certificate in dir; returns the path of its DER file.
+QString makeCertificate(const QString& dir, const QString& name, const CertSpec& spec);
+
+// The subject as openssl prints it in RFC 2253 form with UTF-8 kept.
+QString opensslSubjectRfc2253(const QString& derPath);
+
+// A SoftHSM2 store in dir: SOFTHSM2_CONF is set for this process.
+class SoftHsm {
+ public:
+  explicit SoftHsm(const QString& dir);
+  // Initialises a token in the next free slot; writes the certificates (DER files) in order.
+  void addToken(const QString& label, const QString& pin, const QStringList& certificates);
+
+ private:
+  QString dir_;
+};
+
+// Writes the scripted module's configuration and points ORLIM_FAKEP11_CONFIG at it.
+void configureFakeModule(const QString& path, const QString& text);
+
+// Makes dir a program folder: the middleware as HiSecure.dll and module (if not empty) as
+// HiCOSPKCS11.dll. Returns dir ending with "/".
+QString makeProgramFolder(const QString& dir, const QString& module);
+
+}  // namespace cardtest

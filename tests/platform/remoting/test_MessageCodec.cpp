@@ -1,0 +1,187 @@
+#include "platform/remoting/ROException.h"
+#include "platform/remoting/ROMessageCodec.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+
+using namespace ro;
+
+namespace {
+
+MessageData sample(int payload = 10) {
+  MessageData m;
+  m.clientId = QUuid::createUuid();
+  m.library = QStringLiteral("CGLibrary");
+  m.interfaceName = QStringLiteral("CGService");
+  m.operation = QStringLiteral("Login");
+  m.params = {
+      {QStringLiteral("UserID"), Value::ansi(QStringLiteral("6789王大明"))},
+      {QStringLiteral("UserName"), Value::wide(QString::fromUtf8("王大明\xF0\xA0\xAE\x9F"))},
+      {QStringLiteral("Count"), Value::integer(-7)},
+      {QStringLiteral("Big"), Value::int64(-(int64_t(1) << 40))},
+      {QStringLiteral("Ratio"), Value::real(3.25)},
+      {QStringLiteral("When"), Value::dateTime(45254.5)},
+      {QStringLiteral("Flag"), Value::boolean(true)},
+      {QStringLiteral("Empty"), Value()},
+      {QStringLiteral("Data"), Value::binary(QByteArray(payload, 'x'))},
+      {QStringLiteral("User"), Value::complex(QStringLiteral("DCUserInfo"),
+                                              {{QStringLiteral("UserID"), Value::wide(QStringLiteral("a"))}})},
+      {QStringLiteral("List"), Value::array({Value::integer(1), Value::wide(QStringLiteral("二"))})},
+  };
+  return m;
+}
+
+uint8_t flagsOf(const QByteArray& b) { return uint8_t(b[5]); }
+
+}  // namespace
+
+TEST(MessageCodec, RoundTripsEveryValueType) {
+  const MessageData m = sample();
+  const MessageData back = DecodeMessage(EncodeMessage(m));
+  EXPECT_EQ(back.clientId, m.clientId);
+  EXPECT_EQ(back.kind, MessageKind::Request);
+  EXPECT_EQ(back.library, m.library);
+  EXPECT_EQ(back.interfaceName, m.interfaceName);
+  EXPECT_EQ(back.operation, m.operation);
+  EXPECT_EQ(back.params, m.params);
+}
+
+TEST(MessageCodec, EightBitTextLosesWhatCodePage950CannotHoldWideTextArrivesIntact) {
+  const QString name = QString::fromUtf8("林\xF0\xA0\xAE\x9F明");  // the middle one is outside 950
+  MessageData m = sample();
+  m.params = {{QStringLiteral("A"), Value::ansi(name)}, {QStringLiteral("W"), Value::wide(name)}};
+  const MessageData back = DecodeMessage(EncodeMessage(m));
+  EXPECT_EQ(back.param(QStringLiteral("A"))->toString(), QStringLiteral("林?明"));
+  EXPECT_EQ(back.param(QStringLiteral("W"))->toString(), name);
+}
+
+TEST(MessageCodec, BodiesFrom4096BytesTravelCompressed) {
+  // Find the payload size at which the body reaches exactly 4096 bytes.
+  const int bodyOverhead = int(EncodeMessage(sample(0)).size()) - kHeaderSize;
+  const int atThreshold = 4096 - bodyOverhead;
+  const QByteArray below = EncodeMessage(sample(atThreshold - 1));
+  const QByteArray at = EncodeMessage(sample(atThreshold));
+  EXPECT_EQ(flagsOf(below) & 1, 0);
+  EXPECT_EQ(flagsOf(at) & 1, 1);
+  EXPECT_LT(at.size(), below.size());  // 4 KB of 'x' shrinks
+  EXPECT_EQ(DecodeMessage(at).params, sample(atThreshold).params);
+  // A megabyte of random bytes survives the compressed path too.
+  QByteArray random(1 << 20, Qt::Uninitialized);
+  QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(random.data()), random.size() / 4);
+  MessageData m = sample();
+  m.params = {{QStringLiteral("Result"), Value::binary(random)}};
+  EXPECT_EQ(DecodeMessage(EncodeMessage(m)).param(QStringLiteral("Result"))->toBytes(), random);
+}
+
+TEST(MessageCodec, ExceptionMessagesCarryClassAndText) {
+  MessageData m;
+  m.kind = MessageKind::Exception;
+  m.exceptionClass = QStringLiteral("ENotLogin");
+  m.exceptionMessage = QStringLiteral("尚未登入");
+  const MessageData back = DecodeMessage(EncodeMessage(m));
+  EXPECT_EQ(back.kind, MessageKind::Exception);
+  EXPECT_EQ(back.exceptionClass, m.exceptionClass);
+  EXPECT_EQ(back.exceptionMessage, m.exceptionMessage);
+}
+
+TEST(MessageCodec, EveryTruncationIsRefusedCleanly) {
+  for (int payload : {10, 5000}) {  // plain and compressed
+    const QByteArray full = EncodeMessage(sample(payload));
+    for (int n = 0; n < full.size(); ++n)
+      EXPECT_THROW(DecodeMessage(full.left(n)), EROInvalidMessage) << "cut at " << n;
+  }
+}
+
+TEST(MessageCodec, HostileBytesAreRefused) {
+  const QByteArray good = EncodeMessage(sample());
+  auto patched = [&](int at, const QByteArray& bytes) {
+    QByteArray b = good;
+    b.replace(at, bytes.size(), bytes);
+    return b;
+  };
+  auto u32 = [](uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"bad magic", patched(0, "XXXX")},
+      {"unknown version", patched(4, QByteArray(1, 9))},
+      {"unknown flag", patched(5, QByteArray(1, 4))},
+      {"compressed flag on a plain body", patched(5, QByteArray(1, 1))},
+      {"body size past the end", patched(24, u32(0xFFFFFFF0))},
+      {"stored size too large", patched(28, u32(uint32_t(good.size())))},
+      {"trailing garbage", good + "zz"},
+      {"unknown kind", patched(32, QByteArray(1, 7))},
+      {"library length past the end", patched(33, QByteArray("\xFF\xFF", 2))},
+  };
+  for (const auto& c : cases) EXPECT_THROW(DecodeMessage(c.bytes), EROInvalidMessage) << c.what;
+}
+
+TEST(MessageCodec, CorruptOrLyingZlibStreamsAreRefused) {
+  const QByteArray good = EncodeMessage(sample(9000));
+  ASSERT_EQ(flagsOf(good) & 1, 1);
+  QByteArray flipped = good;
+  flipped[kHeaderSize + 40] = char(flipped[kHeaderSize + 40] ^ 0x55);
+  EXPECT_THROW(DecodeMessage(flipped), EROInvalidMessage);
+
+  // A stream that inflates to more than the header declares (a small bomb).
+  const QByteArray big(1 << 20, 'a');
+  uLongf cap = compressBound(uLong(big.size()));
+  QByteArray z(qsizetype(cap), Qt::Uninitialized);
+  compress2(reinterpret_cast<Bytef*>(z.data()), &cap, reinterpret_cast<const Bytef*>(big.data()),
+            uLong(big.size()), 9);
+  z.truncate(qsizetype(cap));
+  QByteArray bomb = good.left(kHeaderSize);
+  const uint32_t declared = 5000, stored = uint32_t(z.size());
+  bomb.replace(24, 4, QByteArray(reinterpret_cast<const char*>(&declared), 4));
+  bomb.replace(28, 4, QByteArray(reinterpret_cast<const char*>(&stored), 4));
+  EXPECT_THROW(DecodeMessage(bomb + z), EROInvalidMessage);
+}
+
+TEST(MessageCodec, DeepNestingIsRefused) {
+  Value v = Value::integer(1);
+  for (int i = 0; i < kMaxNesting + 2; ++i) v = Value::array({v});
+  MessageData m = sample();
+  m.params = {{QStringLiteral("Deep"), v}};
+  EXPECT_THROW(EncodeMessage(m), EROException);
+
+  // Hand-made: arrays nested past the limit, each holding the next.
+  QByteArray body;
+  body.append(char(1));
+  for (int i = 0; i < 3; ++i) body.append(QByteArray("\x00\x00", 2));  // empty names
+  body.append(QByteArray("\x01\x00", 2));                                  // one parameter
+  body.append(QByteArray("\x00\x00", 2));                                  // unnamed
+  for (int i = 0; i < 100; ++i) body.append(QByteArray("\x0A\x01\x00\x00\x00", 5));
+  body.append(char(0));
+  QByteArray msg = EncodeMessage(MessageData{}).left(kHeaderSize);
+  const uint32_t n = uint32_t(body.size());
+  msg.replace(24, 4, QByteArray(reinterpret_cast<const char*>(&n), 4));
+  msg.replace(28, 4, QByteArray(reinterpret_cast<const char*>(&n), 4));
+  EXPECT_THROW(DecodeMessage(msg + body), EROInvalidMessage);
+}
+
+TEST(MessageCodec, RandomBytesNeverCrash) {
+  QRandomGenerator rng(42);
+  const QByteArray good = EncodeMessage(sample(6000));
+  for (int i = 0; i < 3000; ++i) {
+    QByteArray b = good;
+    const int flips = 1 + int(rng.bounded(4));
+    for (int k = 0; k < flips; ++k) b[int(rng.bounded(b.size()))] = char(rng.bounded(256));
+    try {
+      (void)DecodeMessage(b);
+    } catch (const EROInvalidMessage&) {
+    }
+  }
+  SUCCEED();
+}
+
+TEST(MessageCodec, WrongTypeReadsRaise) {
+  const Value v = Value::integer(3);
+  EXPECT_THROW(v.toBool(), EROInvalidMessage);
+  EXPECT_THROW(v.toComplex(), EROInvalidMessage);
+  EXPECT_EQ(v.toInt64(), 3);
+}

@@ -1,0 +1,163 @@
+// Hostile bytes in both directions: the server keeps serving, the client raises cleanly.
+#include "platform/remoting/ROMessageCodec.h"
+#include "shell/CGLibrary_Intf.h"
+#include "tests/support/ServerProcess.h"
+
+#include <QRandomGenerator>
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <thread>
+
+namespace {
+
+size_t collect(char* p, size_t s, size_t n, void* u) {
+  static_cast<std::string*>(u)->append(p, s * n);
+  return s * n;
+}
+
+// A raw POST, outside the remoting layer.
+long rawPost(const QString& url, const QByteArray& body, std::string* reply) {
+  CURL* c = curl_easy_init();
+  const QByteArray u = url.toUtf8();
+  curl_easy_setopt(c, CURLOPT_URL, u.constData());
+  curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.constData());
+  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, reply);
+  curl_easy_setopt(c, CURLOPT_PROXY, "");
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+  const CURLcode rc = curl_easy_perform(c);
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(c);
+  curl_slist_free_all(headers);
+  return rc == CURLE_OK ? status : -1;
+}
+
+}  // namespace
+
+TEST(ServerRobustness, GarbageRequestsGetAnExceptionReplyAndTheServerKeepsServing) {
+  ServerProcess server;
+  ro::MessageData login;
+  login.clientId = QUuid::createUuid();
+  login.library = QStringLiteral("CGLibrary");
+  login.interfaceName = QStringLiteral("CGService");
+  login.operation = QStringLiteral("LogOut");
+  const QByteArray good = ro::EncodeMessage(login);
+  QByteArray flipped = ro::EncodeMessage([&] {
+    auto m = login;
+    m.params = {{QStringLiteral("x"), ro::Value::binary(QByteArray(9000, 'q'))}};
+    return m;
+  }());
+  flipped[ro::kHeaderSize + 20] = char(flipped[ro::kHeaderSize + 20] ^ 0xFF);
+  const QByteArray inputs[] = {QByteArray(), QByteArray("hello"), good.left(20), good.left(good.size() - 1),
+                               good + "x", flipped, QByteArray(100000, '\xFF')};
+  for (const QByteArray& in : inputs) {
+    std::string reply;
+    ASSERT_EQ(rawPost(server.declarationUrl(), in, &reply), 200);
+    const ro::MessageData r = ro::DecodeMessage(QByteArray::fromStdString(reply));
+    EXPECT_EQ(r.kind, ro::MessageKind::Exception);
+    EXPECT_EQ(r.exceptionClass, QStringLiteral("EROInvalidMessage"));
+  }
+  // Unknown operations: not signed in on the declaration endpoint, unknown on the update one.
+  auto unknown = login;
+  unknown.operation = QStringLiteral("FormatDisk");
+  std::string reply;
+  ASSERT_EQ(rawPost(server.declarationUrl(), ro::EncodeMessage(unknown), &reply), 200);
+  EXPECT_EQ(ro::DecodeMessage(QByteArray::fromStdString(reply)).exceptionClass, QStringLiteral("ENotLogin"));
+  reply.clear();
+  unknown.interfaceName = QStringLiteral("UpdateService");
+  ASSERT_EQ(rawPost(server.updateUrl(), ro::EncodeMessage(unknown), &reply), 200);
+  EXPECT_EQ(ro::DecodeMessage(QByteArray::fromStdString(reply)).exceptionClass,
+            QStringLiteral("EROUnknownOperation"));
+
+  // Still serving, also to many clients at once.
+  std::vector<std::thread> threads;
+  std::atomic<int> ok{0};
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      ro::TROBinMessage m;
+      ro::TROHTTPChannel ch;
+      ch.TargetURL = server.declarationUrl();
+      auto svc = CGLibrary::CoCGService::Create(&m, &ch);
+      for (int i = 0; i < 20; ++i) {
+        auto u = svc->Login(QStringLiteral("4321陳美玲"), QStringLiteral("陳美玲"));
+        if (u && u->UserName() == QStringLiteral("陳美玲")) ++ok;
+        svc->LogOut();
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok.load(), 160);
+  EXPECT_TRUE(server.running());
+}
+
+namespace {
+
+// A peer that answers with whatever the test puts in `reply`.
+class BrokenPeer {
+ public:
+  BrokenPeer() {
+    http_.Post("/bin", [this](const httplib::Request&, httplib::Response& res) {
+      if (status_ != 200) res.status = status_;
+      res.set_content(reply_, "application/octet-stream");
+    });
+    port_ = http_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { http_.listen_after_bind(); });
+  }
+  ~BrokenPeer() {
+    http_.stop();
+    thread_.join();
+  }
+  QString url() const { return QStringLiteral("http://127.0.0.1:%1/bin").arg(port_); }
+  void answer(QByteArray bytes, int status = 200) {
+    reply_ = bytes.toStdString();
+    status_ = status;
+  }
+
+ private:
+  httplib::Server http_;
+  std::thread thread_;
+  std::string reply_;
+  int status_ = 200;
+  int port_ = 0;
+};
+
+}  // namespace
+
+TEST(ClientRobustness, BrokenRepliesRaiseClearExceptions) {
+  BrokenPeer peer;
+  ro::TROBinMessage message;
+  ro::TROHTTPChannel channel;
+  channel.TargetURL = peer.url();
+  auto svc = CGLibrary::CoCGService::Create(&message, &channel);
+
+  ro::MessageData ok;
+  ok.kind = ro::MessageKind::Response;
+  ok.params = {{QStringLiteral("Result"), ro::Value::binary(QByteArray(9000, 'p'))}};
+  const QByteArray good = ro::EncodeMessage(ok);
+  QByteArray badZlib = good;
+  badZlib[ro::kHeaderSize + 30] = char(badZlib[ro::kHeaderSize + 30] ^ 0x33);
+  ro::MessageData noResult;
+  noResult.kind = ro::MessageKind::Response;
+
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } invalid[] = {{"empty", {}},
+                 {"not a message", "<html>proxy error</html>"},
+                 {"broken off", good.left(good.size() / 2)},
+                 {"zlib that does not inflate", badZlib},
+                 {"result missing", ro::EncodeMessage(noResult)}};
+  for (const auto& c : invalid) {
+    peer.answer(c.bytes);
+    EXPECT_THROW(svc->PrintCCM(QStringLiteral("x")), ro::EROInvalidMessage) << c.what;
+  }
+  peer.answer(good);
+  EXPECT_EQ(svc->PrintCCM(QStringLiteral("x")), QByteArray(9000, 'p'));
+  peer.answer("oops", 500);
+  EXPECT_THROW(svc->PrintCCM(QStringLiteral("x")), ro::EROTransportError);
+}

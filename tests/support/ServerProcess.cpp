@@ -1,0 +1,37 @@
+#include "tests/support/ServerProcess.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+ServerProcess::ServerProcess(const QString& updatesDir)
+    : updates_(updatesDir), proc_(std::make_unique<QProcess>()) {
+  if (!data_.isValid()) throw std::runtime_error("no temporary folder");
+  QStringList args{QStringLiteral("--data"), data_.path(), QStringLiteral("--listen"),
+                   QStringLiteral("127.0.0.1:0")};
+  if (!updates_.isEmpty()) args << QStringLiteral("--updates") << updates_;
+  proc_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  proc_->start(QStringLiteral(ORLIM_SERVER_BIN), args);
+  if (!proc_->waitForStarted(10000)) throw std::runtime_error("OrlimMSvr did not start");
+  QByteArray line;
+  while (!line.contains('\n')) {
+    if (!proc_->waitForReadyRead(20000)) throw std::runtime_error("OrlimMSvr said nothing");
+    line += proc_->readAllStandardOutput();
+  }
+  const auto m = QRegularExpression(QStringLiteral(":(\\d+)\\s")).match(QString::fromUtf8(line));
+  if (!m.hasMatch()) throw std::runtime_error("OrlimMSvr did not report its port");
+  port_ = m.captured(1).toInt();
+}
+
+ServerProcess::~ServerProcess() {
+  proc_->terminate();
+  if (!proc_->waitForFinished(10000)) {
+    proc_->kill();
+    proc_->waitForFinished(5000);
+  }
+}
+
+QString ServerProcess::updatesDir() const {
+  return updates_.isEmpty() ? QDir(data_.path()).filePath(QStringLiteral("updates")) : updates_;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// A real OrlimMSvr for tests: fresh data folder, ephemeral port on 127.0.0.1.
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class ServerProcess {
+ public:
+  // Starts the server; `updatesDir` empty means DATA/updates.
+  explicit ServerProcess(const QString& updatesDir = {});
+  ~ServerProcess();
+
+  int port() const { return port_; }
+  QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+  QString declarationUrl() const { return baseUrl() + QStringLiteral("/OrlimMSvrISAPI.dll/bin"); }
+  QString updateUrl() const { return baseUrl() + QStringLiteral("/RenovixISAPI.dll/bin"); }
+  QString dataDir() const { return data_.path(); }
+  QString updatesDir() const;
+  bool running() const { return proc_->state() == QProcess::Running; }
+
+ private:
+  QTemporaryDir data_;
+  QString updates_;
+  std::unique_ptr<QProcess> proc_;
+  int port_ = 0;
+};
