@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "lib/uStr.h"
 #include "platform/text/Codec950.h"
 #include "platform/ui/Align.h"
 #include "platform/ui/Fonts.h"
@@ -160,17 +161,6 @@ TevEditRepositoryComboBoxItem* NewComboRepositoryFromText(QObject* AOwner, const
 TevEditRepositoryComboBoxItem* NewComboRepositoryFromArray(QObject* AOwner, const QStringList& aArr,
                                                            bool AllowClear) {
   return newComboItem(AOwner, aArr, AllowClear);
-}
-
-QString PadAnsiWidth(const QString& aText, int aWidth) {
-  if (aWidth <= 0) return QString();
-  const int bytes = cp950::byteLength(aText);
-  if (bytes == aWidth) return aText;
-  if (bytes < aWidth) return aText + QString(aWidth - bytes, QLatin1Char(' '));
-  // Cut at a character boundary; a double-byte character that does not fit whole is
-  // replaced by a blank, so the text stays aWidth bytes long.
-  const QString cut = cp950::truncate(aText, aWidth);
-  return cut + QString(aWidth - cp950::byteLength(cut), QLatin1Char(' '));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -890,7 +880,7 @@ TevDBTimeEdit* TevLayoutGroup::NewDBTimeEdit(widgets::AlignV aVert, widgets::Ali
 
 TevLabel* TevLayoutGroup::NewDBToLabel(widgets::AlignV aVert, widgets::AlignH aHorz, widgets::BoundField* oCol,
                                        const QColor& aColor) {
-  const QString text = PadAnsiWidth(oCol->displayText(), std::max(oCol->size(), oCol->displayWidth()));
+  const QString text = PadAnsiToWidth(oCol->displayText(), std::max(oCol->size(), oCol->displayWidth()));
   TevLabel* l = NewLabel(aVert, aHorz, text, 0, 0);
   l->LayoutItem->setCaption(oCol->displayLabel());
   widgets::setTextColor(l, aColor);

@@ -143,11 +143,6 @@ TevEditRepositoryComboBoxItem* NewComboRepositoryFromArray(QObject* AOwner, cons
 // The comma-text split used by the combo items.
 QStringList SplitCommaText(const QString& aText);
 
-// The text in code page 950 bytes made exactly aWidth bytes long: blanks added when
-// shorter, cut when longer. A cut never splits a double-byte character: its first half
-// becomes a blank.
-QString PadAnsiWidth(const QString& aText, int aWidth);
-
 // ---------------------------------------------------------------------------------------
 // Actions and buttons
 

@@ -700,31 +700,14 @@ TEST(ScreenBuilderData, CopyOnceLabelsAndMemos) {
   EXPECT_EQ(l->palette().color(QPalette::WindowText), clRed);
   rec.change("MNAME", "李四");
   EXPECT_EQ(l->text(), "王小明");  // taken once
+  // Cut to the field's width in bytes without splitting a character; padded with blanks.
+  TestField* shortName = rec.add("SNAME", "簡稱", 3, 5);
+  rec.change("SNAME", "王小明");
+  EXPECT_EQ(s.g()->NewDBToLabel(avTop, ahLeft, shortName, clBlue)->text(), "王小 ");
+  rec.change("SNAME", "ab");
+  EXPECT_EQ(s.g()->NewDBToLabel(avTop, ahLeft, shortName, clBlue)->text(), "ab   ");
   TevMemoEdit* m = s.g()->NewDBToMemo(avTop, ahLeft, note);
   EXPECT_EQ(m->text(), "第一行\n第二行");
   EXPECT_TRUE(m->isReadOnly());
   EXPECT_EQ(m->focusPolicy(), Qt::ClickFocus);
-}
-
-TEST(ScreenBuilderText, PadAnsiWidthNeverSplitsACharacter) {
-  struct Case {
-    QString text;
-    int width;
-    QString out;
-  };
-  const std::vector<Case> cases = {
-      {"ab", 5, "ab   "},
-      {"王小明", 6, "王小明"},
-      {"王小明", 8, "王小明  "},
-      {"王小明", 4, "王小"},
-      {"王小明", 5, "王小 "},  // the cut would fall inside 明: a blank takes its byte
-      {"a王", 2, "a "},
-      {"", 3, "   "},
-      {"abc", 0, ""},
-  };
-  for (const Case& c : cases) {
-    const QString out = PadAnsiWidth(c.text, c.width);
-    EXPECT_EQ(out, c.out) << c.text.toStdString() << " " << c.width;
-    EXPECT_EQ(cp950::byteLength(out), std::max(0, c.width));
-  }
 }
