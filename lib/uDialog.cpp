@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/text/StringList.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Fonts.h"
 
@@ -190,19 +191,9 @@ void TAskDialog::AfterConstruction() {
 // ---------------------------------------------------------------------------------------
 
 QStringList SplitLines(const QString& aText) {
-  QStringList out;
-  int start = 0;
-  const int n = aText.size();
-  for (int i = 0; i < n; ++i) {
-    const QChar c = aText[i];
-    if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-      out << aText.mid(start, i - start);
-      if (c == QLatin1Char('\r') && i + 1 < n && aText[i + 1] == QLatin1Char('\n')) ++i;
-      start = i + 1;
-    }
-  }
-  if (start < n) out << aText.mid(start);
-  return out;
+  TStringList lines;
+  lines.SetText(aText);
+  return lines.ToStringList();
 }
 
 bool ShowMessageMemo(const QString& aMessage) {

@@ -9,6 +9,7 @@
 
 #include "lib/uStr.h"
 #include "platform/text/Codec950.h"
+#include "platform/text/StringList.h"
 #include "platform/ui/Align.h"
 #include "platform/ui/Fonts.h"
 
@@ -102,44 +103,9 @@ TevEditRepositoryCheckBoxItem* CheckBoxRepositoryItem() {
 }
 
 QStringList SplitCommaText(const QString& aText) {
-  // Entries end at a comma or at a blank (any character up to the space); an entry in
-  // double quotes keeps commas and blanks, a doubled quote inside stands for one.
-  QStringList out;
-  const int n = aText.size();
-  int i = 0;
-  auto blank = [&](int k) { return k < n && aText[k].unicode() >= 1 && aText[k].unicode() <= ' '; };
-  while (blank(i)) ++i;
-  while (i < n) {
-    QString s;
-    if (aText[i] == QLatin1Char('"')) {
-      ++i;
-      while (i < n) {
-        if (aText[i] == QLatin1Char('"')) {
-          if (i + 1 < n && aText[i + 1] == QLatin1Char('"')) {
-            s += QLatin1Char('"');
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        s += aText[i++];
-      }
-    } else {
-      const int start = i;
-      while (i < n && aText[i].unicode() > ' ' && aText[i] != QLatin1Char(',')) ++i;
-      s = aText.mid(start, i - start);
-    }
-    out << s;
-    while (blank(i)) ++i;
-    if (i < n && aText[i] == QLatin1Char(',')) {
-      if (i + 1 == n) out << QString();
-      do {
-        ++i;
-      } while (blank(i));
-    }
-  }
-  return out;
+  TStringList list;
+  list.SetCommaText(aText);
+  return list.ToStringList();
 }
 
 namespace {
