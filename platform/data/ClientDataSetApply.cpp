@@ -48,9 +48,12 @@ TDeltaRow DeltaRowOf(const TRow& row, const QList<TFieldDef>& defs, bool fullOld
   d.RowId = row.Id;
   d.Kind = KindOf(row);
   const int n = static_cast<int>(defs.size());
-  d.OldValues = QList<QVariant>(n);
-  d.NewValues = QList<QVariant>(n);
-  d.Assigned = QBitArray(n);
+  // Old values for modifications and deletions; new values for insertions and modifications.
+  if (d.Kind != TUpdateKind::ukInsert || fullOld) d.OldValues = QList<QVariant>(n);
+  if (d.Kind != TUpdateKind::ukDelete) {
+    d.NewValues = QList<QVariant>(n);
+    d.Assigned = QBitArray(n);
+  }
   const QList<QVariant>& original = row.Original();
   for (int c = 0; c < n; ++c) {
     if (defs[c].DataType == TFieldType::ftDataSet) continue;

@@ -517,7 +517,7 @@ TWideMemoField::TWideMemoField(QObject* owner) : TMemoField(TFieldType::ftWideMe
 TDataSetField::TDataSetField(QObject* owner) : TField(TFieldType::ftDataSet, owner) {}
 
 TDataSetField::~TDataSetField() {
-  if (nested_) nested_->SetDataSetField(nullptr);
+  if (nested_) nested_->LeaveDataSetField();
 }
 
 TClientDataSet* TDataSetField::NestedDataSet() {

@@ -148,7 +148,7 @@ TEST(ChangeLog, DeltaCarriesOnlyWhatTheFlagsAllow) {
   EXPECT_TRUE(i.Assigned.testBit(0));
   EXPECT_FALSE(i.Assigned.testBit(1));  // null: not set
   EXPECT_NE(i.RowId, m.RowId);
-  for (const QVariant& v : i.OldValues) EXPECT_FALSE(v.isValid());
+  EXPECT_TRUE(i.OldValues.isEmpty());  // nothing was fetched
 }
 
 TEST(ChangeLog, RevertRecordUndoesOneRow) {
