@@ -53,9 +53,11 @@
 // edit buffers of the root and its nested data sets, builds a TDelta of the changed rows (row
 // ids unique within the delta, nested changes under their parent row, an unchanged parent of
 // changed nested rows as a modification with nothing assigned), and calls the provider. Only
-// data fields travel; a value is assigned for fields with pfInUpdate (an insertion: every
-// non-null value; a modification: the values that differ from the original), and old values are
-// sent for fields with pfInWhere or pfInKey. When no row changed it returns 0 without a call.
+// data fields travel, with their provider flags in the delta's field definitions; a new value is
+// assigned only for fields with pfInUpdate (an insertion: every non-null value; a modification:
+// the values that differ from the original), so a field without it is never written; a
+// modification or deletion carries the whole row as fetched in its old values. When no row
+// changed it returns 0 without a call.
 // A provider error propagates and leaves the log as it was. Unless the result says RolledBack,
 // the accepted rows leave the log (deleted rows go); the nested rows of a refused row count as
 // not applied and stay. Then OnReconcileError of the root runs once per refused row, in the

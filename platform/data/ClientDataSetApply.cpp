@@ -41,15 +41,15 @@ TUpdateKind KindOf(const TRow& row) {
   }
 }
 
-// One row of the delta without its nested rows. fullOld: every original value (for the
-// reconcile data set) instead of only those of pfInWhere and pfInKey fields.
-TDeltaRow DeltaRowOf(const TRow& row, const QList<TFieldDef>& defs, bool fullOld) {
+// One row of the delta without its nested rows. withOld: old values (nulls) for an insertion
+// too, as the reconcile data set reads them.
+TDeltaRow DeltaRowOf(const TRow& row, const QList<TFieldDef>& defs, bool withOld) {
   TDeltaRow d;
   d.RowId = row.Id;
   d.Kind = KindOf(row);
   const int n = static_cast<int>(defs.size());
   // Old values for modifications and deletions; new values for insertions and modifications.
-  if (d.Kind != TUpdateKind::ukInsert || fullOld) d.OldValues = QList<QVariant>(n);
+  if (d.Kind != TUpdateKind::ukInsert || withOld) d.OldValues = QList<QVariant>(n);
   if (d.Kind != TUpdateKind::ukDelete) {
     d.NewValues = QList<QVariant>(n);
     d.Assigned = QBitArray(n);
@@ -58,8 +58,7 @@ TDeltaRow DeltaRowOf(const TRow& row, const QList<TFieldDef>& defs, bool fullOld
   for (int c = 0; c < n; ++c) {
     if (defs[c].DataType == TFieldType::ftDataSet) continue;
     const uint16_t flags = defs[c].Flags;
-    if (d.Kind != TUpdateKind::ukInsert && (fullOld || (flags & (pfInWhere | pfInKey))))
-      d.OldValues[c] = original.value(c);
+    if (d.Kind != TUpdateKind::ukInsert) d.OldValues[c] = original.value(c);
     if (d.Kind == TUpdateKind::ukDelete || row.Status == usUnmodified || !(flags & pfInUpdate))
       continue;
     const QVariant v = row.Values.value(c);

@@ -116,7 +116,7 @@ TEST(ChangeLog, ModifiedKeepsTheOriginalValues) {
   EXPECT_EQ(l.ds.UpdateStatus(), usUnmodified);
 }
 
-TEST(ChangeLog, DeltaCarriesOnlyWhatTheFlagsAllow) {
+TEST(ChangeLog, DeltaAssignsOnlyWhatTheFlagsAllow) {
   Log l;
   l.Go("A");
   l.ds.Edit();
@@ -139,10 +139,9 @@ TEST(ChangeLog, DeltaCarriesOnlyWhatTheFlagsAllow) {
   EXPECT_TRUE(m.Assigned.testBit(2));
   EXPECT_FALSE(m.Assigned.testBit(3));  // not sent
   EXPECT_FALSE(m.Assigned.testBit(4));
-  EXPECT_EQ(m.OldValues[0], QVariant(QStringLiteral("A")));  // key
-  EXPECT_EQ(m.OldValues[1], QVariant(QStringLiteral("a")));  // in where
-  EXPECT_FALSE(m.OldValues[2].isValid());                    // update only
-  EXPECT_FALSE(m.OldValues[3].isValid());                    // no flags
+  // The row as fetched, whatever the flags: the provider decides what it compares.
+  EXPECT_EQ(m.OldValues, QList<QVariant>({QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("na"),
+                                          QStringLiteral("sa"), QStringLiteral("1.5")}));
   const TDeltaRow& i = d.Rows[1];
   EXPECT_EQ(i.Kind, TUpdateKind::ukInsert);
   EXPECT_TRUE(i.Assigned.testBit(0));
