@@ -1013,12 +1013,22 @@ void TClientDataSet::Post() {
                          [this](const std::unique_ptr<TRow>& x) { return x.get() == insertBefore_; });
     source->insert(pos, std::move(r));
   }
+  const bool inserted = state_ == dsInsert;
   state_ = dsBrowse;
   modified_ = false;
   editValues_.clear();
   editRow_ = nullptr;
+  const bool ordered = !indexFields_.isEmpty() || (masterLink_ && masterLink_->DataSource());
+  if (ordered) {
+    RebuildView(row, cur_);
+  } else if (inserted) {
+    // Unordered: the new row goes where it went among the rows, without a rebuild.
+    const auto at = insertBefore_ ? std::find(view_.begin(), view_.end(), insertBefore_) : view_.end();
+    const int index = static_cast<int>(at - view_.begin());
+    view_.insert(view_.begin() + index, row);
+    cur_ = index;
+  }
   insertBefore_ = nullptr;
-  RebuildView(row, cur_);
   bof_ = eof_ = view_.empty();
   CalculateFields();
   for (TClientDataSet* child : NestedDataSets()) child->ParentChanged(true);
@@ -1076,7 +1086,9 @@ void TClientDataSet::Delete() {
   } else {
     row->Status = usDeleted;
   }
-  RebuildView(nullptr, pos);
+  // The other rows keep their order: the row just leaves the view.
+  view_.erase(view_.begin() + pos);
+  cur_ = view_.empty() ? -1 : std::min(pos, static_cast<int>(view_.size()) - 1);
   bof_ = eof_ = view_.empty();
   CalculateFields();
   for (TClientDataSet* child : NestedDataSets()) child->ParentChanged(false);
