@@ -998,6 +998,11 @@ void TClientDataSet::Post() {
         row->Status = usModified;
       }
       row->Values = editValues_;
+      if (row->Status == usModified && row->Values == row->Old) {
+        // Changed back to what was fetched: nothing left to send.
+        row->Status = usUnmodified;
+        row->Old.clear();
+      }
     }
   } else {
     TRows* source = SourceRows();

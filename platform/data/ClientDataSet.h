@@ -24,7 +24,8 @@
 //
 // Change log. Each row carries its net change against the row as fetched: a row inserted and
 // then deleted leaves no trace; a row modified twice keeps its first original values; a row
-// modified and then deleted is sent as a deletion of the original. ChangeCount counts changed
+// changed back to its original values leaves the log; a row modified and then deleted is sent as
+// a deletion of the original. ChangeCount counts changed
 // rows, nested rows included. MergeChangeLog accepts every change locally, CancelUpdates undoes
 // every change, RevertRecord undoes the current row's change.
 //

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 
 namespace data {
 
@@ -178,7 +177,8 @@ void TParam::SetAsBoolean(bool v) {
 }
 
 TParam* TParams::Items(int index) const {
-  if (index < 0 || index >= Count()) throw std::out_of_range("TParams::Items");
+  if (index < 0 || index >= Count())
+    throw EDatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index));
   return items_[static_cast<size_t>(index)].get();
 }
 

@@ -90,7 +90,7 @@ class TParams {
   }
 
   int Count() const { return static_cast<int>(items_.size()); }
-  TParam* Items(int index) const;  // std::out_of_range outside 0..Count()-1
+  TParam* Items(int index) const;  // EDatabaseError outside 0..Count()-1
   TParam* operator[](int index) const { return Items(index); }
 
   // Adds a parameter at the end; name may be empty (an unnamed parameter).

@@ -82,6 +82,7 @@ TEST(ChangeLog, KeepsTheNetEffectOfEachRow) {
       {"modify twice is one modification", [](Log& l) { l.SetName("A", "1"); l.SetName("A", "2"); }, 1, "MA"},
       {"modify then delete deletes the original", [](Log& l) { l.SetName("B", "1"); l.Remove("B"); }, 1, "DB"},
       {"posting unchanged values logs nothing", [](Log& l) { l.SetName("A", "a"); }, 0, ""},
+      {"changing back to the original leaves nothing", [](Log& l) { l.SetName("A", "x"); l.SetName("A", "a"); }, 0, ""},
       {"one entry per changed row", [](Log& l) { l.Remove("C"); l.SetName("A", "z"); l.Add("Y"); }, 3, "MA DC IY"},
   };
   for (const Case& c : cases) {

@@ -23,6 +23,7 @@ TEST(Params, NamedAndUnnamedInOrder) {
   } catch (const EDatabaseError& e) {
     EXPECT_EQ(e.Message(), "Parameter 'NOPE' not found");
   }
+  EXPECT_THROW(p[4], EDatabaseError);
   TParams copy = p;
   EXPECT_TRUE(copy == p);
   copy[0]->SetAsString(QStringLiteral("{B}"));
