@@ -231,3 +231,43 @@ TEST(NestedDataSets, InsertWithoutParentRecordIsRefused) {
     EXPECT_EQ(e.Message(), "Cannot insert a detail record without a master record");
   }
 }
+
+TEST(NestedDataSets, OrderAndBoundControlsFollowTheParent) {
+  Case c;
+  c.pages->SetIndexFieldNames(QStringLiteral("NOTE"));
+  int changes = 0;
+  TDataSource src;
+  src.SetDataSet(c.pages);
+  src.OnDataChange = [&](TDataSource*, TField*) { ++changes; };
+  c.cases.Open();
+  c.pages->Last();
+  c.pages->Edit();
+  c.pages->FieldByName(QStringLiteral("NOTE"))->SetAsString(QStringLiteral("0 first"));
+  c.pages->Post();
+  EXPECT_EQ(c.pages->RecNo(), 1);  // took its place in the order
+  EXPECT_EQ(Column(*c.pages, QStringLiteral("PAGEID")), QStringList({"P3", "P1", "P2"}));
+  changes = 0;
+  c.cases.Next();
+  EXPECT_GT(changes, 0);  // the nested data set's controls heard of the new parent record
+  EXPECT_TRUE(c.pages->IsEmpty());
+  c.cases.DisableControls();
+  c.pages->DisableControls();
+  changes = 0;
+  c.cases.First();
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(c.pages->RecordCount(), 3);
+  c.pages->EnableControls();
+  c.cases.EnableControls();
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(NestedDataSets, EmptyingTheNestedRowsOfOneParent) {
+  Case c;
+  c.cases.Open();
+  c.pages->EmptyDataSet();
+  EXPECT_TRUE(c.pages->IsEmpty());
+  EXPECT_EQ(c.cases.ChangeCount(), 3);
+  c.pages->RevertRecord();  // nothing current: nothing happens
+  c.cases.CancelUpdates();
+  EXPECT_EQ(c.pages->RecordCount(), 3);
+}

@@ -304,3 +304,37 @@ TEST(Reconcile, CorrectionsAreCheckedByTheField) {
   EXPECT_EQ(f.F("QTY")->AsInteger(), 42);
   EXPECT_EQ(f.F("NAME")->AsString(), "mine");
 }
+
+TEST(Reconcile, ACorrectedInsertionIsSentAgainAsAnInsertion) {
+  Fixture f;
+  f.ds.Append();
+  f.F("ID")->SetAsString(QStringLiteral("A"));  // the key exists already
+  f.F("NAME")->SetAsString(QStringLiteral("dup"));
+  f.ds.Post();
+  int round = 0;
+  f.provider.onApply = [&](const QString&, const TDelta& d, int) {
+    TApplyResult r;
+    if (round++ == 0) {
+      TApplyError e;
+      e.RowId = d.Rows.back().RowId;
+      e.Message = QStringLiteral("duplicate key");
+      r.Errors.push_back(e);
+      r.ErrorCount = 1;
+    }
+    return r;
+  };
+  f.ds.OnReconcileError = [&](TClientDataSet* rds, EReconcileError&, TUpdateKind kind, TReconcileAction& action) {
+    EXPECT_EQ(kind, TUpdateKind::ukInsert);
+    EXPECT_FALSE(rds->FieldByName(QStringLiteral("ID"))->OldValue().isValid());
+    rds->FieldByName(QStringLiteral("ID"))->SetNewValue(QStringLiteral("Z"));
+    action = raCorrect;
+  };
+  EXPECT_EQ(f.ds.ApplyUpdates(-1), 1);
+  EXPECT_EQ(f.ds.UpdateStatus(), usInserted);
+  EXPECT_EQ(f.F("ID")->AsString(), "Z");
+  EXPECT_EQ(f.ds.ApplyUpdates(-1), 0);
+  const TDeltaRow& again = f.provider.deltas.back().Rows.at(0);
+  EXPECT_EQ(again.Kind, TUpdateKind::ukInsert);
+  EXPECT_EQ(again.NewValues[0], QVariant(QStringLiteral("Z")));
+  EXPECT_EQ(f.ds.ChangeCount(), 0);
+}
