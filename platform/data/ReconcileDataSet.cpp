@@ -59,7 +59,9 @@ QVariant TReconcileDataSet::FieldCurValue(const TField* field) const {
 void TReconcileDataSet::SetFieldNewValue(TField* field, const QVariant& value) {
   const int c = Column(field);
   if (c < 0) return;
-  if (field->ReadOnly() || field->DataType() == TFieldType::ftDataSet)
+  // Bytes and nested rows have no text form to correct.
+  if (field->ReadOnly() || field->DataType() == TFieldType::ftDataSet ||
+      field->DataType() == TFieldType::ftBlob)
     throw EDatabaseError(msg::FieldReadOnly(field->DisplayName()));
   corrections_[c] = VarIsNull(value) ? QVariant() : field->Convert(value);
 }

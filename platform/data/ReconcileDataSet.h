@@ -9,7 +9,8 @@
 //   CurValue  the server's current value, where the server sent current values and it differs
 //             from the old value (an insertion: from the value sent); else Unassigned.
 // SetNewValue stores a correction (converted by the field, so a value the field refuses raises
-// EDatabaseError); with the action raCorrect the corrections replace the row's values.
+// EDatabaseError; read-only, blob and nested data-set fields refuse every correction); with the
+// action raCorrect the corrections replace the row's values.
 #include "platform/data/ClientDataSet.h"
 
 #include <QMap>

@@ -15,12 +15,13 @@ TDataPacket Packet() {
   p.Fields = {Def(QStringLiteral("ID"), TFieldType::ftString, 10, kKey),
               Def(QStringLiteral("NAME"), TFieldType::ftString, 20),
               Def(QStringLiteral("QTY"), TFieldType::ftInteger),
+              Def(QStringLiteral("PIC"), TFieldType::ftBlob),
               Nested(QStringLiteral("qSub"), {Def(QStringLiteral("ID"), TFieldType::ftString, 10),
                                                Def(QStringLiteral("SUB"), TFieldType::ftString, 10, kKey)})};
-  p.Rows = {Row({QStringLiteral("A"), QStringLiteral("a"), qlonglong(1), QVariant()},
+  p.Rows = {Row({QStringLiteral("A"), QStringLiteral("a"), qlonglong(1), QVariant(), QVariant()},
                 {{Row({QStringLiteral("A"), QStringLiteral("S1")})}}),
-            Row({QStringLiteral("B"), QStringLiteral("b"), qlonglong(2), QVariant()}, {{}}),
-            Row({QStringLiteral("C"), QStringLiteral("c"), qlonglong(3), QVariant()}, {{}})};
+            Row({QStringLiteral("B"), QStringLiteral("b"), qlonglong(2), QVariant(), QVariant()}, {{}}),
+            Row({QStringLiteral("C"), QStringLiteral("c"), qlonglong(3), QVariant(), QVariant()}, {{}})};
   return p;
 }
 
@@ -88,7 +89,7 @@ struct Fixture {
 };
 
 QList<QVariant> Current(const char* id, const char* name, int qty) {
-  return {QString::fromLatin1(id), QString::fromLatin1(name), qlonglong(qty), QVariant()};
+  return {QString::fromLatin1(id), QString::fromLatin1(name), qlonglong(qty), QVariant(), QVariant()};
 }
 
 }  // namespace
@@ -105,7 +106,7 @@ TEST(Reconcile, TheHandlerSeesTheRefusedRow) {
     EXPECT_EQ(e.Message(), QString::fromUtf8("資料已被他人修改"));
     EXPECT_EQ(e.ErrorCode(), 1);
     EXPECT_EQ(kind, TUpdateKind::ukModify);
-    ASSERT_EQ(rds->FieldCount(), 4);
+    ASSERT_EQ(rds->FieldCount(), 5);
     TField* name = rds->FieldByName(QStringLiteral("NAME"));
     EXPECT_EQ(name->DisplayLabel(), QString::fromUtf8("名稱"));
     EXPECT_EQ(name->AsString(), "mine");
@@ -295,6 +296,7 @@ TEST(Reconcile, CorrectionsAreCheckedByTheField) {
   f.ds.OnReconcileError = [&](TClientDataSet* rds, EReconcileError&, TUpdateKind, TReconcileAction& action) {
     EXPECT_THROW(rds->FieldByName(QStringLiteral("QTY"))->SetNewValue(QStringLiteral("abc")), EDatabaseError);
     EXPECT_THROW(rds->FieldByName(QStringLiteral("qSub"))->SetNewValue(QStringLiteral("abc")), EDatabaseError);
+    EXPECT_THROW(rds->FieldByName(QStringLiteral("PIC"))->SetNewValue(QStringLiteral("abc")), EDatabaseError);
     rds->FieldByName(QStringLiteral("QTY"))->SetNewValue(QStringLiteral("42"));
     EXPECT_EQ(rds->FieldByName(QStringLiteral("QTY"))->NewValue(), QVariant(qlonglong(42)));
     action = raCorrect;
