@@ -3,6 +3,8 @@
 // definitions and rows, nested details included), the delta (the change log of an apply) and
 // the apply result (the refused rows). The byte layout is in docs/wire.md; the codec here is
 // the only one, used by client and server alike.
+#include "platform/text/Exception.h"
+
 #include <QBitArray>
 #include <QByteArray>
 #include <QList>
@@ -13,6 +15,13 @@
 #include <vector>
 
 namespace data {
+
+// A packet, delta or apply result that is not valid.
+class EDataPacketError : public Exception {
+ public:
+  using Exception::Exception;
+  QString ClassName() const override { return QStringLiteral("EDataPacketError"); }
+};
 
 enum class TFieldType : uint8_t {
   ftUnknown = 0,

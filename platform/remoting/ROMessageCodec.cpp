@@ -1,7 +1,7 @@
 #include "platform/remoting/ROMessageCodec.h"
 
 #include "platform/remoting/ROException.h"
-#include "platform/text/Codec950.h"
+#include "platform/text/ByteStream.h"
 
 #include <zlib.h>
 
@@ -18,83 +18,22 @@ constexpr uint8_t kFlagCompressed = 0x01;
   throw EROInvalidMessage(QStringLiteral("訊息格式錯誤: ") + QString::fromLatin1(what));
 }
 
-class Writer {
+// Names longer than a u16 length can say are refused when writing.
+class Writer : public ByteWriter {
  public:
-  explicit Writer(QByteArray& out) : out_(out) {}
-  void u8(uint8_t v) { out_.append(char(v)); }
-  void u16(uint16_t v) { raw(&v, 2); }
-  void u32(uint32_t v) { raw(&v, 4); }
-  void i32(int32_t v) { raw(&v, 4); }
-  void i64(int64_t v) { raw(&v, 8); }
-  void f64(double v) { raw(&v, 8); }
-  void raw(const void* p, size_t n) { out_.append(static_cast<const char*>(p), qsizetype(n)); }
+  using ByteWriter::ByteWriter;
   void name(const QString& s) {
-    const QByteArray b = s.toUtf8();
-    if (b.size() > 0xFFFF) throw EROException(QStringLiteral("名稱過長"));
-    u16(uint16_t(b.size()));
-    out_.append(b);
+    if (!ByteWriter::name(s)) throw EROException(QStringLiteral("名稱過長"));
   }
   void bytes(const QByteArray& b) {
     if (uint64_t(b.size()) > kMaxBodySize) throw EROException(QStringLiteral("資料過大"));
-    u32(uint32_t(b.size()));
-    out_.append(b);
+    ByteWriter::bytes(b);
   }
-  void wide(const QString& s) {
-    u32(uint32_t(s.size()));
-    raw(s.utf16(), size_t(s.size()) * 2);
-  }
-
- private:
-  QByteArray& out_;
 };
 
-static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the wire format is written little-endian");
-
-class Reader {
+class Reader : public ByteReader {
  public:
-  Reader(const char* p, size_t n) : p_(p), n_(n) {}
-  size_t left() const { return n_ - pos_; }
-  void need(size_t k) const {
-    if (k > left()) bad("length past the end");
-  }
-  uint8_t u8() { need(1); return uint8_t(p_[pos_++]); }
-  uint16_t u16() { uint16_t v; get(&v, 2); return v; }
-  uint32_t u32() { uint32_t v; get(&v, 4); return v; }
-  int32_t i32() { int32_t v; get(&v, 4); return v; }
-  int64_t i64() { int64_t v; get(&v, 8); return v; }
-  double f64() { double v; get(&v, 8); return v; }
-  void get(void* dst, size_t k) {
-    need(k);
-    std::memcpy(dst, p_ + pos_, k);
-    pos_ += k;
-  }
-  QString name() {
-    const uint16_t len = u16();
-    need(len);
-    QString s = QString::fromUtf8(p_ + pos_, len);
-    pos_ += len;
-    return s;
-  }
-  QByteArray bytes() {
-    const uint32_t len = u32();
-    need(len);
-    QByteArray b(p_ + pos_, qsizetype(len));
-    pos_ += len;
-    return b;
-  }
-  QString wide() {
-    const uint32_t count = u32();
-    if (count > left() / 2) bad("length past the end");
-    QString s(qsizetype(count), Qt::Uninitialized);
-    std::memcpy(s.data(), p_ + pos_, size_t(count) * 2);
-    pos_ += size_t(count) * 2;
-    return s;
-  }
-
- private:
-  const char* p_;
-  size_t n_;
-  size_t pos_ = 0;
+  Reader(const char* p, size_t n) : ByteReader(p, n, &bad) {}
 };
 
 void writeValue(Writer& w, const Value& v, int depth);

@@ -1,5 +1,6 @@
 #include "platform/os/FileVersion.h"
 #include "platform/os/ProgramPath.h"
+#include "tests/support/StampVersion.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,19 +24,9 @@ TEST(FileVersion, StampAddedWithObjcopyIsRead) {
   // Third-party modules get their version the same way in tests.
   QTemporaryDir dir;
   const QString bin = dir.filePath(QStringLiteral("mod"));
-  const QString sec = dir.filePath(QStringLiteral("ver.bin"));
-  ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/true"), bin));
-  QFile f(sec);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  const unsigned char v[16] = {'O', 'R', 'L', 'M', 'V', 'E', 'R', 0, 3, 0, 0, 0, 1, 0, 0x17, 0xA2};
-  f.write(reinterpret_cast<const char*>(v), 16);
-  f.close();
+  ASSERT_TRUE(MakeVersionedFile(bin, QString()));
   EXPECT_EQ(os::fileVersionString(bin), QString());
-  ASSERT_EQ(QProcess::execute(QStringLiteral("objcopy"),
-                              {QStringLiteral("--add-section"), QStringLiteral(".orlimver=") + sec,
-                               QStringLiteral("--set-section-flags"),
-                               QStringLiteral(".orlimver=alloc,readonly"), bin}),
-            0);
+  ASSERT_TRUE(MakeVersionedFile(bin, QStringLiteral("3.0.1.41495")));
   EXPECT_EQ(os::fileVersionString(bin), QStringLiteral("3.0.1.41495"));
 }
 

@@ -1,0 +1,26 @@
+// Feeds arbitrary bytes to the data packet, delta and apply-result decoders. A decoded value
+// must encode again; bytes that are not code page 950 text decode to U+FFFD and encode as "?",
+// so the content must be stable from the second round on.
+#include "platform/data/DataPacket.h"
+
+#include <cstdlib>
+
+namespace {
+template <typename Decode, typename Encode>
+void roundTrip(const QByteArray& bytes, Decode decode, Encode encode) {
+  try {
+    const auto first = decode(bytes);
+    const auto v = decode(encode(first));
+    if (!(decode(encode(v)) == v)) std::abort();
+  } catch (const data::EDataPacketError&) {
+  }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const QByteArray b = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+  roundTrip(b, data::DecodePacket, data::EncodePacket);
+  roundTrip(b, data::DecodeDelta, data::EncodeDelta);
+  roundTrip(b, data::DecodeApplyResult, data::EncodeApplyResult);
+  return 0;
+}

@@ -1,0 +1,491 @@
+#include "platform/data/DataPacket.h"
+
+#include "platform/text/ByteStream.h"
+#include "platform/text/Codec950.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace data {
+
+bool TFieldDef::operator==(const TFieldDef& o) const {
+  return Name == o.Name && DataType == o.DataType && Size == o.Size && Precision == o.Precision &&
+         Scale == o.Scale && Flags == o.Flags && Children == o.Children;
+}
+
+namespace {
+
+// Values compare as they travel: doubles bit for bit, text and bytes exactly.
+bool sameValue(const QVariant& a, const QVariant& b) {
+  if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
+  if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double) {
+    const double x = a.toDouble(), y = b.toDouble();
+    return std::memcmp(&x, &y, sizeof x) == 0;
+  }
+  return a.typeId() == b.typeId() && a == b;
+}
+
+bool sameValues(const QList<QVariant>& a, const QList<QVariant>& b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (!sameValue(a[i], b[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+bool TPacketRow::operator==(const TPacketRow& o) const {
+  return sameValues(Values, o.Values) && Details == o.Details;
+}
+
+bool TDeltaRow::operator==(const TDeltaRow& o) const {
+  return RowId == o.RowId && Kind == o.Kind && sameValues(OldValues, o.OldValues) &&
+         sameValues(NewValues, o.NewValues) && Assigned == o.Assigned && Details == o.Details;
+}
+
+bool TApplyError::operator==(const TApplyError& o) const {
+  return RowId == o.RowId && ErrorCode == o.ErrorCode && Message == o.Message &&
+         HasCurrent == o.HasCurrent && sameValues(CurrentValues, o.CurrentValues);
+}
+
+bool TApplyResult::operator==(const TApplyResult& o) const {
+  return ErrorCount == o.ErrorCount && RolledBack == o.RolledBack && Errors == o.Errors;
+}
+
+namespace {
+
+constexpr int kMaxDepth = 8;
+constexpr char kPacketMagic[4] = {'O', 'D', 'P', '1'};
+constexpr char kDeltaMagic[4] = {'O', 'D', 'D', '1'};
+constexpr char kResultMagic[4] = {'O', 'D', 'R', '1'};
+
+[[noreturn]] void bad(const char* what) {
+  throw EDataPacketError(QStringLiteral("資料封包格式錯誤: ") + QString::fromLatin1(what));
+}
+
+[[noreturn]] void badValue(const QString& field) {
+  throw EDataPacketError(QStringLiteral("欄位 %1 的值與型別不符").arg(field));
+}
+
+bool validType(uint8_t t) { return t >= 1 && t <= uint8_t(TFieldType::ftDataSet); }
+
+// Exact decimal text: optional "-", digits, optionally "." and digits.
+bool validDecimal(const QString& s) {
+  qsizetype i = 0, n = s.size();
+  if (i < n && s[i] == QLatin1Char('-')) ++i;
+  const qsizetype intStart = i;
+  while (i < n && s[i].isDigit() && s[i].unicode() < 128) ++i;
+  if (i == intStart) return false;
+  if (i < n && s[i] == QLatin1Char('.')) {
+    const qsizetype fracStart = ++i;
+    while (i < n && s[i].isDigit() && s[i].unicode() < 128) ++i;
+    if (i == fracStart) return false;
+  }
+  return i == n && n <= 80;
+}
+
+// ---- writing
+
+void writeDefs(ByteWriter& w, const QList<TFieldDef>& defs, int depth) {
+  if (depth > kMaxDepth) throw EDataPacketError(QStringLiteral("巢狀資料過深"));
+  if (defs.size() > 0xFFFF) throw EDataPacketError(QStringLiteral("欄位過多"));
+  w.u16(uint16_t(defs.size()));
+  for (const TFieldDef& d : defs) {
+    if (!validType(uint8_t(d.DataType)))
+      throw EDataPacketError(QStringLiteral("欄位 %1 的型別不明").arg(d.Name));
+    if (!w.name(d.Name)) throw EDataPacketError(QStringLiteral("欄位名稱過長"));
+    w.u8(uint8_t(d.DataType));
+    w.i32(d.Size);
+    w.u16(uint16_t(d.Precision));
+    w.u16(uint16_t(d.Scale));
+    w.u16(d.Flags);
+    if (d.DataType == TFieldType::ftDataSet) writeDefs(w, d.Children, depth + 1);
+  }
+}
+
+void writeValue(ByteWriter& w, const TFieldDef& d, const QVariant& v) {
+  bool ok = true;
+  switch (d.DataType) {
+    case TFieldType::ftString:
+    case TFieldType::ftMemo: w.bytes(cp950::encode(v.toString())); break;
+    case TFieldType::ftWideString:
+    case TFieldType::ftWideMemo: w.wide(v.toString()); break;
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftAutoInc: {
+      const qlonglong x = v.toLongLong(&ok);
+      if (!ok || x < INT32_MIN || x > INT32_MAX) badValue(d.Name);
+      w.i32(int32_t(x));
+      break;
+    }
+    case TFieldType::ftLargeint: {
+      const qlonglong x = v.toLongLong(&ok);
+      if (!ok) badValue(d.Name);
+      w.i64(x);
+      break;
+    }
+    case TFieldType::ftFloat:
+    case TFieldType::ftSQLTimeStamp:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftDate:
+    case TFieldType::ftTime: {
+      const double x = v.toDouble(&ok);
+      if (!ok) badValue(d.Name);
+      w.f64(x);
+      break;
+    }
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd: {
+      const QString s = v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', d.Scale)
+                                                        : v.toString();
+      if (!validDecimal(s)) badValue(d.Name);
+      w.name(s);
+      break;
+    }
+    case TFieldType::ftBoolean: w.u8(v.toBool() ? 1 : 0); break;
+    case TFieldType::ftBlob: w.bytes(v.toByteArray()); break;
+    case TFieldType::ftDataSet:
+    case TFieldType::ftUnknown: break;
+  }
+}
+
+// A null bitmap (bit i set: field i is null; ftDataSet fields never are) and the values.
+void writeValues(ByteWriter& w, const QList<TFieldDef>& defs, const QList<QVariant>& values,
+                 const QBitArray* assigned) {
+  const qsizetype n = defs.size();
+  if (values.size() != n) throw EDataPacketError(QStringLiteral("資料列的欄位數不符"));
+  QByteArray nulls((n + 7) / 8, 0);
+  for (qsizetype i = 0; i < n; ++i)
+    if (defs[i].DataType != TFieldType::ftDataSet && values[i].isNull() &&
+        (!assigned || assigned->testBit(i)))
+      nulls[i / 8] = char(nulls[i / 8] | (1 << (i % 8)));
+  w.raw(nulls.constData(), size_t(nulls.size()));
+  for (qsizetype i = 0; i < n; ++i) {
+    if (assigned && !assigned->testBit(i)) continue;
+    if (defs[i].DataType == TFieldType::ftDataSet || values[i].isNull()) continue;
+    writeValue(w, defs[i], values[i]);
+  }
+}
+
+QBitArray bitsFrom(const QByteArray& b, qsizetype n) {
+  QBitArray bits(n);
+  for (qsizetype i = 0; i < n; ++i) bits.setBit(i, (uchar(b[i / 8]) >> (i % 8)) & 1);
+  return bits;
+}
+
+QByteArray bytesFrom(const QBitArray& bits) {
+  QByteArray b((bits.size() + 7) / 8, 0);
+  for (qsizetype i = 0; i < bits.size(); ++i)
+    if (bits.testBit(i)) b[i / 8] = char(b[i / 8] | (1 << (i % 8)));
+  return b;
+}
+
+QList<qsizetype> detailIndexes(const QList<TFieldDef>& defs) {
+  QList<qsizetype> out;
+  for (qsizetype i = 0; i < defs.size(); ++i)
+    if (defs[i].DataType == TFieldType::ftDataSet) out << i;
+  return out;
+}
+
+void writeRows(ByteWriter& w, const QList<TFieldDef>& defs, const std::vector<TPacketRow>& rows) {
+  const auto details = detailIndexes(defs);
+  w.u32(uint32_t(rows.size()));
+  for (const TPacketRow& r : rows) {
+    writeValues(w, defs, r.Values, nullptr);
+    if (r.Details.size() != size_t(details.size()) && !(r.Details.empty()))
+      throw EDataPacketError(QStringLiteral("明細資料數不符"));
+    for (qsizetype k = 0; k < details.size(); ++k) {
+      static const std::vector<TPacketRow> none;
+      writeRows(w, defs[details[k]].Children, r.Details.empty() ? none : r.Details[size_t(k)]);
+    }
+  }
+}
+
+void writeDeltaRows(ByteWriter& w, const QList<TFieldDef>& defs, const std::vector<TDeltaRow>& rows) {
+  const auto details = detailIndexes(defs);
+  w.u32(uint32_t(rows.size()));
+  for (const TDeltaRow& r : rows) {
+    w.i32(r.RowId);
+    w.u8(uint8_t(r.Kind));
+    if (r.Kind != TUpdateKind::ukInsert) writeValues(w, defs, r.OldValues, nullptr);
+    if (r.Kind != TUpdateKind::ukDelete) {
+      if (r.Assigned.size() != defs.size()) throw EDataPacketError(QStringLiteral("資料列的欄位數不符"));
+      const QByteArray a = bytesFrom(r.Assigned);
+      w.raw(a.constData(), size_t(a.size()));
+      writeValues(w, defs, r.NewValues, &r.Assigned);
+    }
+    if (r.Details.size() != size_t(details.size()) && !r.Details.empty())
+      throw EDataPacketError(QStringLiteral("明細資料數不符"));
+    for (qsizetype k = 0; k < details.size(); ++k) {
+      static const std::vector<TDeltaRow> none;
+      writeDeltaRows(w, defs[details[k]].Children, r.Details.empty() ? none : r.Details[size_t(k)]);
+    }
+  }
+}
+
+// ---- reading
+
+class Reader : public ByteReader {
+ public:
+  explicit Reader(const QByteArray& b) : ByteReader(b.constData(), size_t(b.size()), &bad) {}
+  void magic(const char* m) {
+    char got[4];
+    get(got, 4);
+    if (std::memcmp(got, m, 4) != 0) bad("unknown kind");
+  }
+  void end() {
+    if (left() != 0) bad("bytes after the end");
+  }
+};
+
+QList<TFieldDef> readDefs(Reader& r, int depth) {
+  if (depth > kMaxDepth) bad("nesting too deep");
+  const uint16_t n = r.u16();
+  if (size_t(n) * 13 > r.left()) bad("field count past the end");
+  QList<TFieldDef> defs;
+  defs.reserve(n);
+  for (uint16_t i = 0; i < n; ++i) {
+    TFieldDef d;
+    d.Name = r.name();
+    const uint8_t t = r.u8();
+    if (!validType(t)) bad("unknown field type");
+    d.DataType = TFieldType(t);
+    d.Size = r.i32();
+    d.Precision = r.u16();
+    d.Scale = r.u16();
+    d.Flags = r.u16();
+    if (d.Size < 0) bad("negative field size");
+    if (d.DataType == TFieldType::ftDataSet) d.Children = readDefs(r, depth + 1);
+    defs.append(std::move(d));
+  }
+  return defs;
+}
+
+QVariant readValue(Reader& r, TFieldType t) {
+  switch (t) {
+    case TFieldType::ftString:
+    case TFieldType::ftMemo: return QVariant(cp950::decode(r.bytes()));
+    case TFieldType::ftWideString:
+    case TFieldType::ftWideMemo: return QVariant(r.wide());
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftAutoInc: return QVariant(qlonglong(r.i32()));
+    case TFieldType::ftLargeint: return QVariant(qlonglong(r.i64()));
+    case TFieldType::ftFloat:
+    case TFieldType::ftSQLTimeStamp:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftDate:
+    case TFieldType::ftTime: return QVariant(r.f64());
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd: {
+      QString s = r.name();
+      if (!validDecimal(s)) bad("not a decimal number");
+      return QVariant(s);
+    }
+    case TFieldType::ftBoolean: {
+      const uint8_t b = r.u8();
+      if (b > 1) bad("boolean out of range");
+      return QVariant(b == 1);
+    }
+    case TFieldType::ftBlob: return QVariant(r.bytes());
+    case TFieldType::ftDataSet:
+    case TFieldType::ftUnknown: break;
+  }
+  bad("unknown field type");
+}
+
+QList<QVariant> readValues(Reader& r, const QList<TFieldDef>& defs, const QBitArray* assigned) {
+  const qsizetype n = defs.size();
+  QByteArray nullBytes((n + 7) / 8, Qt::Uninitialized);
+  r.get(nullBytes.data(), size_t(nullBytes.size()));
+  const QBitArray nulls = bitsFrom(nullBytes, n);
+  QList<QVariant> values(n);
+  for (qsizetype i = 0; i < n; ++i) {
+    const bool isSet = defs[i].DataType == TFieldType::ftDataSet;
+    if (isSet) {
+      if (nulls.testBit(i)) bad("null bit on a nested data set");
+      continue;
+    }
+    if (assigned && !assigned->testBit(i)) {
+      if (nulls.testBit(i)) bad("null bit on an unassigned field");
+      continue;
+    }
+    if (!nulls.testBit(i)) values[i] = readValue(r, defs[i].DataType);
+  }
+  // Pad bits past the last field must be 0.
+  for (qsizetype i = n; i < nullBytes.size() * 8; ++i)
+    if ((uchar(nullBytes[i / 8]) >> (i % 8)) & 1) bad("stray null bit");
+  return values;
+}
+
+std::vector<TPacketRow> readRows(Reader& r, const QList<TFieldDef>& defs) {
+  const auto details = detailIndexes(defs);
+  // Every row takes at least its null bitmap and its detail counts (and a row of no fields
+  // counts as one byte), so a hostile count cannot outrun the bytes that remain.
+  const uint32_t n = r.count32(std::max<size_t>(1, size_t((defs.size() + 7) / 8) + size_t(details.size()) * 4));
+  std::vector<TPacketRow> rows;
+  rows.reserve(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    TPacketRow row;
+    row.Values = readValues(r, defs, nullptr);
+    for (qsizetype k : details) row.Details.push_back(readRows(r, defs[k].Children));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<TDeltaRow> readDeltaRows(Reader& r, const QList<TFieldDef>& defs) {
+  const auto details = detailIndexes(defs);
+  const uint32_t n = r.count32(5);
+  std::vector<TDeltaRow> rows;
+  rows.reserve(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    TDeltaRow row;
+    row.RowId = r.i32();
+    const uint8_t kind = r.u8();
+    if (kind < 1 || kind > 3) bad("unknown change kind");
+    row.Kind = TUpdateKind(kind);
+    if (row.Kind != TUpdateKind::ukInsert) row.OldValues = readValues(r, defs, nullptr);
+    if (row.Kind != TUpdateKind::ukDelete) {
+      QByteArray a((defs.size() + 7) / 8, Qt::Uninitialized);
+      r.get(a.data(), size_t(a.size()));
+      row.Assigned = bitsFrom(a, defs.size());
+      for (qsizetype b = defs.size(); b < a.size() * 8; ++b)
+        if ((uchar(a[b / 8]) >> (b % 8)) & 1) bad("stray assigned bit");
+      row.NewValues = readValues(r, defs, &row.Assigned);
+    }
+    for (qsizetype k : details) row.Details.push_back(readDeltaRows(r, defs[k].Children));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// Self-describing value for the current values of a refused row: type byte (0 = null).
+void writeTagged(ByteWriter& w, const QVariant& v) {
+  if (v.isNull()) {
+    w.u8(0);
+    return;
+  }
+  TFieldDef d;
+  switch (v.typeId()) {
+    case QMetaType::Bool: d.DataType = TFieldType::ftBoolean; break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: d.DataType = TFieldType::ftLargeint; break;
+    case QMetaType::Double:
+    case QMetaType::Float: d.DataType = TFieldType::ftFloat; break;
+    case QMetaType::QByteArray: d.DataType = TFieldType::ftBlob; break;
+    default: d.DataType = TFieldType::ftWideString;
+  }
+  w.u8(uint8_t(d.DataType));
+  writeValue(w, d, v);
+}
+
+QVariant readTagged(Reader& r) {
+  const uint8_t t = r.u8();
+  if (t == 0) return {};
+  if (!validType(t) || t == uint8_t(TFieldType::ftDataSet)) bad("unknown value type");
+  return readValue(r, TFieldType(t));
+}
+
+template <typename Fn>
+auto decodeGuarded(const QByteArray& bytes, Fn fn) {
+  Reader r(bytes);
+  auto out = fn(r);
+  r.end();
+  return out;
+}
+
+}  // namespace
+
+QByteArray EncodePacket(const TDataPacket& p) {
+  QByteArray out;
+  ByteWriter w(out);
+  w.raw(kPacketMagic, 4);
+  writeDefs(w, p.Fields, 0);
+  writeRows(w, p.Fields, p.Rows);
+  return out;
+}
+
+TDataPacket DecodePacket(const QByteArray& bytes) {
+  return decodeGuarded(bytes, [](Reader& r) {
+    r.magic(kPacketMagic);
+    TDataPacket p;
+    p.Fields = readDefs(r, 0);
+    p.Rows = readRows(r, p.Fields);
+    return p;
+  });
+}
+
+QByteArray EncodeDelta(const TDelta& d) {
+  QByteArray out;
+  ByteWriter w(out);
+  w.raw(kDeltaMagic, 4);
+  writeDefs(w, d.Fields, 0);
+  writeDeltaRows(w, d.Fields, d.Rows);
+  return out;
+}
+
+TDelta DecodeDelta(const QByteArray& bytes) {
+  return decodeGuarded(bytes, [](Reader& r) {
+    r.magic(kDeltaMagic);
+    TDelta d;
+    d.Fields = readDefs(r, 0);
+    d.Rows = readDeltaRows(r, d.Fields);
+    return d;
+  });
+}
+
+QByteArray EncodeApplyResult(const TApplyResult& res) {
+  QByteArray out;
+  ByteWriter w(out);
+  w.raw(kResultMagic, 4);
+  w.i32(res.ErrorCount);
+  w.u8(res.RolledBack ? 1 : 0);
+  w.u32(uint32_t(res.Errors.size()));
+  for (const TApplyError& e : res.Errors) {
+    w.i32(e.RowId);
+    w.i32(e.ErrorCode);
+    w.wide(e.Message);
+    w.u8(e.HasCurrent ? 1 : 0);
+    if (e.HasCurrent) {
+      if (e.CurrentValues.size() > 0xFFFF) throw EDataPacketError(QStringLiteral("欄位過多"));
+      w.u16(uint16_t(e.CurrentValues.size()));
+      for (const QVariant& v : e.CurrentValues) writeTagged(w, v);
+    }
+  }
+  return out;
+}
+
+TApplyResult DecodeApplyResult(const QByteArray& bytes) {
+  return decodeGuarded(bytes, [](Reader& r) {
+    r.magic(kResultMagic);
+    TApplyResult res;
+    res.ErrorCount = r.i32();
+    const uint8_t rb = r.u8();
+    if (rb > 1) bad("boolean out of range");
+    res.RolledBack = rb == 1;
+    const uint32_t n = r.count32(14);
+    res.Errors.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      TApplyError e;
+      e.RowId = r.i32();
+      e.ErrorCode = r.i32();
+      e.Message = r.wide();
+      const uint8_t hc = r.u8();
+      if (hc > 1) bad("boolean out of range");
+      e.HasCurrent = hc == 1;
+      if (e.HasCurrent) {
+        const uint16_t c = r.u16();
+        if (c > r.left()) bad("value count past the end");
+        for (uint16_t k = 0; k < c; ++k) e.CurrentValues.append(readTagged(r));
+      }
+      res.Errors.push_back(std::move(e));
+    }
+    if (res.ErrorCount < 0) bad("negative error count");
+    return res;
+  });
+}
+
+}  // namespace data

@@ -1,0 +1,107 @@
+#pragma once
+// Little-endian byte writer and bounds-checked reader, for the binary formats of the
+// program (messages, data packets). The reader checks every length against the bytes that
+// remain and reports a violation through the caller's fail function, which must throw.
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <cstring>
+
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the binary formats are written little-endian");
+
+class ByteWriter {
+ public:
+  explicit ByteWriter(QByteArray& out) : out_(out) {}
+  void u8(uint8_t v) { out_.append(char(v)); }
+  void u16(uint16_t v) { raw(&v, 2); }
+  void u32(uint32_t v) { raw(&v, 4); }
+  void i32(int32_t v) { raw(&v, 4); }
+  void i64(int64_t v) { raw(&v, 8); }
+  void f64(double v) { raw(&v, 8); }
+  void raw(const void* p, size_t n) { out_.append(static_cast<const char*>(p), qsizetype(n)); }
+  // u16 byte length + UTF-8; false when longer than 65535 bytes.
+  bool name(const QString& s) {
+    const QByteArray b = s.toUtf8();
+    if (b.size() > 0xFFFF) return false;
+    u16(uint16_t(b.size()));
+    out_.append(b);
+    return true;
+  }
+  // u32 byte length + bytes.
+  void bytes(const QByteArray& b) {
+    u32(uint32_t(b.size()));
+    out_.append(b);
+  }
+  // u32 count of UTF-16 code units + UTF-16LE.
+  void wide(const QString& s) {
+    u32(uint32_t(s.size()));
+    raw(s.utf16(), size_t(s.size()) * 2);
+  }
+  qsizetype size() const { return out_.size(); }
+
+ private:
+  QByteArray& out_;
+};
+
+class ByteReader {
+ public:
+  using Fail = void (*)(const char* what);  // must throw
+  ByteReader(const char* p, size_t n, Fail fail) : p_(p), n_(n), fail_(fail) {}
+  size_t left() const { return n_ - pos_; }
+  void need(size_t k) const {
+    if (k > left()) failed("length past the end");
+  }
+  uint8_t u8() {
+    need(1);
+    return uint8_t(p_[pos_++]);
+  }
+  uint16_t u16() { uint16_t v; get(&v, 2); return v; }
+  uint32_t u32() { uint32_t v; get(&v, 4); return v; }
+  int32_t i32() { int32_t v; get(&v, 4); return v; }
+  int64_t i64() { int64_t v; get(&v, 8); return v; }
+  double f64() { double v; get(&v, 8); return v; }
+  void get(void* dst, size_t k) {
+    need(k);
+    std::memcpy(dst, p_ + pos_, k);
+    pos_ += k;
+  }
+  QString name() {
+    const uint16_t len = u16();
+    need(len);
+    QString s = QString::fromUtf8(p_ + pos_, len);
+    pos_ += len;
+    return s;
+  }
+  QByteArray bytes() {
+    const uint32_t len = u32();
+    need(len);
+    QByteArray b(p_ + pos_, qsizetype(len));
+    pos_ += len;
+    return b;
+  }
+  QString wide() {
+    const uint32_t count = u32();
+    if (count > left() / 2) failed("length past the end");
+    QString s(qsizetype(count), Qt::Uninitialized);
+    std::memcpy(s.data(), p_ + pos_, size_t(count) * 2);
+    pos_ += size_t(count) * 2;
+    return s;
+  }
+  // A count of items that each take at least minBytes: refused when the rest cannot hold it.
+  uint32_t count32(size_t minBytes) {
+    const uint32_t c = u32();
+    if (minBytes && c > left() / minBytes) failed("count past the end");
+    return c;
+  }
+  [[noreturn]] void failed(const char* what) const {
+    fail_(what);
+    std::abort();  // fail must throw
+  }
+
+ private:
+  const char* p_;
+  size_t n_;
+  size_t pos_ = 0;
+  Fail fail_;
+};

@@ -1,0 +1,172 @@
+#include "platform/data/DataPacket.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+using namespace data;
+
+namespace {
+
+TFieldDef def(const char* name, TFieldType t, int size = 0, uint16_t flags = pfInUpdate | pfInWhere) {
+  TFieldDef d;
+  d.Name = QString::fromLatin1(name);
+  d.DataType = t;
+  d.Size = size;
+  d.Flags = flags;
+  if (t == TFieldType::ftBCD) {
+    d.Precision = 18;
+    d.Scale = 2;
+  }
+  return d;
+}
+
+// A case with one nested page list, as an inspection case carries its pages.
+TDataPacket samplePacket() {
+  TDataPacket p;
+  TFieldDef pages = def("qPages", TFieldType::ftDataSet);
+  pages.Children = {def("CCMID", TFieldType::ftString, 38, pfInKey | pfInWhere | pfInUpdate),
+                    def("PAGENO", TFieldType::ftInteger), def("CCMDATA", TFieldType::ftMemo)};
+  p.Fields = {def("CCMID", TFieldType::ftString, 38, pfInKey | pfInWhere | pfInUpdate),
+              def("NAME", TFieldType::ftWideString, 100),
+              def("AMOUNT", TFieldType::ftBCD),
+              def("RATE", TFieldType::ftFloat),
+              def("CREATED", TFieldType::ftSQLTimeStamp),
+              def("OK", TFieldType::ftBoolean),
+              def("BIG", TFieldType::ftLargeint),
+              def("PIC", TFieldType::ftBlob),
+              pages};
+  TPacketRow r1;
+  r1.Values = {QStringLiteral("{A}"), QString::fromUtf8("消防\xF0\xA0\xAE\x9F"), QStringLiteral("-1234567890123456.78"),
+               0.1, 45254.375, true, qlonglong(1) << 40, QByteArray("\x00\x01\xFF", 3), QVariant()};
+  TPacketRow page;
+  page.Values = {QStringLiteral("{A}"), qlonglong(1), QStringLiteral("1=台北\r\n")};
+  r1.Details = {{page, page}};
+  TPacketRow r2;  // nulls everywhere, and empty text distinct from null
+  r2.Values = {QStringLiteral(""), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+               QVariant(), QVariant(), QVariant()};
+  r2.Details = {{}};
+  p.Rows = {r1, r2};
+  return p;
+}
+
+TDelta sampleDelta() {
+  const TDataPacket p = samplePacket();
+  TDelta d;
+  d.Fields = p.Fields;
+  const qsizetype n = d.Fields.size();
+  TDeltaRow mod;
+  mod.RowId = 1;
+  mod.Kind = TUpdateKind::ukModify;
+  mod.OldValues = p.Rows[0].Values;
+  mod.NewValues = QList<QVariant>(n);
+  mod.Assigned = QBitArray(n);
+  mod.Assigned.setBit(1);
+  mod.NewValues[1] = QStringLiteral("新名稱");
+  mod.Assigned.setBit(3);  // assigned null: the value is cleared
+  TDeltaRow pageIns;
+  pageIns.RowId = 2;
+  pageIns.Kind = TUpdateKind::ukInsert;
+  pageIns.NewValues = {QVariant(), qlonglong(3), QStringLiteral("5=Y\r\n")};
+  pageIns.Assigned = QBitArray(3, true);
+  pageIns.Assigned.clearBit(0);  // the parent key is left to the server
+  mod.Details = {{pageIns}};
+  TDeltaRow del;
+  del.RowId = 3;
+  del.Kind = TUpdateKind::ukDelete;
+  del.OldValues = p.Rows[1].Values;
+  del.Details = {{}};
+  d.Rows = {mod, del};
+  return d;
+}
+
+}  // namespace
+
+TEST(DataPacket, PacketRoundTripKeepsTypesNullsAndNestedRows) {
+  const TDataPacket p = samplePacket();
+  const TDataPacket back = DecodePacket(EncodePacket(p));
+  EXPECT_EQ(back, p);
+  EXPECT_TRUE(back.Rows[1].Values[1].isNull());
+  EXPECT_FALSE(back.Rows[1].Values[0].isNull());  // empty, not null
+  // 8-bit fields carry code page 950: the character outside it is lost only there.
+  EXPECT_EQ(back.Rows[0].Values[1].toString(), p.Rows[0].Values[1].toString());
+  EXPECT_EQ(back.Rows[0].Details[0][0].Values[2].toString(), QStringLiteral("1=台北\r\n"));
+  EXPECT_EQ(back.Rows[0].Values[2].toString(), QStringLiteral("-1234567890123456.78"));  // exact
+}
+
+TEST(DataPacket, DeltaRoundTripKeepsAssignedNullsAndNestedChanges) {
+  const TDelta d = sampleDelta();
+  const TDelta back = DecodeDelta(EncodeDelta(d));
+  EXPECT_EQ(back, d);
+  EXPECT_TRUE(back.Rows[0].Assigned.testBit(3));
+  EXPECT_TRUE(back.Rows[0].NewValues[3].isNull());
+  EXPECT_FALSE(back.Rows[0].Assigned.testBit(2));
+  EXPECT_EQ(back.Rows[0].Details[0][0].Kind, TUpdateKind::ukInsert);
+}
+
+TEST(DataPacket, ApplyResultRoundTrip) {
+  TApplyResult r;
+  r.ErrorCount = 2;
+  r.RolledBack = true;
+  TApplyError e1;
+  e1.RowId = 7;
+  e1.ErrorCode = 1;
+  e1.Message = QStringLiteral("資料已被其他使用者修改");
+  e1.HasCurrent = true;
+  e1.CurrentValues = {QStringLiteral("x"), QVariant(), qlonglong(5), 2.5, true, QByteArray("b")};
+  TApplyError e2;
+  e2.RowId = 9;
+  e2.Message = QStringLiteral("找不到資料");
+  r.Errors = {e1, e2};
+  EXPECT_EQ(DecodeApplyResult(EncodeApplyResult(r)), r);
+}
+
+TEST(DataPacket, ValuesThatDoNotFitTheirFieldAreRefusedWhenEncoding) {
+  TDataPacket p;
+  p.Fields = {def("N", TFieldType::ftInteger)};
+  TPacketRow r;
+  for (const QVariant& v : {QVariant(QStringLiteral("abc")), QVariant(qlonglong(1) << 33)}) {
+    r.Values = {v};
+    p.Rows = {r};
+    EXPECT_THROW(EncodePacket(p), EDataPacketError);
+  }
+  p.Fields = {def("D", TFieldType::ftBCD)};
+  r.Values = {QStringLiteral("1e5")};
+  p.Rows = {r};
+  EXPECT_THROW(EncodePacket(p), EDataPacketError);
+  r.Values = {QVariant(1.5), QVariant()};  // wrong number of values
+  p.Rows = {r};
+  EXPECT_THROW(EncodePacket(p), EDataPacketError);
+}
+
+TEST(DataPacket, EveryTruncationAndStrayByteIsRefused) {
+  const QByteArray encoded[] = {EncodePacket(samplePacket()), EncodeDelta(sampleDelta())};
+  for (int k = 0; k < 2; ++k) {
+    const QByteArray& full = encoded[k];
+    auto decode = [k](const QByteArray& b) {
+      if (k == 0) DecodePacket(b);
+      else DecodeDelta(b);
+    };
+    for (int n = 0; n < full.size(); ++n) EXPECT_THROW(decode(full.left(n)), EDataPacketError) << n;
+    EXPECT_THROW(decode(full + "x"), EDataPacketError);
+  }
+  EXPECT_THROW(DecodeDelta(encoded[0]), EDataPacketError);  // a packet is not a delta
+}
+
+TEST(DataPacket, HostileCountsAndRandomDamageNeverCrash) {
+  // A packet of no fields claiming four billion rows.
+  QByteArray p("ODP1\x00\x00\xFF\xFF\xFF\xFF", 10);
+  EXPECT_THROW(DecodePacket(p), EDataPacketError);
+  QRandomGenerator rng(3);
+  const QByteArray good = EncodeDelta(sampleDelta());
+  for (int i = 0; i < 5000; ++i) {
+    QByteArray b = good;
+    for (int k = 0, n = 1 + int(rng.bounded(3)); k < n; ++k) b[int(rng.bounded(b.size()))] = char(rng.bounded(256));
+    try {
+      DecodeDelta(b);
+    } catch (const EDataPacketError&) {
+    }
+  }
+  SUCCEED();
+}
+
