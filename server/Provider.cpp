@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -280,6 +281,14 @@ QVariant readColumn(sqlite3_stmt* st, int c, TFieldType t) {
     case TFieldType::ftBoolean:
       if (ct == SQLITE_INTEGER) return QVariant(sqlite3_column_int64(st, c) != 0);
       break;
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd:
+      if (ct == SQLITE_TEXT) {
+        const auto d = CanonicalDecimal(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                        sqlite3_column_bytes(st, c));
+        return d ? QVariant(*d) : QVariant();
+      }
+      break;
     default: break;
   }
   return StoredToPacket(storedValue(st, c), t);
@@ -537,13 +546,19 @@ class Applier {
     ++result.ErrorCount;
   }
 
-  void exec(const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(h_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-      const std::string msg = err ? err : "unknown";
-      sqlite3_free(err);
-      throw DbError("SQL error: " + msg);
-    }
+  // A statement prepared once per apply, reset for this use.
+  Stmt& prepared(const QString& sql) {
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) it = cache_.emplace(sql, std::make_unique<Stmt>(h_, sql)).first;
+    it->second->reset();
+    return *it->second;
+  }
+  // Each row runs in a savepoint of its own.
+  void savepoint() { prepared(QStringLiteral("SAVEPOINT orlim_row")).step(); }
+  void release() { prepared(QStringLiteral("RELEASE orlim_row")).step(); }
+  void undo() {
+    prepared(QStringLiteral("ROLLBACK TO orlim_row")).step();
+    release();
   }
 
   // Runs a writing statement; a refusal of the database becomes a Refusal.
@@ -615,12 +630,13 @@ class Applier {
     }
     conds << restrictConds;
     binds << restrictBinds;
-    Stmt st(h_, QStringLiteral("SELECT ") + selectList(p) + fromClause(p) + QStringLiteral(" WHERE ") +
-                    conds.join(QStringLiteral(" AND ")));
+    Stmt& st = prepared(QStringLiteral("SELECT ") + selectList(p) + fromClause(p) + QStringLiteral(" WHERE ") +
+                        conds.join(QStringLiteral(" AND ")));
     st.bindAll(binds);
     if (!st.step()) return std::nullopt;
     QList<QVariant> row;
     for (int i = 0; i < p.fields.size(); ++i) row.append(readColumn(st.get(), i, p.fields[i].type));
+    st.reset();
     return row;
   }
 
@@ -662,7 +678,7 @@ class Applier {
     const QHash<int, QVariant> links = linkValues(p, parent, parentProvider, detailIndex);
 
     if (row.Kind == data::TUpdateKind::ukInsert) {
-      exec("SAVEPOINT orlim_row");
+      savepoint();
       QStringList cols;
       QList<QVariant> values;
       QList<QVariant> effective(nf);
@@ -700,7 +716,7 @@ class Applier {
       if (!refusal) {
         QStringList marks;
         for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
-        Stmt st(h_, QStringLiteral("INSERT INTO ") + quoteIdent(p.table) + QStringLiteral(" (") +
+        Stmt& st = prepared(QStringLiteral("INSERT INTO ") + quoteIdent(p.table) + QStringLiteral(" (") +
                         cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                         marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
         st.bindAll(values);
@@ -714,11 +730,11 @@ class Applier {
           refusal = Refusal{aeOutOfScope, QStringLiteral("這筆資料不屬於目前登入的使用者")};
       }
       if (refusal) {
-        exec("ROLLBACK TO orlim_row; RELEASE orlim_row");
+        undo();
         refuse(m, row, *refusal);
         return;
       }
-      exec("RELEASE orlim_row");
+      release();
       nestedRows(m, row, effective);
       return;
     }
@@ -775,22 +791,22 @@ class Applier {
       // nested rows first, under the row as it is stored
       nestedRows(m, row, *current);
       if (stopped()) return;
-      exec("SAVEPOINT orlim_row");
-      Stmt st(h_, QStringLiteral("DELETE FROM ") + quoteIdent(p.table) + QStringLiteral(" WHERE ") +
+      savepoint();
+      Stmt& st = prepared(QStringLiteral("DELETE FROM ") + quoteIdent(p.table) + QStringLiteral(" WHERE ") +
                       keyConds.join(QStringLiteral(" AND ")));
       st.bindAll(keyBinds);
       if (auto refusal = write(st)) {
-        exec("ROLLBACK TO orlim_row; RELEASE orlim_row");
+        undo();
         refuse(m, row, *refusal);
         return;
       }
-      exec("RELEASE orlim_row");
+      release();
       return;
     }
 
     QList<QVariant> effective = *current;
     if (!writes.isEmpty()) {
-      exec("SAVEPOINT orlim_row");
+      savepoint();
       QStringList sets;
       QList<QVariant> values;
       std::optional<Refusal> refusal;
@@ -803,7 +819,7 @@ class Applier {
         effective[f] = deltaNew(f);
       }
       if (!refusal) {
-        Stmt st(h_, QStringLiteral("UPDATE ") + quoteIdent(p.table) + QStringLiteral(" SET ") +
+        Stmt& st = prepared(QStringLiteral("UPDATE ") + quoteIdent(p.table) + QStringLiteral(" SET ") +
                         sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
                         keyConds.join(QStringLiteral(" AND ")));
         st.bindAll(values + keyBinds);
@@ -812,11 +828,11 @@ class Applier {
       if (!refusal && !parent && !inScope(p, effective))
         refusal = Refusal{aeOutOfScope, QStringLiteral("這筆資料不屬於目前登入的使用者")};
       if (refusal) {
-        exec("ROLLBACK TO orlim_row; RELEASE orlim_row");
+        undo();
         refuse(m, row, *refusal);
         return;
       }
-      exec("RELEASE orlim_row");
+      release();
     }
     nestedRows(m, row, effective);
   }
@@ -832,6 +848,7 @@ class Applier {
   sqlite3* h_;
   const SessionUser& user_;
   int maxErrors_;
+  std::map<QString, std::unique_ptr<Stmt>> cache_;
 };
 
 }  // namespace

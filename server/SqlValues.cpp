@@ -93,29 +93,41 @@ std::optional<double> StoredToDateTime(const QVariant& stored) {
 // ---------------------------------------------------------------------------------------
 // Decimals
 
-std::optional<QString> CanonicalDecimal(const QString& text) {
-  const QString s = text.trimmed();
-  int i = 0;
+std::optional<QString> CanonicalDecimal(const char* p, qsizetype n) {
+  qsizetype i = 0;
+  while (i < n && (p[i] == ' ' || p[i] == '\t')) ++i;
+  while (n > i && (p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
   bool negative = false;
-  if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+'))) {
-    negative = s[i] == QLatin1Char('-');
-    ++i;
+  if (i < n && (p[i] == '-' || p[i] == '+')) negative = p[i++] == '-';
+  auto digit = [&](qsizetype k) { return k < n && p[k] >= '0' && p[k] <= '9'; };
+  const qsizetype wholeStart = i;
+  while (digit(i)) ++i;
+  qsizetype wholeEnd = i, fracStart = i, fracEnd = i;
+  if (i < n && p[i] == '.') {
+    fracStart = ++i;
+    while (digit(i)) ++i;
+    fracEnd = i;
   }
-  QString whole, frac;
-  while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128) whole += s[i++];
-  if (i < s.size() && s[i] == QLatin1Char('.')) {
-    ++i;
-    while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128) frac += s[i++];
+  if (i != n || (wholeEnd == wholeStart && fracEnd == fracStart) || n - wholeStart > 62) return std::nullopt;
+  qsizetype w = wholeStart;
+  while (w + 1 < wholeEnd && p[w] == '0') ++w;
+  while (fracEnd > fracStart && p[fracEnd - 1] == '0') --fracEnd;
+  char buf[72];
+  int k = 0;
+  const bool zero = (wholeEnd == w || (wholeEnd - w == 1 && p[w] == '0')) && fracEnd == fracStart;
+  if (negative && !zero) buf[k++] = '-';
+  if (wholeEnd == w) buf[k++] = '0';
+  for (qsizetype j = w; j < wholeEnd; ++j) buf[k++] = p[j];
+  if (fracEnd > fracStart) {
+    buf[k++] = '.';
+    for (qsizetype j = fracStart; j < fracEnd; ++j) buf[k++] = p[j];
   }
-  if (i != s.size() || (whole.isEmpty() && frac.isEmpty()) || whole.size() + frac.size() > 60)
-    return std::nullopt;
-  while (whole.size() > 1 && whole[0] == QLatin1Char('0')) whole.remove(0, 1);
-  if (whole.isEmpty()) whole = QStringLiteral("0");
-  while (!frac.isEmpty() && frac.back() == QLatin1Char('0')) frac.chop(1);
-  QString out = whole;
-  if (!frac.isEmpty()) out += QLatin1Char('.') + frac;
-  if (negative && out != QLatin1String("0")) out.prepend(QLatin1Char('-'));
-  return out;
+  return QString::fromLatin1(buf, k);
+}
+
+std::optional<QString> CanonicalDecimal(const QString& text) {
+  const QByteArray b = text.toLatin1();
+  return CanonicalDecimal(b.constData(), b.size());
 }
 
 namespace {

@@ -37,6 +37,7 @@ std::optional<double> StoredToDateTime(const QVariant& stored);
 // fraction without trailing zeros ("1.50" gives "1.5", "-0" gives "0"). Nothing for text
 // that is not a decimal number.
 std::optional<QString> CanonicalDecimal(const QString& text);
+std::optional<QString> CanonicalDecimal(const char* text, qsizetype length);
 
 // A stored value as the packet value of a field of the type (null when unreadable).
 QVariant StoredToPacket(const QVariant& stored, data::TFieldType type);

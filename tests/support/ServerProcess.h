@@ -21,6 +21,7 @@ class ServerProcess {
   QString dataDir() const { return data_.path(); }
   QString updatesDir() const;
   bool running() const { return proc_->state() == QProcess::Running; }
+  qint64 processId() const { return proc_->processId(); }
 
  private:
   QTemporaryDir data_;
