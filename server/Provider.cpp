@@ -473,6 +473,9 @@ std::unique_ptr<LevelMap> mapLevel(const Provider& p, const QList<data::TFieldDe
     if (m->deltaOfField[f] >= 0) providerError(QStringLiteral("欄位「%1」重複").arg(d.Name));
     m->deltaOfField[f] = i;
   }
+  for (int f = 0; f < p.fields.size(); ++f)
+    if (isKey(p.fields[f]) && m->deltaOfField[f] < 0)
+      providerError(QStringLiteral("變更資料缺少鍵值欄位「%1」").arg(p.fields[f].name));
   return m;
 }
 
@@ -741,12 +744,8 @@ class Applier {
 
     // modify or delete: find the row by its old key among the rows it may reach
     QList<QVariant> oldKeys;
-    for (int f = 0; f < nf; ++f) {
-      if (!isKey(p.fields[f])) continue;
-      if (m.deltaOfField[f] < 0)
-        providerError(QStringLiteral("變更資料缺少鍵值欄位「%1」").arg(p.fields[f].name));
-      oldKeys << deltaOld(f);
-    }
+    for (int f = 0; f < nf; ++f)
+      if (isKey(p.fields[f])) oldKeys << deltaOld(f);
     const auto current = locate(p, oldKeys, rConds, rBinds);
     if (!current) {
       refuse(m, row, Refusal{aeNotFound, QStringLiteral("找不到這筆資料: 可能已被刪除,或不屬於目前登入的使用者")});

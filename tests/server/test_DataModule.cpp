@@ -397,6 +397,56 @@ TEST_F(DataModule, RowsOfAnotherUserCannotBeReachedOrChanged) {
   ASSERT_EQ(n.ErrorCount, 1);
   EXPECT_EQ(n.Errors[0].ErrorCode, 5);
   EXPECT_EQ(tableDump(*server), before);
+
+  // the same provider serves the user's own case: a detail fetched by a named parameter
+  const QString own = U("{A5-OWN}");
+  ASSERT_EQ(a.apply("pTest", top, {top.insert(6, {{"ID", own}, {"NAME", U("自己的")}})}).ErrorCount, 0);
+  ASSERT_EQ(a.apply("pTestNotes", notes, {notes.insert(7, {{"ID", U("{A5-NOTE2}")}, {"MASTERID", own}, {"TXT", U("備註")}})})
+                .ErrorCount,
+            0);
+  const TDataPacket mine = a.module->GetRecords(U("pTestNotes"), {ro::StringParam(U("MASTERID"), own)});
+  ASSERT_EQ(mine.Rows.size(), 1u);
+  EXPECT_EQ(notes.value(mine.Rows[0], "TXT"), QVariant(U("備註")));
+  // moving the note under the foreign case is refused and undone
+  const auto moved = a.apply("pTestNotes", notes, {notes.modify(8, mine.Rows[0], {{"MASTERID", kForeign}})});
+  ASSERT_EQ(moved.ErrorCount, 1);
+  EXPECT_EQ(moved.Errors[0].ErrorCode, 5);
+  EXPECT_EQ(a.module->GetRecords(U("pTestNotes"), {ro::StringParam(U("MASTERID"), own)}).Rows.size(), 1u);
+  // without its parameter the provider shows nothing
+  EXPECT_TRUE(a.module->GetRecords(U("pTestNotes"), {}).Rows.empty());
+  Client b(*server, kUserB);
+  EXPECT_TRUE(b.module->GetRecords(U("pTestNotes"), {ro::StringParam(U("MASTERID"), own)}).Rows.empty());
+}
+
+TEST_F(DataModule, LargeDeltasAndPacketsTravelCompressed) {
+  Client a(*server, kUserA);
+  const Level level{a.module->GetRecords(U("pBench"), {ro::StringParam({}, U("1 = 0"))}).Fields};
+  std::vector<TDeltaRow> rows;
+  for (int i = 1; i <= 600; ++i)
+    rows.push_back(level.insert(i, {{"ID", qlonglong(i)},
+                                    {"S01", U("臺北市第%1號").arg(i)},
+                                    {"I01", qlonglong(i * 3)},
+                                    {"B01", U("%1.50").arg(i)},
+                                    {"D01", EncodeDate(2023, 1, 1) + i},
+                                    {"L01", i % 2 == 0}}));
+  ASSERT_GT(data::EncodeDelta(TDelta{level.defs, rows}).size(), 4096);
+  const auto r = a.apply("pBench", level, rows, 0);
+  ASSERT_EQ(r.ErrorCount, 0) << r.Errors[0].Message.toStdString();
+
+  const TDataPacket p = a.module->GetRecords(U("pBench"), {ro::StringParam({}, U("M.ID >= 1 AND M.ID < 601"))});
+  ASSERT_EQ(p.Rows.size(), 600u);
+  EXPECT_EQ(level.value(p.Rows[599], "S01"), QVariant(U("臺北市第600號")));
+  EXPECT_EQ(level.value(p.Rows[599], "B01"), QVariant(U("600.5")));
+  EXPECT_EQ(level.value(p.Rows[0], "D01").toDouble(), EncodeDate(2023, 1, 2));
+  EXPECT_EQ(level.value(p.Rows[1], "L01"), QVariant(true));
+  EXPECT_TRUE(level.value(p.Rows[0], "S02").isNull());
+
+  std::vector<TDeltaRow> changes;
+  for (size_t i = 0; i < p.Rows.size(); ++i)
+    changes.push_back(level.modify(int(i) + 1, p.Rows[i], {{"S02", U("改%1").arg(i)}}));
+  ASSERT_EQ(a.apply("pBench", level, changes, 0).ErrorCount, 0);
+  const TDataPacket q = a.module->GetRecords(U("pBench"), {ro::StringParam({}, U("M.S02 LIKE '改%'"))});
+  EXPECT_EQ(q.Rows.size(), 600u);
 }
 
 TEST_F(DataModule, ValuesThatDoNotSuitTheirFieldsAreRefused) {
