@@ -322,7 +322,7 @@ void addScope(const Provider& p, const SessionUser& user, QStringList& conds, QL
 // Reads the rows of one level and, recursively, their nested rows.
 class Reader {
  public:
-  Reader(sqlite3* db, const Provider& p) : db_(db), p_(p) {
+  Reader(sqlite3* db, const Provider& p) : p_(p) {
     for (const ProviderDetail& d : p.details) {
       QStringList conds;
       QList<int> parentIdx;
@@ -374,12 +374,9 @@ class Reader {
     std::unique_ptr<Reader> reader;
     QList<int> parentIdx;
   };
-  sqlite3* db_;
   const Provider& p_;
   std::vector<Child> children_;
 };
-
-bool isTextParam(TFieldType t) { return IsTextType(t); }
 
 }  // namespace
 
@@ -396,7 +393,7 @@ data::TDataPacket FetchRecords(Database& db, const Provider& p, const ro::TRODat
   for (const ro::TRODataParam& prm : params) {
     if (prm.Name.isEmpty()) {
       if (!p.whereText) providerError(QStringLiteral("資料集「%1」不接受條件文字").arg(p.name));
-      if (!isTextParam(prm.DataType)) providerError(QStringLiteral("條件文字必須是字串參數"));
+      if (!IsTextType(prm.DataType)) providerError(QStringLiteral("條件文字必須是字串參數"));
       anyWhere = true;
       const QString text = prm.AsString();
       if (text.isEmpty()) continue;  // an empty condition adds nothing
@@ -492,7 +489,7 @@ struct Refusal {
 class Applier {
  public:
   Applier(Database& db, const SessionUser& user, int maxErrors)
-      : db_(db), h_(db.handle()), user_(user), maxErrors_(maxErrors) {}
+      : h_(db.handle()), user_(user), maxErrors_(maxErrors) {}
 
   void rows(const LevelMap& m, const std::vector<data::TDeltaRow>& rows, const QList<QVariant>* parent,
             const Provider* parentProvider, int detailIndex) {
@@ -843,7 +840,6 @@ class Applier {
     }
   }
 
-  Database& db_;
   sqlite3* h_;
   const SessionUser& user_;
   int maxErrors_;
