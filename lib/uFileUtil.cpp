@@ -5,6 +5,7 @@
 #include "platform/os/Shell.h"
 #include "platform/text/Codec950.h"
 #include "platform/text/Exception.h"
+#include "platform/ui/ModalSeam.h"
 
 #include <QStandardPaths>
 
@@ -79,7 +80,7 @@ bool ShellRun(const QString& aFile, const QString& aParams) {
     if (!found.isEmpty()) program = found;
   }
   if (os::isExecutableFile(program)) return os::startProgram(program, os::splitCommandLine(aParams));
-  return os::shellOpen(aFile);
+  return ui::shellOpen(aFile);
 }
 
-bool OpenByUrlHandler(const QString& aTarget) { return os::shellOpen(aTarget); }
+bool OpenByUrlHandler(const QString& aTarget) { return ui::shellOpen(aTarget); }

@@ -1,6 +1,7 @@
 #include "lib/uFileUtil.h"
 
 #include "platform/text/Exception.h"
+#include "platform/ui/ModalSeam.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,45 +53,16 @@ TEST(FileUtil, VersionTexts) {
   EXPECT_EQ(GetFileVersionString(QStringLiteral("/nonexistent")), QString());
 }
 
-namespace {
-// A stand-in xdg-open on PATH that records its argument and exits with a chosen code.
-class FakeOpener {
- public:
-  explicit FakeOpener(int exitCode) {
-    const QString script = dir_.filePath(QStringLiteral("xdg-open"));
-    QFile f(script);
-    f.open(QIODevice::WriteOnly);
-    f.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n")
-                .arg(log(), QString::number(exitCode)).toUtf8());
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    oldPath_ = qgetenv("PATH");
-    qputenv("PATH", dir_.path().toUtf8() + ":" + oldPath_);
-  }
-  ~FakeOpener() { qputenv("PATH", oldPath_); }
-  QString log() const { return dir_.filePath(QStringLiteral("called")); }
-  QString called() const {
-    QFile f(log());
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-  }
-  QString dir() const { return dir_.path(); }
-
- private:
-  QTemporaryDir dir_;
-  QByteArray oldPath_;
-};
-}  // namespace
-
-TEST(FileUtil, DocumentsAndAddressesGoToTheDefaultProgram) {
-  {
-    FakeOpener opener(0);
-    EXPECT_TRUE(OpenByUrlHandler(QStringLiteral("https://example.org/CG?a=1&b=2")));
-    EXPECT_EQ(opener.called(), QStringLiteral("https://example.org/CG?a=1&b=2"));
-    EXPECT_TRUE(ShellRun(QStringLiteral("/tmp/報告 書.pdf")));
-    EXPECT_EQ(opener.called(), QStringLiteral("/tmp/報告 書.pdf"));
-  }
-  FakeOpener failing(3);
-  EXPECT_FALSE(ShellRun(QStringLiteral("/tmp/x.pdf")));
+TEST(FileUtil, DocumentsAndAddressesGoThroughTheModalSeam) {
+  ui::ModalScript script;
+  script.then([](const ui::ModalRequest&) { ui::ModalAnswer a; a.opened = true; return a; })
+      .then([](const ui::ModalRequest&) { ui::ModalAnswer a; a.opened = false; return a; });
+  EXPECT_TRUE(OpenByUrlHandler(QStringLiteral("https://example.org/CG?a=1&b=2")));
+  EXPECT_FALSE(ShellRun(QStringLiteral("/tmp/報告 書.pdf")));
+  ASSERT_EQ(script.requests().size(), 2);
+  EXPECT_EQ(script.requests()[0].kind, ui::ModalRequest::Kind::ShellOpen);
+  EXPECT_EQ(script.requests()[0].text, QStringLiteral("https://example.org/CG?a=1&b=2"));
+  EXPECT_EQ(script.requests()[1].text, QStringLiteral("/tmp/報告 書.pdf"));
 }
 
 TEST(FileUtil, ProgramsStartDirectlyWithTheirParameters) {

@@ -6,6 +6,7 @@
 #include "tests/support/ServerProcess.h"
 #include "tests/support/StampVersion.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -29,7 +30,8 @@ class AutoUpdate : public ::testing::Test {
   QString serverFile(const QString& name) const { return QDir(server.updatesDir()).filePath(name); }
   static QString local() { return os::programFolder() + kName; }
 
-  static inline const QString kName = QStringLiteral("UpdTest_HiSecure.dll");
+  // Tests run in parallel processes that share the program folder: each uses names of its own.
+  static inline const QString kName = QStringLiteral("UpdTest%1_HiSecure.dll").arg(QCoreApplication::applicationPid());
   ServerProcess server;
   TAutoUpdate updater{server.baseUrl()};
 };
@@ -67,7 +69,7 @@ TEST_F(AutoUpdate, NeedUpdateSendsTheLocalVersion) {
 }
 
 TEST_F(AutoUpdate, AnEmptyDownloadLeavesTheFileAsItWas) {
-  const QString name = QStringLiteral("UpdTest_Empty.dll");
+  const QString name = QStringLiteral("UpdTest%1_Empty.dll").arg(QCoreApplication::applicationPid());
   QFile empty(serverFile(name));
   ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
   empty.close();

@@ -1,0 +1,170 @@
+#include "platform/ui/Application.h"
+
+#include "platform/os/ProgramPath.h"
+
+#include <QAbstractEventDispatcher>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QToolTip>
+#include <QWidget>
+
+#include "platform/ui/Action.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ModalSeam.h"
+
+namespace ui {
+
+namespace {
+
+// The classic desktop look, with the hint timing of the application.
+class ClassicStyle : public QProxyStyle {
+ public:
+  explicit ClassicStyle(QStyle* base) : QProxyStyle(base) {}
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* ret) const override {
+    if (hint == SH_ToolTip_WakeUpDelay) {
+      if (Application* a = Application::instance()) return a->hintStyle().showAfterMs;
+    }
+    return QProxyStyle::styleHint(hint, option, widget, ret);
+  }
+};
+
+QString hintOf(QWidget* w) {
+  for (; w; w = w->parentWidget()) {
+    if (!w->toolTip().isEmpty()) return w->toolTip();
+    if (w->isWindow()) break;
+  }
+  return QString();
+}
+
+}  // namespace
+
+void prepareEnvironment() {
+  installFontConfig();
+  // The screens are laid out for 96 DPI.
+  if (qEnvironmentVariableIsEmpty("QT_FONT_DPI")) qputenv("QT_FONT_DPI", "96");
+  if (qEnvironmentVariableIsEmpty("QT_ENABLE_HIGHDPI_SCALING"))
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+}
+
+Application::Application(int& argc, char** argv)
+    : QApplication((prepareEnvironment(), argc), argv) {
+  m_title = defaultTitle(applicationFilePath());
+  // Windows without a caption of their own show nothing else than the application title.
+  setApplicationDisplayName(m_title);
+  if (QStyle* base = QStyleFactory::create(QStringLiteral("Windows"))) {
+    auto* style = new ClassicStyle(base);
+    setStyle(style);
+    setPalette(style->standardPalette());
+  }
+  setFont(screenFont(kKaiFamily, 12));
+  m_hintStyle.font = screenFont(kKaiFamily, 12);
+  QToolTip::setFont(m_hintStyle.font);
+  installEventFilter(this);
+  if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance())
+    connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &Application::onAboutToBlock);
+}
+
+Application::~Application() { removeEventFilter(this); }
+
+Application* Application::instance() { return qobject_cast<Application*>(QCoreApplication::instance()); }
+
+QString Application::defaultTitle(const QString& programPath) { return os::defaultTitle(programPath); }
+
+void Application::terminate() {
+  m_terminated = true;
+  quit();
+}
+
+void Application::setHint(const QString& hint) {
+  if (hint == m_hint) return;
+  m_hint = hint;
+  emit hintChanged(m_hint);
+}
+
+void Application::setHintStyle(const HintStyle& style) {
+  m_hintStyle = style;
+  QToolTip::setFont(style.font.family().isEmpty() ? font() : style.font);
+}
+
+void Application::idle() {
+  if (m_inIdle) return;
+  m_inIdle = true;
+  Action::updateAll();
+  m_inIdle = false;
+  m_idleDirty = false;
+}
+
+void Application::onAboutToBlock() {
+  if (m_idleDirty) idle();
+}
+
+void Application::processMessages() { QCoreApplication::processEvents(); }
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Paint:
+    case QEvent::UpdateRequest:
+    case QEvent::LayoutRequest:
+      break;
+    default:
+      if (!m_inIdle) m_idleDirty = true;
+  }
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    handleException(std::current_exception());
+    return false;
+  }
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event) {
+  if (!watched->isWidgetType()) return false;
+  auto* w = static_cast<QWidget*>(watched);
+  switch (event->type()) {
+    case QEvent::Enter:
+      setHint(hintOf(w));
+      break;
+    case QEvent::Leave:
+      if (!w->isWindow()) setHint(hintOf(w->parentWidget()));
+      else setHint(QString());
+      break;
+    case QEvent::ToolTip: {
+      const QString text = w->toolTip();
+      if (text.isEmpty()) return false;
+      auto* he = static_cast<QHelpEvent*>(event);
+      QToolTip::showText(he->globalPos(), text, w, QRect(), m_hintStyle.hideAfterMs);
+      return true;
+    }
+    default:
+      break;
+  }
+  return false;
+}
+
+QString exceptionMessage(std::exception_ptr e) {
+  try {
+    if (e) std::rethrow_exception(e);
+  } catch (const std::exception& ex) {
+    return QString::fromUtf8(ex.what());
+  } catch (...) {
+    return QStringLiteral("Unknown error");
+  }
+  return QString();
+}
+
+void handleException(std::exception_ptr e) {
+  static bool inside = false;
+  if (inside || !e) return;
+  inside = true;
+  try {
+    const Application* app = Application::instance();
+    messageBox(exceptionMessage(e), app ? app->title() : QString(), mbOK, MsgIcon::Error);
+  } catch (...) {
+  }
+  inside = false;
+}
+
+}  // namespace ui

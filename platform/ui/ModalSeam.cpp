@@ -1,0 +1,231 @@
+#include "platform/ui/ModalSeam.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/os/Shell.h"
+#include "platform/ui/Action.h"
+#include "platform/ui/Form.h"
+
+namespace ui {
+
+namespace {
+ModalScript* g_script = nullptr;
+bool g_scriptRequired = false;
+int g_unscripted = 0;
+
+// The answer an empty script gives.
+ModalAnswer refusal(const ModalRequest& r) {
+  ModalAnswer a;
+  switch (r.kind) {
+    case ModalRequest::Kind::Dialog:
+      a.result = mrCancel;
+      break;
+    case ModalRequest::Kind::MessageBox:
+      a.result = (r.buttons & mbCancel) ? mrCancel : (r.buttons & mbNo) ? mrNo : mrOk;
+      break;
+    case ModalRequest::Kind::OpenFile:
+    case ModalRequest::Kind::SaveFile:
+      a.result = mrCancel;
+      break;
+    case ModalRequest::Kind::ShellOpen:
+      a.opened = false;
+      break;
+  }
+  return a;
+}
+
+QString describe(const ModalRequest& r) {
+  static const char* kinds[] = {"dialog", "message box", "open dialog", "save dialog",
+                                "shell open"};
+  return QStringLiteral("%1 \"%2\" %3")
+      .arg(QString::fromLatin1(kinds[static_cast<int>(r.kind)]), r.caption, r.text);
+}
+
+// Routes a request to the script, or counts it when scripts are required.
+bool scripted(const ModalRequest& r, ModalAnswer* out) {
+  if (g_script) {
+    *out = g_script->take(r);
+    return true;
+  }
+  if (g_scriptRequired) {
+    ++g_unscripted;
+    *out = refusal(r);
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+ModalScript::ModalScript() : m_previous(g_script) { g_script = this; }
+
+ModalScript::~ModalScript() {
+  if (g_script == this) g_script = m_previous;
+}
+
+ModalScript& ModalScript::then(ModalHandler handler) {
+  m_queue.append(std::move(handler));
+  return *this;
+}
+
+ModalScript& ModalScript::answer(int result) {
+  return then([result](const ModalRequest&) { return ModalAnswer::of(result); });
+}
+
+ModalAnswer ModalScript::take(const ModalRequest& r) {
+  m_seen.append(r);
+  if (m_queue.isEmpty()) {
+    m_unexpected.append(describe(r));
+    return refusal(r);
+  }
+  ModalHandler h = m_queue.takeFirst();
+  return h(r);
+}
+
+void setScriptRequired(bool required) { g_scriptRequired = required; }
+int unscriptedRequests() { return g_unscripted; }
+
+int execModal(Dialog* dialog) {
+  if (!dialog) return mrNone;
+  ModalRequest r;
+  r.kind = ModalRequest::Kind::Dialog;
+  r.dialog = dialog;
+  r.caption = dialog->windowTitle();
+
+  if (!g_script && !g_scriptRequired) {
+    // The real modal loop. Enable rules run once before it starts; the idle pass keeps
+    // them current while it runs.
+    Action::updateAll(dialog);
+    dialog->exec();
+    return dialog->modalResult();
+  }
+
+  dialog->setModalResult(mrNone);
+  dialog->show();
+  QCoreApplication::sendPostedEvents();
+  Action::updateAll(dialog);
+  ModalAnswer a;
+  scripted(r, &a);
+  int result = dialog->modalResult();
+  if (dialog->isVisible()) {
+    if (a.result != mrNone) {
+      result = a.result;
+    } else {
+      // The handler neither ended the dialog nor gave a result.
+      if (g_script) g_script->take(r);  // records it as unexpected when nothing is queued
+      result = mrCancel;
+    }
+    dialog->done(result);
+  }
+  dialog->hide();
+  return result;
+}
+
+int messageBox(const QString& text, const QString& caption, unsigned buttons, MsgIcon icon) {
+  if (buttons == 0) buttons = mbOK;
+  ModalRequest r;
+  r.kind = ModalRequest::Kind::MessageBox;
+  r.caption = caption;
+  r.text = text;
+  r.buttons = buttons;
+  r.icon = icon;
+  ModalAnswer a;
+  if (scripted(r, &a)) return a.result == mrNone ? refusal(r).result : a.result;
+
+  QMessageBox box;
+  box.setWindowTitle(caption);
+  box.setText(text);
+  switch (icon) {
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::None: break;
+  }
+  struct Map { unsigned b; QMessageBox::StandardButton sb; int mr; };
+  static const Map map[] = {
+      {mbOK, QMessageBox::Ok, mrOk},          {mbYes, QMessageBox::Yes, mrYes},
+      {mbNo, QMessageBox::No, mrNo},          {mbCancel, QMessageBox::Cancel, mrCancel},
+      {mbAbort, QMessageBox::Abort, mrAbort}, {mbRetry, QMessageBox::Retry, mrRetry},
+      {mbIgnore, QMessageBox::Ignore, mrIgnore}};
+  QMessageBox::StandardButtons sbs;
+  for (const Map& m : map)
+    if (buttons & m.b) sbs |= m.sb;
+  box.setStandardButtons(sbs);
+  Action::updateAll(nullptr);
+  const int clicked = box.exec();
+  for (const Map& m : map)
+    if (clicked == m.sb) return m.mr;
+  return refusal(r).result;
+}
+
+QString toQtFilter(const QString& filter) {
+  // The dialog reads the patterns from the parentheses at the end of each entry.
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    const QString desc = parts[i].trimmed();
+    const QString pats = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(' '));
+    const QString tail = QStringLiteral("(") + pats + QLatin1Char(')');
+    out << (desc.endsWith(tail) ? desc : desc + QLatin1Char(' ') + tail);
+  }
+  if (out.isEmpty() && !filter.isEmpty()) out << filter;
+  return out.join(QStringLiteral(";;"));
+}
+
+QStringList openFileDialog(const FileDialogOptions& o) {
+  ModalRequest r;
+  r.kind = ModalRequest::Kind::OpenFile;
+  r.caption = o.title;
+  r.file = o;
+  ModalAnswer a;
+  if (scripted(r, &a)) return a.files;
+  Action::updateAll(nullptr);
+  QFileDialog dlg(nullptr, o.title, o.initialDir, toQtFilter(o.filter));
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setFileMode(o.multiSelect ? QFileDialog::ExistingFiles
+                                : (o.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
+  if (!o.fileName.isEmpty()) dlg.selectFile(o.fileName);
+  if (dlg.exec() != QDialog::Accepted) return {};
+  return dlg.selectedFiles();
+}
+
+QString saveFileDialog(const FileDialogOptions& o) {
+  ModalRequest r;
+  r.kind = ModalRequest::Kind::SaveFile;
+  r.caption = o.title;
+  r.file = o;
+  ModalAnswer a;
+  QString chosen;
+  if (scripted(r, &a)) {
+    chosen = a.files.value(0);
+  } else {
+    Action::updateAll(nullptr);
+    QFileDialog dlg(nullptr, o.title, o.initialDir, toQtFilter(o.filter));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    if (!o.fileName.isEmpty()) dlg.selectFile(o.fileName);
+    if (dlg.exec() != QDialog::Accepted) return {};
+    chosen = dlg.selectedFiles().value(0);
+  }
+  if (chosen.isEmpty()) return chosen;
+  QString ext = o.defaultExt;
+  if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+  if (!ext.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+    chosen += QLatin1Char('.') + ext;
+  return chosen;
+}
+
+bool shellOpen(const QString& target) {
+  ModalRequest r;
+  r.kind = ModalRequest::Kind::ShellOpen;
+  r.text = target;
+  ModalAnswer a;
+  if (scripted(r, &a)) return a.opened;
+  return os::shellOpen(target);
+}
+
+}  // namespace ui

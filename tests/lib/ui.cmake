@@ -1,0 +1,15 @@
+# Tests of the screen modules of lib/ (included from tests/lib/CMakeLists.txt).
+find_package(Qt6 REQUIRED COMPONENTS Test Widgets)
+orlim_add_test(NAME test_lib_ui LABEL ui
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test_uLayOut.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_uDialog.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_uStatusBar.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_uMDIBase.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_uFileUtil.cpp
+    ${CMAKE_SOURCE_DIR}/tests/platform/ui/ui_test_main.cpp
+  LIBS orlim_lib_ui Qt6::Test)
+
+# Not a test: draws a question dialog on an X display for the documentation picture.
+add_executable(dialog_shot ${CMAKE_CURRENT_LIST_DIR}/dialog_shot.cpp)
+target_link_libraries(dialog_shot PRIVATE orlim_lib_ui)

@@ -1,0 +1,240 @@
+// The application object, the modal seam, actions, dialogs, placement by side and bars.
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <stdexcept>
+
+#include "platform/ui/Action.h"
+#include "platform/ui/Align.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Bars.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalSeam.h"
+
+TEST(Fonts, ScreenFontsMapToTheArPlFontsAt96Dpi) {
+  const QFontInfo kai(ui::screenFont(ui::kKaiFamily, 12));
+  EXPECT_EQ(kai.family(), "AR PL UKai TW");
+  EXPECT_EQ(kai.pixelSize(), 16);
+  const QFontInfo ming(ui::screenFontPx(ui::kMingFamily, 15));
+  EXPECT_EQ(ming.family(), "AR PL UMing TW");
+  EXPECT_EQ(ming.pixelSize(), 15);
+  EXPECT_EQ(ui::pointsToPixels(14), 19);
+  EXPECT_EQ(QFontInfo(QApplication::font()).family(), "AR PL UKai TW");
+  EXPECT_TRUE(ui::fontConfigText("/etc/fonts/fonts.conf").contains("<include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>"));
+}
+
+TEST(ApplicationObject, DefaultTitle) {
+  EXPECT_EQ(ui::Application::defaultTitle("/opt/orlim/OrlimCln"), "Orlimcln");
+  EXPECT_EQ(ui::Application::defaultTitle("C:/x/ORLIMCLN.EXE"), "Orlimcln");
+  EXPECT_EQ(ui::Application::defaultTitle("a.b.c"), "a");
+  EXPECT_EQ(ui::Application::defaultTitle(QString(300, 'X')).size(), 259);
+}
+
+TEST(ModalSeam, ScriptsAnswerInTurnAndRecordTheUnexpected) {
+  ui::ModalScript script;
+  script.answer(ui::mrYes);
+  EXPECT_EQ(ui::messageDlg("繼續?", ui::MsgIcon::Question, ui::mbYes | ui::mbNo), ui::mrYes);
+  ASSERT_EQ(script.requests().size(), 1);
+  EXPECT_EQ(script.requests()[0].text, "繼續?");
+  EXPECT_EQ(script.requests()[0].caption, ui::Application::instance()->title());
+  // Nothing queued: answered as closed, and recorded.
+  EXPECT_EQ(ui::messageDlg("再一次?", ui::MsgIcon::Question, ui::mbYes | ui::mbNo), ui::mrNo);
+  EXPECT_EQ(ui::messageBox("x", "t", ui::mbOK, ui::MsgIcon::None), ui::mrOk);
+  EXPECT_EQ(script.unexpected().size(), 2);
+  {
+    ui::ModalScript inner;  // the newest script answers
+    inner.answer(ui::mrCancel);
+    EXPECT_EQ(ui::messageBox("x", "t", ui::mbOK | ui::mbCancel, ui::MsgIcon::None), ui::mrCancel);
+  }
+  EXPECT_EQ(script.requests().size(), 3);
+}
+
+TEST(ModalSeam, FileDialogsAndShellOpen) {
+  ui::ModalScript script;
+  ui::FileDialogOptions o;
+  o.filter = "xls files (*.xls)|*.xls";
+  o.defaultExt = ".xls";
+  script.then([](const ui::ModalRequest& r) {
+    EXPECT_EQ(r.kind, ui::ModalRequest::Kind::SaveFile);
+    EXPECT_EQ(r.file.filter, "xls files (*.xls)|*.xls");
+    return ui::ModalAnswer::choose({"/tmp/list"});
+  });
+  EXPECT_EQ(ui::saveFileDialog(o), "/tmp/list.xls");
+  script.then([](const ui::ModalRequest&) { return ui::ModalAnswer::choose({"/tmp/a.XLS"}); });
+  EXPECT_EQ(ui::saveFileDialog(o), "/tmp/a.XLS");
+  script.then([](const ui::ModalRequest&) { return ui::ModalAnswer(); });
+  EXPECT_EQ(ui::saveFileDialog(o), "");  // cancelled
+  script.then([](const ui::ModalRequest&) { return ui::ModalAnswer::choose({"/a", "/b"}); });
+  EXPECT_EQ(ui::openFileDialog(o), QStringList({"/a", "/b"}));
+  script.then([](const ui::ModalRequest& r) {
+    EXPECT_EQ(r.text, "http://example.org/CG");
+    return ui::ModalAnswer();
+  });
+  EXPECT_TRUE(ui::shellOpen("http://example.org/CG"));
+  EXPECT_FALSE(ui::shellOpen("/tmp/x.pdf"));  // nothing queued: not opened
+  EXPECT_EQ(ui::toQtFilter("xls files (*.xls)|*.xls"), "xls files (*.xls)");
+  EXPECT_EQ(ui::toQtFilter("圖檔|*.jpg;*.png|全部|*.*"), "圖檔 (*.jpg *.png);;全部 (*.*)");
+}
+
+TEST(Actions, ExecuteOnlyWhenEnabledAndNeverInsideItself) {
+  ui::Action a("執行");
+  int runs = 0, nested = -1;
+  bool allowed = false;
+  a.OnUpdate = [&](QObject* s) { static_cast<QAction*>(s)->setEnabled(allowed); };
+  a.OnExecute = [&](QObject*) {
+    ++runs;
+    nested = a.execute() ? 1 : 0;
+  };
+  EXPECT_FALSE(a.execute());
+  allowed = true;
+  EXPECT_TRUE(a.execute());
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(nested, 0);
+  EXPECT_FALSE(a.isRunning());
+  a.OnExecute = [](QObject*) { throw std::runtime_error("x"); };
+  EXPECT_THROW(a.execute(), std::runtime_error);
+  EXPECT_FALSE(a.isRunning());
+}
+
+TEST(Actions, IdlePassRunsTheRulesOfVisibleWindowsAndOfADialogAboutToShow) {
+  QWidget shown, hidden, dialog;
+  shown.show();
+  auto* a = new ui::Action(&shown);
+  auto* b = new ui::Action(&hidden);
+  auto* c = new ui::Action(&dialog);
+  int ra = 0, rb = 0, rc = 0;
+  a->OnUpdate = [&](QObject*) { ++ra; };
+  b->OnUpdate = [&](QObject*) { ++rb; };
+  c->OnUpdate = [&](QObject*) { ++rc; };
+  ui::Action::updateAll(&dialog);
+  EXPECT_EQ(ra, 1);
+  EXPECT_EQ(rb, 0);
+  EXPECT_EQ(rc, 1);
+  // A failing rule goes to the default handler.
+  b->OnUpdate = nullptr;
+  a->OnUpdate = [](QObject*) { throw std::runtime_error("規則錯誤"); };
+  ui::ModalScript script;
+  script.answer(ui::mrOk);
+  ui::Application::instance()->idle();
+  ASSERT_EQ(script.requests().size(), 1);
+  EXPECT_EQ(script.requests()[0].text, "規則錯誤");
+}
+
+TEST(Dialog, EnterAndEscDoNothingByThemselvesAndTheCloseBoxCancels) {
+  ui::Dialog d;
+  auto* e = new QLineEdit(&d);
+  d.SetWidth(300);
+  d.SetHeight(200);
+  EXPECT_EQ(d.Width(), 300);
+  EXPECT_EQ(d.Height(), 200);
+  EXPECT_EQ(d.width(), 300 - 2 * ui::kDialogFrame);
+  EXPECT_EQ(d.height(), 200 - 2 * ui::kDialogFrame - ui::kDialogCaption);
+  ui::ModalScript script;
+  script.then([&](const ui::ModalRequest& r) {
+    EXPECT_EQ(r.dialog, &d);
+    QTest::keyClick(e, Qt::Key_Escape);
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible());
+    d.close();
+    return ui::ModalAnswer::keep();
+  });
+  EXPECT_EQ(d.ShowModal(), ui::mrCancel);
+  script.then([&](const ui::ModalRequest&) { return ui::ModalAnswer::of(ui::mrYes); });
+  EXPECT_EQ(d.ShowModal(), ui::mrYes);
+  EXPECT_FALSE(d.isVisible());
+  // A handler that neither ends the dialog nor answers leaves it to be cancelled.
+  script.then([&](const ui::ModalRequest&) { return ui::ModalAnswer::keep(); });
+  EXPECT_EQ(d.ShowModal(), ui::mrCancel);
+  EXPECT_EQ(script.unexpected().size(), 1);
+}
+
+namespace {
+class Preview : public ui::Dialog {
+ public:
+  QList<int> keys;
+  bool consume = true;
+  QWidget* target = nullptr;
+  bool FormKeyDown(QKeyEvent* e) override {
+    keys << e->key();
+    target = keyTarget();
+    return consume;
+  }
+};
+}  // namespace
+
+TEST(Dialog, KeyPreviewSeesKeysBeforeTheControls) {
+  Preview d;
+  d.setKeyPreview(true);
+  auto* e = new QLineEdit(&d);
+  d.show();
+  QTest::keyClick(e, Qt::Key_A);
+  EXPECT_EQ(d.keys, QList<int>{Qt::Key_A});
+  EXPECT_EQ(d.target, e);
+  EXPECT_EQ(e->text(), "");  // consumed
+  d.consume = false;
+  QTest::keyClick(e, Qt::Key_B);
+  EXPECT_EQ(e->text(), "b");
+  QLineEdit elsewhere;  // keys of other windows are not seen
+  elsewhere.show();
+  QTest::keyClick(&elsewhere, Qt::Key_C);
+  EXPECT_EQ(d.keys.size(), 2);
+}
+
+TEST(Align, SidesInOrderAndTheClientTakesTheRest) {
+  QWidget p;
+  p.resize(400, 300);
+  auto* top = new QWidget(&p);
+  top->resize(10, 30);
+  auto* bottom = new QWidget(&p);
+  bottom->resize(10, 24);
+  auto* left = new QWidget(&p);
+  left->resize(50, 10);
+  auto* client = new QWidget(&p);
+  ui::setAlign(client, ui::Align::Client);
+  ui::setAlign(bottom, ui::Align::Bottom);
+  ui::setAlign(left, ui::Align::Left);
+  ui::setAlign(top, ui::Align::Top);
+  EXPECT_EQ(top->geometry(), QRect(0, 0, 400, 30));
+  EXPECT_EQ(bottom->geometry(), QRect(0, 276, 400, 24));
+  EXPECT_EQ(left->geometry(), QRect(0, 30, 50, 246));
+  EXPECT_EQ(client->geometry(), QRect(50, 30, 350, 246));
+  EXPECT_EQ(ui::alignOf(left), ui::Align::Left);
+  p.resize(500, 300);
+  p.layout()->setGeometry(p.rect());
+  EXPECT_EQ(client->geometry(), QRect(50, 30, 450, 246));
+}
+
+TEST(Bars, CheckButtonsOfAGroupAreDownOneAtATime) {
+  ui::Bar bar("使用中視窗");
+  QObject owner;
+  QList<ui::BarButton*> bs;
+  for (int i = 0; i < 3; ++i) {
+    auto* b = new ui::BarButton(&owner);
+    b->setCheckButton(true);
+    b->setGroupIndex(i < 2 ? 88 : 0);
+    bar.addItem(b);
+    bs << b;
+  }
+  bs[0]->setDown(true);
+  bs[2]->setDown(true);
+  bs[1]->setDown(true);
+  EXPECT_FALSE(bs[0]->down());
+  EXPECT_TRUE(bs[1]->down());
+  EXPECT_TRUE(bs[2]->down());  // another group
+  bs[0]->trigger();
+  EXPECT_TRUE(bs[0]->down());
+  EXPECT_FALSE(bs[1]->down());
+  delete bs[0];
+  EXPECT_EQ(bar.buttons().size(), 2);
+  bar.beginUpdate();
+  EXPECT_FALSE(bar.updatesEnabled());
+  bar.endUpdate();
+  EXPECT_TRUE(bar.updatesEnabled());
+}
