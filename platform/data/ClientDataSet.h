@@ -32,8 +32,10 @@
 // Nested data sets. A data set joined to a TDataSetField of another (SetDataSetField) shows the
 // nested rows of that data set's current record. Its changes live in the root data set's change
 // log: ChangeCount, ApplyUpdates and CancelUpdates of a nested data set act on its root. It
-// opens and closes with its parent. Link fields: a data field of the nested data set whose name
-// equals the name of a parent data field with pfInKey in its provider flags is a link field.
+// opens and closes with its parent. Link fields: by default a data field of the nested data set
+// whose name equals the name of a parent data field with pfInKey in its provider flags is a link
+// field; TDataSetField::SetLinkFields names the pairs instead (a nested table whose key column
+// bears the parent key's name, or whose link column has another name, needs it).
 // Insert and Append fill the link fields with the parent's current values (before OnNewRecord),
 // Post fills those still null, and posting the parent fills the null link fields of its
 // inserted nested rows, so a nested row never lacks its parent's key. Inserting into a nested

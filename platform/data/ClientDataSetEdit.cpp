@@ -81,10 +81,10 @@ void TClientDataSet::FillLinks(bool onlyNull) {
     }
   };
   if (TClientDataSet* parent = ParentDataSet()) {
-    for (TField* f : fields_) {
-      if (f->FieldKind() != fkData) continue;
-      TField* pf = parent->FindField(f->FieldName());
-      if (pf && pf->FieldKind() == fkData && (pf->ProviderFlags() & pfInKey)) put(f, pf->Value());
+    for (const auto& [parentName, nestedName] : dataSetField_->Links(defs_)) {
+      TField* pf = parent->FindField(parentName);
+      TField* f = FindField(nestedName);
+      if (pf && f && f->FieldKind() == fkData) put(f, pf->Value());
     }
   }
   if (masterLink_ && masterHasRecord_) {
@@ -96,13 +96,15 @@ void TClientDataSet::FillLinks(bool onlyNull) {
 void TClientDataSet::FillNestedLinks(TRow* row) const {
   const std::vector<int> nested = detail::NestedColumns(defs_);
   for (size_t k = 0; k < nested.size() && k < row->Details.size(); ++k) {
-    const QList<TFieldDef>& childDefs = defs_[nested[k]].Children;
-    for (TField* pf : fields_) {
-      if (pf->FieldKind() != fkData || !(pf->ProviderFlags() & pfInKey) || pf->slot_ < 0) continue;
+    const TFieldDef& def = defs_[nested[k]];
+    auto* dsf = dynamic_cast<TDataSetField*>(FindField(def.Name));
+    if (!dsf) continue;
+    for (const auto& [parentName, nestedName] : dsf->Links(def.Children)) {
+      TField* pf = FindField(parentName);
       int childCol = -1;
-      for (int c = 0; c < childDefs.size(); ++c)
-        if (childDefs[c].Name.compare(pf->FieldName(), Qt::CaseInsensitive) == 0) childCol = c;
-      if (childCol < 0) continue;
+      for (int c = 0; c < def.Children.size(); ++c)
+        if (def.Children[c].Name.compare(nestedName, Qt::CaseInsensitive) == 0) childCol = c;
+      if (!pf || pf->FieldKind() != fkData || pf->slot_ < 0 || childCol < 0) continue;
       for (auto& child : row->Details[k])
         if (child->Status == usInserted && VarIsNull(child->Values.value(childCol)))
           child->Values[childCol] = row->Values.value(pf->slot_);

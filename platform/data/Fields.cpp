@@ -531,6 +531,28 @@ TClientDataSet* TDataSetField::NestedDataSet() {
 
 QVariant TDataSetField::Convert(const QVariant&) const { return QVariant(); }
 
+QList<std::pair<QString, QString>> TDataSetField::Links(const QList<TFieldDef>& childDefs) const {
+  QList<std::pair<QString, QString>> pairs;
+  const auto split = [](const QString& names) {
+    QStringList out;
+    for (const QString& n : names.split(QLatin1Char(';')))
+      if (!n.trimmed().isEmpty()) out.append(n.trimmed());
+    return out;
+  };
+  if (!linkParent_.trimmed().isEmpty()) {
+    const QStringList parent = split(linkParent_), nested = split(linkNested_);
+    for (int i = 0; i < parent.size() && i < nested.size(); ++i) pairs.append({parent[i], nested[i]});
+    return pairs;
+  }
+  if (!DataSet()) return pairs;
+  for (TField* pf : DataSet()->Fields()) {
+    if (pf->FieldKind() != fkData || !(pf->ProviderFlags() & pfInKey)) continue;
+    for (const TFieldDef& d : childDefs)
+      if (d.Name.compare(pf->FieldName(), Qt::CaseInsensitive) == 0) pairs.append({pf->FieldName(), d.Name});
+  }
+  return pairs;
+}
+
 TFieldDef TDataSetField::Def() const {
   TFieldDef def = TField::Def();
   def.Size = 0;

@@ -29,6 +29,8 @@
 #include "platform/data/Field.h"
 #include "platform/text/FormatSettings.h"
 
+#include <utility>
+
 namespace data {
 
 // Text in code page 950 of at most Size bytes (default 20): longer text is cut at a character
@@ -280,8 +282,22 @@ class TWideMemoField : public TMemoField {
 // The nested rows of each record. NestedDataSet is the data set that shows them: the one
 // joined with TClientDataSet::SetDataSetField, or else one the field makes (and owns) on the
 // first call.
+//
+// Link fields carry the parent's key into its nested rows (see ClientDataSet.h). By default a
+// parent data field with pfInKey in its provider flags links to the nested field of the same
+// name ("CCMID" to "CCMID"). SetLinkFields names the pairs instead: parent fields "A;B" to
+// nested fields "X;Y", in order; when set, only those pairs link.
 class TDataSetField : public TField {
  public:
+  void SetLinkFields(const QString& parentFields, const QString& nestedFields) {
+    linkParent_ = parentFields;
+    linkNested_ = nestedFields;
+  }
+  const QString& LinkParentFields() const { return linkParent_; }
+  const QString& LinkNestedFields() const { return linkNested_; }
+  // The linked pairs (parent field name, nested field name) for nested rows of childDefs.
+  QList<std::pair<QString, QString>> Links(const QList<TFieldDef>& childDefs) const;
+
   explicit TDataSetField(QObject* owner = nullptr);
   ~TDataSetField() override;
   TClientDataSet* NestedDataSet();
@@ -300,6 +316,7 @@ class TDataSetField : public TField {
   friend class TClientDataSet;
   QPointer<TClientDataSet> nested_;
   QList<TFieldDef> childDefs_;
+  QString linkParent_, linkNested_;
 };
 
 // A new field of the class that fits the definition (name, size, precision, scale, required,

@@ -271,3 +271,28 @@ TEST(NestedDataSets, EmptyingTheNestedRowsOfOneParent) {
   c.cases.CancelUpdates();
   EXPECT_EQ(c.pages->RecordCount(), 3);
 }
+
+TEST(NestedDataSets, NamedLinkFieldsReplaceTheNameRule) {
+  // Both levels call their key ID; the nested rows point to the parent through MASTERID.
+  TFakeProvider provider;
+  TDataPacket p;
+  p.Fields = {Def(QStringLiteral("ID"), TFieldType::ftString, 10, kKey),
+              Nested(QStringLiteral("qD"), {Def(QStringLiteral("ID"), TFieldType::ftString, 10, kKey),
+                                             Def(QStringLiteral("MASTERID"), TFieldType::ftString, 10)})};
+  p.Rows = {Row({QStringLiteral("M1"), QVariant()}, {{}})};
+  provider.packets[QStringLiteral("p")] = p;
+  TClientDataSet ds;
+  ds.SetRemoteServer(&provider);
+  ds.SetProviderName(QStringLiteral("p"));
+  ds.Open();
+  auto* qD = static_cast<TDataSetField*>(ds.FieldByName(QStringLiteral("qD")));
+  TClientDataSet* d = qD->NestedDataSet();
+  d->Append();
+  EXPECT_EQ(d->FieldByName(QStringLiteral("ID"))->AsString(), "M1");  // the name rule does not fit here
+  EXPECT_TRUE(d->FieldByName(QStringLiteral("MASTERID"))->IsNull());
+  d->Cancel();
+  qD->SetLinkFields(QStringLiteral("ID"), QStringLiteral("MASTERID"));
+  d->Append();
+  EXPECT_TRUE(d->FieldByName(QStringLiteral("ID"))->IsNull());  // left for the server
+  EXPECT_EQ(d->FieldByName(QStringLiteral("MASTERID"))->AsString(), "M1");
+}
