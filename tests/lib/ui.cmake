@@ -15,3 +15,12 @@ orlim_add_test(NAME test_lib_ui LABEL ui
 # Not a test: draws a question dialog on an X display for the documentation picture.
 add_executable(dialog_shot ${CMAKE_CURRENT_LIST_DIR}/dialog_shot.cpp)
 target_link_libraries(dialog_shot PRIVATE orlim_lib_ui)
+
+# The data sets bound to remote data modules against a real OrlimMSvr.
+if(TARGET OrlimMSvr AND TARGET orlim_shell AND TARGET orlim_testsupport)
+  orlim_add_test(NAME test_lib_e2e LABEL e2e
+    SOURCES
+      ${CMAKE_CURRENT_LIST_DIR}/test_uGenCDS_e2e.cpp
+      ${CMAKE_SOURCE_DIR}/tests/platform/ui/ui_test_main.cpp
+    LIBS orlim_lib_ui orlim_shell orlim_testsupport Qt6::Test)
+endif()
