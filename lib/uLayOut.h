@@ -504,6 +504,9 @@ class TevLayoutGroup : public widgets::LayoutGroup {
   TevHyperLink* NewHyperLink(widgets::AlignV aVert, widgets::AlignH aHorz, const QString& aCaption, int nWidth);
   TevProgressBar* NewProgressBar(widgets::AlignV aVert, widgets::AlignH aHorz);
   TevPageControl* NewPageControl(widgets::AlignV aVert, widgets::AlignH aHorz);
+  // A grid owned by the group, nWidth x nHeight pixels where each is above 0 (a grid
+  // aligned to the client with 0 sizes fills its place).
+  class TevGrid* NewGrid(widgets::AlignV aVert, widgets::AlignH aHorz, int nWidth, int nHeight);
 
   // Data-bound factories: bound to oCol through the layout control's DataSource (unbound
   // while it is empty). The item caption is the field's label where the factory says so.
@@ -629,3 +632,6 @@ class TevPageControl : public widgets::PageControl {
  private:
   int FMaxActiveCloseIndex = -1;
 };
+
+// The grids, chart views, pivot grids and tree lists of the builder.
+#include "lib/uLayOutGrid.h"

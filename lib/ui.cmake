@@ -1,11 +1,12 @@
 # The screen modules of lib/: screen builder, dialogs, status bar and MDI base.
 # Included from lib/CMakeLists.txt.
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Charts)
 
 add_library(orlim_lib_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uDialog.cpp ${CMAKE_CURRENT_LIST_DIR}/uDialog.h
   ${CMAKE_CURRENT_LIST_DIR}/uFileUtil.cpp ${CMAKE_CURRENT_LIST_DIR}/uFileUtil.h
   ${CMAKE_CURRENT_LIST_DIR}/uLayOut.cpp ${CMAKE_CURRENT_LIST_DIR}/uLayOut.h
+  ${CMAKE_CURRENT_LIST_DIR}/uLayOutGrid.cpp ${CMAKE_CURRENT_LIST_DIR}/uLayOutGrid.h
   ${CMAKE_CURRENT_LIST_DIR}/uMDIBase.cpp ${CMAKE_CURRENT_LIST_DIR}/uMDIBase.h
   ${CMAKE_CURRENT_LIST_DIR}/uStatusBar.cpp ${CMAKE_CURRENT_LIST_DIR}/uStatusBar.h
 )
