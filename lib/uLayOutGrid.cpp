@@ -256,6 +256,26 @@ GridColumn* TevBaseGridView::LoadFieldColumn(GridField* aField) {
   return c;
 }
 
+GridField* TevBaseGridView::FieldOf(data::TField* aField) const {
+  GridDataSet* ds = dataSet();
+  if (!aField || !ds) return nullptr;
+  if (auto* link = qobject_cast<TGridDataLink*>(ds))
+    if (TGridField* f = link->GridFieldOf(aField)) return f;
+  return ds->findField(aField->FieldName());
+}
+
+GridColumn* TevBaseGridView::LoadFieldColumn(data::TField* aField) {
+  GridField* f = FieldOf(aField);
+  if (!f) throw Exception(QStringLiteral("欄位 %1 不屬於表格的資料集。").arg(aField ? aField->FieldName() : QString()));
+  return LoadFieldColumn(f);
+}
+
+void TevBaseGridView::ColumnReadOnly(data::TField* aFld) {
+  GridField* f = FieldOf(aFld);
+  if (!f) throw Exception(QStringLiteral("表格沒有欄位 %1 的欄。").arg(aFld ? aFld->FieldName() : QString()));
+  ColumnReadOnly(f);
+}
+
 void TevBaseGridView::ReLoadColumn() {
   beginUpdate();
   removeAllColumns();
@@ -340,6 +360,7 @@ void TevBaseGridView::ShareMemoWidth() {
 }
 
 void TevBaseGridView::SetColumnFooter(GridField* aFld, widgets::SummaryKind aFooterKind, const QString& aPicture) {
+  if (!aFld) return;
   GridColumn* c = GetColumn(aFld);
   if (!c || !c->visible() || c == previewColumn()) return;
   c->setFooterKind(aFooterKind);

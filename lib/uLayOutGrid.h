@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "lib/uDataSetLink.h"
 #include "lib/uLayOut.h"
 #include "platform/widgets/ChartView.h"
 #include "platform/widgets/Grid.h"
@@ -94,6 +95,17 @@ class TevGrid : public QWidget {
   class TevRecordGridAppend* NewRecordAppend(widgets::GridDataSource* ds);
   class TevSelectGridView* NewSelectView(widgets::GridDataSource* ds);
   class TevMultiSelectGridView* NewMultiSelectView(widgets::GridDataSource* ds);
+  // The same over a data source of client data sets.
+  class TevRecordGridView* NewRecordView(data::TDataSource* ds, bool aAutoLoad) {
+    return NewRecordView(GridSourceOf(ds), aAutoLoad);
+  }
+  class TevRecordGridEdit* NewRecordEdit(data::TDataSource* ds) { return NewRecordEdit(GridSourceOf(ds)); }
+  class TevRecordGridInsert* NewRecordInsert(data::TDataSource* ds) { return NewRecordInsert(GridSourceOf(ds)); }
+  class TevRecordGridAppend* NewRecordAppend(data::TDataSource* ds) { return NewRecordAppend(GridSourceOf(ds)); }
+  class TevSelectGridView* NewSelectView(data::TDataSource* ds) { return NewSelectView(GridSourceOf(ds)); }
+  class TevMultiSelectGridView* NewMultiSelectView(data::TDataSource* ds) {
+    return NewMultiSelectView(GridSourceOf(ds));
+  }
   // Chart levels (uLayOutViews).
   class TevGridChartView* NewChartView();
   class TevGridDBChartView* NewDBChartView(widgets::GridDataSource* ds);
@@ -160,6 +172,16 @@ class TevBaseGridView : public widgets::GridView, public ui::TwoPhase {
   TevColFilterRange* ColCustomRange(widgets::GridField* aFld,
                                     const std::function<TevColFilterRange*(widgets::GridColumn*)>& aGrp);
 
+  // The same operations given fields of the bound client data set.
+  widgets::GridField* FieldOf(data::TField* aField) const;
+  widgets::GridColumn* LoadFieldColumn(data::TField* aField);
+  widgets::GridColumn* GetColumn(data::TField* AField) const { return GetColumn(FieldOf(AField)); }
+  void ColumnReadOnly(data::TField* aFld);
+  void MoveToPreview(data::TField* aField) { MoveToPreview(FieldOf(aField)); }
+  void SetColumnFooter(data::TField* aFld, widgets::SummaryKind aFooterKind, const QString& aPicture) {
+    SetColumnFooter(FieldOf(aFld), aFooterKind, aPicture);
+  }
+
   // The views that select single cells (editing, inserting, appending).
   bool SelectsCells() const { return cellSelect(); }
 };
@@ -191,6 +213,7 @@ class TevRecordGridView : public TevRecordGridEdit {
   using TevRecordGridEdit::TevRecordGridEdit;
   void AfterConstruction() override;
   void IncSearchColumn(widgets::GridField* aFld);
+  void IncSearchColumn(data::TField* aFld) { IncSearchColumn(FieldOf(aFld)); }
 };
 
 class TevSelectGridView : public TevRecordGridView {

@@ -3,6 +3,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Charts)
 
 add_library(orlim_lib_ui STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/uDataSetLink.cpp ${CMAKE_CURRENT_LIST_DIR}/uDataSetLink.h
   ${CMAKE_CURRENT_LIST_DIR}/uDialog.cpp ${CMAKE_CURRENT_LIST_DIR}/uDialog.h
   ${CMAKE_CURRENT_LIST_DIR}/uFileUtil.cpp ${CMAKE_CURRENT_LIST_DIR}/uFileUtil.h
   ${CMAKE_CURRENT_LIST_DIR}/uLayOut.cpp ${CMAKE_CURRENT_LIST_DIR}/uLayOut.h
@@ -12,4 +13,4 @@ add_library(orlim_lib_ui STATIC
 )
 set_target_properties(orlim_lib_ui PROPERTIES AUTOMOC ON)
 target_include_directories(orlim_lib_ui PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(orlim_lib_ui PUBLIC orlim_lib orlim_widgets orlim_ui orlim_text Qt6::Widgets)
+target_link_libraries(orlim_lib_ui PUBLIC orlim_lib orlim_data orlim_widgets orlim_ui orlim_text Qt6::Widgets)

@@ -19,6 +19,18 @@
 
 namespace widgets {
 
+namespace {
+// Values of a check box compare as numbers when both are numbers (a decimal field stores
+// "1" as text), else as text.
+bool sameValue(const QVariant& a, const QVariant& b) {
+  if (!a.isValid() || !b.isValid()) return a.isValid() == b.isValid();
+  bool okA = false, okB = false;
+  const double da = a.toDouble(&okA), db = b.toDouble(&okB);
+  if (okA && okB) return da == db;
+  return a.toString() == b.toString();
+}
+}  // namespace
+
 // ---------------------------------------------------------------------------------------
 // The model: one row per record, one column per grid column.
 
@@ -64,7 +76,7 @@ class GridModel : public QAbstractTableModel {
           return m_view->unboundValue(row, c).toBool() ? Qt::Checked : Qt::Unchecked;
         if (!c->isCheckBox() || !f || !ds) return QVariant();
         const QVariant v = ds->recordValue(row, f);
-        return v.isValid() && v == c->checkedValue() ? Qt::Checked : Qt::Unchecked;
+        return v.isValid() && sameValue(v, c->checkedValue()) ? Qt::Checked : Qt::Unchecked;
       }
       case Qt::BackgroundRole: {
         if (c->contentColor().isValid()) return c->contentColor();
@@ -731,7 +743,7 @@ QString GridView::displayText(int row, int col) const {
   if (!f) return QString();
   if (c->isCheckBox()) {
     const QVariant v = ds->recordValue(row, f);
-    return v.isValid() && v == c->checkedValue() ? QStringLiteral("True") : QStringLiteral("False");
+    return v.isValid() && sameValue(v, c->checkedValue()) ? QStringLiteral("True") : QStringLiteral("False");
   }
   return ds->recordDisplayText(row, f);
 }
