@@ -8,6 +8,7 @@ add_library(orlim_lib_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uFileUtil.cpp ${CMAKE_CURRENT_LIST_DIR}/uFileUtil.h
   ${CMAKE_CURRENT_LIST_DIR}/uLayOut.cpp ${CMAKE_CURRENT_LIST_DIR}/uLayOut.h
   ${CMAKE_CURRENT_LIST_DIR}/uLayOutGrid.cpp ${CMAKE_CURRENT_LIST_DIR}/uLayOutGrid.h
+  ${CMAKE_CURRENT_LIST_DIR}/uLayOutViews.cpp ${CMAKE_CURRENT_LIST_DIR}/uLayOutViews.h
   ${CMAKE_CURRENT_LIST_DIR}/uMDIBase.cpp ${CMAKE_CURRENT_LIST_DIR}/uMDIBase.h
   ${CMAKE_CURRENT_LIST_DIR}/uStatusBar.cpp ${CMAKE_CURRENT_LIST_DIR}/uStatusBar.h
 )
