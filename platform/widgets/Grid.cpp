@@ -268,13 +268,16 @@ int GridColumn::index() const { return int(m_view->m_columns.indexOf(const_cast<
 
 void GridColumn::setFieldName(const QString& name) {
   m_fieldName = name;
+  m_fieldFound = false;
   m_view->columnChanged(this, false);
 }
 
 GridField* GridColumn::field() const {
-  if (m_fieldName.isEmpty()) return nullptr;
+  if (m_fieldFound) return m_field;
   GridDataSet* ds = m_view->dataSet();
-  return ds ? ds->findField(m_fieldName) : nullptr;
+  m_field = ds && !m_fieldName.isEmpty() ? ds->findField(m_fieldName) : nullptr;
+  m_fieldFound = true;
+  return m_field;
 }
 
 QString GridColumn::caption() const {
@@ -397,7 +400,12 @@ void GridView::setDataSource(GridDataSource* ds) {
   connectDataSet();
 }
 
+void GridView::forgetFields() {
+  for (GridColumn* c : m_columns) c->m_fieldFound = false;
+}
+
 void GridView::connectDataSet() {
+  forgetFields();
   for (const auto& c : m_connections) disconnect(c);
   m_connections.clear();
   GridDataSet* ds = dataSet();
@@ -408,7 +416,10 @@ void GridView::connectDataSet() {
     m_connections << connect(ds, &GridDataSet::currentChanged, this, [this] { onCurrentChanged(); });
     m_connections << connect(ds, &GridDataSet::recordChanged, this, [this](int r) { onRecordChanged(r); });
     m_connections << connect(ds, &GridDataSet::stateChanged, this, [this] { onRecordChanged(dataSet() ? dataSet()->currentIndex() : -1); });
-    m_connections << connect(ds, &QObject::destroyed, this, [this] { connectDataSet(); });
+    m_connections << connect(ds, &QObject::destroyed, this, [this] {
+      m_connected = nullptr;
+      connectDataSet();
+    });
   }
   rebuild();
 }
@@ -843,6 +854,7 @@ void GridView::onCurrentChanged() {
 void GridView::onActiveChanged() { onDataChanged(); }
 
 void GridView::onDataChanged() {
+  forgetFields();
   m_syncing = true;
   m_model->reset();
   m_syncing = false;

@@ -102,6 +102,8 @@ class GridColumn : public QObject {
   friend class GridView;
   GridView* m_view;
   QString m_fieldName;
+  mutable GridField* m_field = nullptr;  // found in the data set; reset when its fields change
+  mutable bool m_fieldFound = false;
   QString m_caption;
   bool m_ownCaption = false;
   int m_width = 64;
@@ -280,6 +282,7 @@ class GridView : public QTableView {
   void onDataChanged();
   void onRecordChanged(int row);
   void connectDataSet();
+  void forgetFields();
   QString recordKey(int row) const;
   void showMenuAt(GridHit hit, const QPoint& globalPos);
   QMenu* builtInMenu(GridHit hit);

@@ -18,12 +18,16 @@ void fillXlsFromGrid(const GridView* view, XlsWriter& out) {
     out.setText(0, c, cols[c]->caption(), head);
     out.setColumnWidth(c, cols[c]->width());
   }
+  QList<int> index;
+  QList<bool> numeric;
+  for (GridColumn* col : cols) {
+    index << col->index();
+    numeric << (col->field() && col->field()->isNumeric());
+  }
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < cols.size(); ++c) {
-      GridColumn* col = cols[c];
-      const QString text = view->displayText(r, col->index());
-      GridField* f = col->field();
-      const int style = f && f->isNumeric() ? right : (text.contains(QLatin1Char('\n')) ? wrap : 0);
+      const QString text = view->displayText(r, index[c]);
+      const int style = numeric[c] ? right : (text.contains(QLatin1Char('\n')) ? wrap : 0);
       out.setText(r + 1, c, text, style);
     }
   }
