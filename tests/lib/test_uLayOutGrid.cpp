@@ -255,6 +255,12 @@ TEST_F(BuilderGrid, PreviewCheckColumnAndPopupMenus) {
   EXPECT_TRUE(check->isUnboundCheck());
   EXPECT_EQ(check->caption(), QStringLiteral("選取"));
 
+  // A filter-range object belongs to its column.
+  QPointer<TevColFilterRange> range = v->ColCustomRange(static_cast<MemField*>(data.findField("CASEID")), nullptr);
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->Column(), v->column(0));
+  EXPECT_EQ(range->parent(), v->column(0));
+
   TevAction a1("甲"), a2("乙");
   QMenu* m = NewGridPopupMenu(v, {&a1, nullptr, &a2}, {gvhtCell});
   ASSERT_EQ(m->actions().size(), 3);

@@ -285,3 +285,31 @@ TEST_F(GridFixture, UnboundCheckColumnKeepsValuesByRecordKey) {
   EXPECT_EQ(m->data(m->index(5, check->index()), Qt::CheckStateRole).toInt(), Qt::Checked);
   EXPECT_EQ(m->data(m->index(4, check->index()), Qt::CheckStateRole).toInt(), Qt::Unchecked);
 }
+
+TEST_F(GridFixture, EnterMovesOnAndNewRecordsGetTheFirstCell) {
+  view.setEnterMovesToNextCell(true);
+  view.setFocus();
+  view.setCurrentIndex(view.model()->index(2, 0));
+  QTest::keyClick(&view, Qt::Key_Return);
+  EXPECT_EQ(view.currentIndex(), view.model()->index(2, 1));
+  // Appending: moving down from the last record starts a new one, focused on its first
+  // visible cell.
+  view.column(0)->setVisible(false);
+  view.setAppending(true);
+  view.setFocusFirstCellOnNewRecord(true);
+  view.setCurrentIndex(view.model()->index(29, 2));
+  QTest::keyClick(&view, Qt::Key_Down);
+  EXPECT_EQ(data.state(), GridDataSet::State::Insert);
+  EXPECT_EQ(view.model()->rowCount(), 31);
+  EXPECT_EQ(view.currentIndex(), view.model()->index(30, 1));
+  // Escape drops it again.
+  QTest::keyClick(&view, Qt::Key_Escape);
+  EXPECT_EQ(data.state(), GridDataSet::State::Browse);
+  EXPECT_EQ(view.model()->rowCount(), 30);
+  // Inserting puts the new record before the focused one.
+  view.setCurrentIndex(view.model()->index(4, 2));
+  QTest::keyClick(&view, Qt::Key_Insert);
+  EXPECT_EQ(data.currentIndex(), 4);
+  EXPECT_EQ(view.displayText(5, 0), QStringLiteral("004"));
+  EXPECT_EQ(view.currentIndex(), view.model()->index(4, 1));
+}
