@@ -2,7 +2,7 @@
 
 #include "platform/os/InstanceLock.h"
 #include "platform/os/Shell.h"
-#include "shell/OneInst.h"
+#include "platform/os/ProgramPath.h"
 #include "shell/UpdateLibrary_Intf.h"
 
 #include <QDir>
@@ -23,7 +23,7 @@ TRenovixResult RunUpdate(const QString& updateUrl, const QString& fileName, cons
   const QString target = QDir(folder).filePath(fileName);
 
   // The client ends right after starting us; replace its file only once it is gone.
-  if (!os::waitUntilUnlocked(DefaultTitle(fileName), waitMs)) {
+  if (!os::waitUntilUnlocked(os::defaultTitle(fileName), waitMs)) {
     error = QStringLiteral("系統仍在執行中,請關閉後再更新");
     return rrFailed;
   }

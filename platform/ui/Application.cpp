@@ -1,5 +1,7 @@
 #include "platform/ui/Application.h"
 
+#include "platform/os/ProgramPath.h"
+
 #include <QAbstractEventDispatcher>
 #include <QFileInfo>
 #include <QHelpEvent>
@@ -69,13 +71,7 @@ Application::~Application() { removeEventFilter(this); }
 
 Application* Application::instance() { return qobject_cast<Application*>(QCoreApplication::instance()); }
 
-QString Application::defaultTitle(const QString& programPath) {
-  QString name = QFileInfo(programPath).fileName();
-  const int dot = name.indexOf(QLatin1Char('.'));
-  if (dot >= 0) name.truncate(dot);
-  if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
-  return name.left(259);
-}
+QString Application::defaultTitle(const QString& programPath) { return os::defaultTitle(programPath); }
 
 void Application::terminate() {
   m_terminated = true;
