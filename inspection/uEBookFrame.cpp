@@ -272,6 +272,7 @@ void TEBookSheet::MouseWheelScroll(QObject*, Qt::KeyboardModifiers Shift, int Wh
   Handled = true;
   QScrollBar* bar = (Shift & Qt::ShiftModifier) ? FScrollBox->horizontalScrollBar()
                                                 : FScrollBox->verticalScrollBar();
+  // The bar moves and the box follows at once; no message is needed to end the scroll.
   bar->triggerAction(WheelDelta >= 0 ? QAbstractSlider::SliderPageStepSub
                                      : QAbstractSlider::SliderPageStepAdd);
 }
