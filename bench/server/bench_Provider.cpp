@@ -147,22 +147,24 @@ void BM_GetRecords10k(benchmark::State& state) {
   const qint64 serverPid = s.server.processId();
   resetPeak(self);
   resetPeak(serverPid);
-  clock_type::duration remote{}, straight{};
+  clock_type::duration remote{}, straight{}, fetched{};
   double clientHeap = 0, directHeap = 0, packetBytes = 0;
   for (auto _ : state) {
     direct.clear();
     direct.shrink_to_fit();
     double before = heapMiB();
     auto t0 = clock_type::now();
+    clock_type::time_point t1;
     {
       const QByteArray bytes = s.module->GetRecordsBytes(QStringLiteral("pBench"), s.all());
+      fetched += clock_type::now() - t0;
       const data::TDataPacket p = data::DecodePacket(bytes);
+      t1 = clock_type::now();
       if (p.Rows.size() != size_t(kRows)) state.SkipWithError("wrong row count");
       packetBytes = double(bytes.size());
       clientHeap = std::max(clientHeap, heapMiB() - before);
       benchmark::DoNotOptimize(p);
     }
-    auto t1 = clock_type::now();
     before = heapMiB();
     if (directRead(db, direct) != size_t(kRows)) state.SkipWithError("wrong direct row count");
     auto t2 = clock_type::now();
@@ -175,6 +177,7 @@ void BM_GetRecords10k(benchmark::State& state) {
   const double r = std::chrono::duration<double, std::milli>(remote).count() / n;
   const double d = std::chrono::duration<double, std::milli>(straight).count() / n;
   state.counters["remote_ms"] = r;
+  state.counters["request_ms"] = std::chrono::duration<double, std::milli>(fetched).count() / n;
   state.counters["direct_ms"] = d;
   state.counters["ratio"] = r / d;
   state.counters["packet_MB"] = packetBytes / (1024.0 * 1024.0);
