@@ -385,12 +385,7 @@ QWidget* TEBookWidgetControler::Canvas() const {
 void TEBookWidgetControler::DestroyFrame() { delete FEBookFrame.data(); }
 
 void TEBookWidgetControler::AddControl(QWidget* aControl, const TEBookRect& aRect) {
-  TEBookSheet* sheet = CurrentSheet();
-  if (!sheet) {
-    delete aControl;  // the page control is gone with its owner
-    return;
-  }
-  sheet->ScrollBox()->AddControl(aControl, aRect);
+  CurrentSheet()->ScrollBox()->AddControl(aControl, aRect);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -405,6 +400,7 @@ TEBookEdtControler::~TEBookEdtControler() {
 }
 
 void TEBookEdtControler::MakeControl(const TEBookElementCall& aCall) {
+  if (!Canvas()) return;  // the page control went with its owner: nothing to show on
   const TEBookRect& r = aCall.Place.Rect;
   switch (aCall.Element) {
     case TEBookElement::LabelText: {
@@ -509,7 +505,7 @@ void TEBookEdtControler::Connect(QWidget* aEditor) {
     QObject::connect(m, &QPlainTextEdit::textChanged, m, changed);
   } else if (auto* c = qobject_cast<QComboBox*>(aEditor)) {
     QObject::connect(c, &QComboBox::currentTextChanged, c, changed);
-    if (TEBookSheet* sheet = CurrentSheet()) sheet->WatchWheel(c);
+    CurrentSheet()->WatchWheel(c);
   } else if (auto* e = qobject_cast<QLineEdit*>(aEditor)) {
     QObject::connect(e, &QLineEdit::textChanged, e, changed);
   } else if (auto* b = qobject_cast<QCheckBox*>(aEditor)) {
@@ -592,6 +588,7 @@ TEBookLabel* TEBookVieControler::NewLabel(const TEBookRect& aRect, const QString
 }
 
 void TEBookVieControler::MakeControl(const TEBookElementCall& aCall) {
+  if (!Canvas()) return;  // the page control went with its owner: nothing to show on
   const TEBookRect& r = aCall.Place.Rect;
   switch (aCall.Element) {
     case TEBookElement::LabelText: {

@@ -234,7 +234,8 @@ class TEBookWidgetControler : public TEBookPlacingControler {
   const QFont& CurrentFont() const { return FMetrics.Font(GetFont()); }
   // The canvas of the current sheet's scroll box: the parent of new controls.
   QWidget* Canvas() const;
-  // Puts aControl on the current sheet at aRect; automatic sizing stays off.
+  // Puts aControl on the current sheet at aRect; automatic sizing stays off. Only while
+  // there is a canvas.
   void AddControl(QWidget* aControl, const TEBookRect& aRect);
   // Frees the page control with its sheets and controls, unless its owner freed it first.
   void DestroyFrame();

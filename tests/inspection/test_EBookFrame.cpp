@@ -305,6 +305,14 @@ TEST(EBookEdit, FrameFreedByItsOwnerFirst) {
   host.reset();  // the dialog goes first
   EXPECT_EQ(c->EBookFrame(), nullptr);
   EXPECT_EQ(c->SortedData(), QStringLiteral("1=a\r\n"));
+  // Later elements still count, with nothing to show them on.
+  c->Memo(100, 1, false);
+  c->ComboBox(100, 1, TSafeBook::JudgeItems());
+  c->NewPage();
+  EXPECT_EQ(c->Seq(), 3);
+  EXPECT_EQ(c->GetLastControll(), nullptr);
+  c->ReadLoad(QStringLiteral("2=x\r\n"));
+  EXPECT_EQ(c->ReadValue(2), QStringLiteral("x"));
   c.reset();
 }
 
