@@ -148,59 +148,7 @@ namespace {
   throw ServerError{QStringLiteral("EProviderError"), message};
 }
 
-class Stmt {
- public:
-  Stmt(sqlite3* db, const QString& sql) : db_(db) {
-    const QByteArray s = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, s.constData(), int(s.size()), &st_, nullptr) != SQLITE_OK)
-      throw DbError(std::string("SQL error: ") + sqlite3_errmsg(db) + " in " + s.toStdString());
-  }
-  ~Stmt() { sqlite3_finalize(st_); }
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-  sqlite3_stmt* get() const { return st_; }
-
-  void bind(int i, const QVariant& v) {
-    int rc;
-    if (v.isNull()) {
-      rc = sqlite3_bind_null(st_, i);
-    } else {
-      switch (v.typeId()) {
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::LongLong: rc = sqlite3_bind_int64(st_, i, v.toLongLong()); break;
-        case QMetaType::Double: rc = sqlite3_bind_double(st_, i, v.toDouble()); break;
-        case QMetaType::QByteArray: {
-          const QByteArray b = v.toByteArray();
-          rc = sqlite3_bind_blob64(st_, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-          break;
-        }
-        default: {
-          const QByteArray t = v.toString().toUtf8();
-          rc = sqlite3_bind_text64(st_, i, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-        }
-      }
-    }
-    if (rc != SQLITE_OK) throw DbError(std::string("SQL bind error: ") + sqlite3_errmsg(db_));
-  }
-  void bindAll(const QList<QVariant>& values) {
-    for (int i = 0; i < values.size(); ++i) bind(i + 1, values[i]);
-  }
-  bool step() {
-    const int rc = sqlite3_step(st_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    throw DbError(std::string("SQL error: ") + sqlite3_errmsg(db_));
-  }
-  void reset() {
-    sqlite3_reset(st_);
-    sqlite3_clear_bindings(st_);
-  }
-
- private:
-  sqlite3* db_;
-  sqlite3_stmt* st_ = nullptr;
-};
+using Stmt = Statement;
 
 // The stored value of column c as SQLite holds it.
 QVariant storedValue(sqlite3_stmt* st, int c) {

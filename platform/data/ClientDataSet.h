@@ -25,9 +25,9 @@
 // Change log. Each row carries its net change against the row as fetched: a row inserted and
 // then deleted leaves no trace; a row modified twice keeps its first original values; a row
 // changed back to its original values leaves the log; a row modified and then deleted is sent as
-// a deletion of the original. ChangeCount counts changed
-// rows, nested rows included. MergeChangeLog accepts every change locally, CancelUpdates undoes
-// every change, RevertRecord undoes the current row's change.
+// a deletion of the original. ChangeCount counts changed rows, nested rows included.
+// MergeChangeLog accepts every change locally, CancelUpdates undoes every change, RevertRecord
+// undoes the current row's change.
 //
 // Nested data sets. A data set joined to a TDataSetField of another (SetDataSetField) shows the
 // nested rows of that data set's current record. Its changes live in the root data set's change
@@ -107,7 +107,6 @@ class TMasterLink;
 namespace detail {
 struct TRow;
 struct TStore;
-struct TLevel;
 }  // namespace detail
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };

@@ -1,6 +1,7 @@
 #include "platform/data/Params.h"
 
 #include "platform/data/Decimal.h"
+#include "platform/text/Codec950.h"
 
 #include <QByteArray>
 
@@ -69,7 +70,7 @@ void TParam::SetValue(const QVariant& v) {
     case TParamDataType::ftString:
     case TParamDataType::ftFixedChar:
     case TParamDataType::ftWideString:
-      value_ = v.metaType().id() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray())
+      value_ = v.metaType().id() == QMetaType::QByteArray ? cp950::decode(v.toByteArray())
                                                            : v.toString();
       return;
     case TParamDataType::ftSmallint: {
