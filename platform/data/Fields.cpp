@@ -16,24 +16,6 @@ namespace data {
 
 namespace {
 
-bool isWholeType(const QVariant& v) {
-  switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool isFloatType(const QVariant& v) {
-  return v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float;
-}
 
 // Text that takes at most maxBytes bytes in code page 950, cut between characters.
 QString cutToBytes(const QString& text, int maxBytes) {
@@ -55,7 +37,7 @@ QString valueText(const QVariant& v) {
   if (v.metaType().id() == QMetaType::QByteArray) return cp950::decode(v.toByteArray());
   if (v.metaType().id() == QMetaType::Bool)
     return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-  if (isFloatType(v)) return FormatFloat(QString(), v.toDouble());
+  if (VarIsFloat(v)) return FormatFloat(QString(), v.toDouble());
   return v.toString();
 }
 
@@ -129,14 +111,14 @@ TIntegerField::TIntegerField(TFieldType type, qlonglong min, qlonglong max, int 
 QVariant TIntegerField::Convert(const QVariant& value) const {
   if (VarIsNull(value)) return QVariant();
   qlonglong n = 0;
-  if (isWholeType(value)) {
+  if (VarIsInteger(value)) {
     n = value.toLongLong();
   } else if (value.metaType().id() == QMetaType::ULongLong) {
     if (value.toULongLong() > static_cast<qulonglong>(max_)) InvalidValue(value, "integer");
     n = static_cast<qlonglong>(value.toULongLong());
   } else if (value.metaType().id() == QMetaType::Bool) {
     n = value.toBool() ? 1 : 0;
-  } else if (isFloatType(value)) {
+  } else if (VarIsFloat(value)) {
     const double d = std::round(value.toDouble());
     if (!std::isfinite(d) || std::fabs(d) > 9.2e18) InvalidValue(value, "integer");
     n = static_cast<qlonglong>(d);
@@ -173,7 +155,7 @@ TFloatField::TFloatField(QObject* owner) : TNumericField(TFieldType::ftFloat, ow
 QVariant TFloatField::Convert(const QVariant& value) const {
   if (VarIsNull(value)) return QVariant();
   double d = 0;
-  if (isFloatType(value) || isWholeType(value) || value.metaType().id() == QMetaType::ULongLong) {
+  if (VarIsFloat(value) || VarIsInteger(value) || value.metaType().id() == QMetaType::ULongLong) {
     d = value.toDouble();
   } else {
     QString canon;
@@ -219,10 +201,10 @@ void TBCDField::SetMaxValue(const QString& v) {
 QVariant TBCDField::Convert(const QVariant& value) const {
   if (VarIsNull(value)) return QVariant();
   QString canon;
-  if (isFloatType(value)) {
+  if (VarIsFloat(value)) {
     canon = DecimalFromDouble(value.toDouble());
     if (canon.isEmpty()) InvalidValue(value, "BCD");
-  } else if (isWholeType(value) || value.metaType().id() == QMetaType::ULongLong) {
+  } else if (VarIsInteger(value) || value.metaType().id() == QMetaType::ULongLong) {
     canon = value.toString();
   } else if (value.metaType().id() == QMetaType::Bool || !ParseDecimal(valueText(value), &canon)) {
     InvalidValue(value, "BCD");
@@ -294,7 +276,7 @@ TDateTimeField::TDateTimeField(TFieldType type, QObject* owner) : TField(type, o
 QVariant TDateTimeField::Convert(const QVariant& value) const {
   if (VarIsNull(value)) return QVariant();
   double d = 0;
-  if (isFloatType(value) || isWholeType(value)) {
+  if (VarIsFloat(value) || VarIsInteger(value)) {
     d = value.toDouble();
   } else if (value.metaType().id() == QMetaType::QDateTime) {
     d = QDateTimeToDateTime(value.toDateTime());
@@ -429,7 +411,7 @@ QString TBooleanField::falseText() const { return displayValues_.section(QLatin1
 QVariant TBooleanField::Convert(const QVariant& value) const {
   if (VarIsNull(value)) return QVariant();
   if (value.metaType().id() == QMetaType::Bool) return value.toBool();
-  if (isWholeType(value) || isFloatType(value)) return value.toDouble() != 0;
+  if (VarIsInteger(value) || VarIsFloat(value)) return value.toDouble() != 0;
   const QString s = valueText(value).trimmed();
   const auto matches = [&](const QString& word) {
     return !s.isEmpty() && !word.isEmpty() && word.startsWith(s, Qt::CaseInsensitive);

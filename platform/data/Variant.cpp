@@ -15,9 +15,7 @@ bool VarIsUnassigned(const QVariant& v) {
 
 bool VarIsNull(const QVariant& v) { return !v.isValid() || VarIsUnassigned(v); }
 
-namespace {
-
-bool isInteger(const QVariant& v) {
+bool VarIsInteger(const QVariant& v) {
   switch (v.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -25,6 +23,7 @@ bool isInteger(const QVariant& v) {
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Long:
+    case QMetaType::ULong:
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar:
@@ -34,9 +33,11 @@ bool isInteger(const QVariant& v) {
   }
 }
 
-bool isFloat(const QVariant& v) {
+bool VarIsFloat(const QVariant& v) {
   return v.metaType().id() == QMetaType::Double || v.metaType().id() == QMetaType::Float;
 }
+
+namespace {
 
 bool isText(const QVariant& v) { return v.metaType().id() == QMetaType::QString; }
 
@@ -47,9 +48,9 @@ int cmp(const T& a, const T& b) {
 
 // A number as exact decimal text, or empty when it is none.
 QString asDecimal(const QVariant& v) {
-  if (isInteger(v)) return QString::number(v.toLongLong());
+  if (VarIsInteger(v)) return QString::number(v.toLongLong());
   if (v.metaType().id() == QMetaType::ULongLong) return QString::number(v.toULongLong());
-  if (isFloat(v)) return DecimalFromDouble(v.toDouble());
+  if (VarIsFloat(v)) return DecimalFromDouble(v.toDouble());
   if (v.metaType().id() == QMetaType::Bool) return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
   if (isText(v)) {
     QString canon;
@@ -68,12 +69,12 @@ int VarCompare(const QVariant& a, const QVariant& b, bool caseInsensitive) {
                                    caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
   }
-  if (isInteger(a) && isInteger(b)) return cmp(a.toLongLong(), b.toLongLong());
+  if (VarIsInteger(a) && VarIsInteger(b)) return cmp(a.toLongLong(), b.toLongLong());
   if (a.metaType().id() == QMetaType::Bool && b.metaType().id() == QMetaType::Bool)
     return cmp(a.toBool(), b.toBool());
   if (a.metaType().id() == QMetaType::QByteArray && b.metaType().id() == QMetaType::QByteArray)
     return cmp(a.toByteArray(), b.toByteArray());
-  if ((isFloat(a) || isInteger(a)) && (isFloat(b) || isInteger(b)) && (isFloat(a) || isFloat(b)))
+  if ((VarIsFloat(a) || VarIsInteger(a)) && (VarIsFloat(b) || VarIsInteger(b)) && (VarIsFloat(a) || VarIsFloat(b)))
     return cmp(a.toDouble(), b.toDouble());
   const QString da = asDecimal(a), db = asDecimal(b);
   if (!da.isEmpty() && !db.isEmpty()) return DecimalCompare(da, db);

@@ -18,6 +18,10 @@ bool VarIsUnassigned(const QVariant& v);
 bool VarIsNull(const QVariant& v);
 inline bool VarIsEmptyOrNull(const QVariant& v) { return VarIsNull(v); }
 
+// True for the integer kinds of QVariant, and for double and float.
+bool VarIsInteger(const QVariant& v);
+bool VarIsFloat(const QVariant& v);
+
 // Compares two values of any kinds the engine stores: null sorts first; numbers (integers,
 // doubles, decimal text against a number) compare by value; text compares by code unit,
 // or without regard to case when caseInsensitive; bytes compare bytewise. Values of kinds that
