@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -425,7 +426,13 @@ void TReconcileErrorForm::DisplayFieldValues() {
 void TReconcileErrorForm::FitValueColumns() {
   const int count = UpdateData->columnCount();
   if (count < 2) return;
-  const int width = (UpdateData->viewport()->width() - UpdateData->columnWidth(0)) / (count - 1);
+  // The client width, less the vertical scroll bar that the rows are about to need.
+  int client = UpdateData->viewport()->width();
+  QScrollBar* vbar = UpdateData->verticalScrollBar();
+  int rowsHeight = 0;
+  for (int r = 0; r < UpdateData->rowCount(); ++r) rowsHeight += UpdateData->rowHeight(r);
+  if (!vbar->isVisible() && rowsHeight > UpdateData->viewport()->height()) client -= vbar->sizeHint().width();
+  const int width = (client - UpdateData->columnWidth(0)) / (count - 1);
   for (int c = 1; c < count; ++c) UpdateData->setColumnWidth(c, width - 1);
 }
 
