@@ -5,6 +5,7 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
 add_library(orlim_lib_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uDialog.cpp ${CMAKE_CURRENT_LIST_DIR}/uDialog.h
   ${CMAKE_CURRENT_LIST_DIR}/uFileUtil.cpp ${CMAKE_CURRENT_LIST_DIR}/uFileUtil.h
+  ${CMAKE_CURRENT_LIST_DIR}/uGridStyleSheet.cpp ${CMAKE_CURRENT_LIST_DIR}/uGridStyleSheet.h
   ${CMAKE_CURRENT_LIST_DIR}/uLayOut.cpp ${CMAKE_CURRENT_LIST_DIR}/uLayOut.h
   ${CMAKE_CURRENT_LIST_DIR}/uMDIBase.cpp ${CMAKE_CURRENT_LIST_DIR}/uMDIBase.h
   ${CMAKE_CURRENT_LIST_DIR}/uStatusBar.cpp ${CMAKE_CURRENT_LIST_DIR}/uStatusBar.h

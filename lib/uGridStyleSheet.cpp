@@ -1,0 +1,3 @@
+#include "lib/uGridStyleSheet.h"
+
+const TGridTableViewStyleSheet* GridViewStyleSheet = nullptr;
