@@ -11,7 +11,7 @@ namespace svr {
 Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
   const QByteArray s = sql.toUtf8();
   if (sqlite3_prepare_v2(db, s.constData(), int(s.size()), &st_, nullptr) != SQLITE_OK)
-    throw DbError(std::string("SQL error: ") + sqlite3_errmsg(db));
+    throw DbError(std::string("SQL error: ") + sqlite3_errmsg(db) + " in " + s.toStdString());
 }
 
 Statement::~Statement() { sqlite3_finalize(st_); }
@@ -43,6 +43,10 @@ Statement& Statement::bind(int i, const QVariant& v) {
   }
   if (rc != SQLITE_OK) throw DbError(std::string("SQL bind error: ") + sqlite3_errmsg(db_));
   return *this;
+}
+
+void Statement::bindAll(const QList<QVariant>& values) {
+  for (int i = 0; i < values.size(); ++i) bind(i + 1, values[i]);
 }
 
 bool Statement::step() {

@@ -24,8 +24,11 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
+  sqlite3_stmt* get() const { return st_; }
   // Binds parameter i (1-based): null, integers, doubles, text (UTF-8) and blobs (QByteArray).
   Statement& bind(int i, const QVariant& v);
+  // Binds the values to parameters 1, 2, ...
+  void bindAll(const QList<QVariant>& values);
   // True while a row is available.
   bool step();
   void reset();

@@ -1,6 +1,8 @@
 #include "server/Server.h"
 
 #include "server/CGService.h"
+#include "server/SqlValues.h"
+#include "server/TestModule.h"
 #include "server/UpdateService.h"
 
 #include <QDir>
@@ -21,6 +23,8 @@ Server::Server(ServerOptions options)
 
   RegisterCGService(declarations_, *db_);
   RegisterUpdateService(updates_, options_.updatesDir);
+  RegisterSqlFunctions(db_->handle());
+  if (options_.testModules) RegisterTestModule(declarations_, *db_);
 
   http_->set_payload_max_length(size_t(ro::kMaxBodySize) + ro::kHeaderSize);
   // Replies are written as headers and body; without this the body waits for a delayed ACK.

@@ -19,6 +19,7 @@ struct ServerOptions {
   QString updatesDir;  // empty: DATA/updates
   QString host = QStringLiteral("127.0.0.1");
   int port = 0;  // 0: any free port
+  bool testModules = false;  // serve the data module ITestRM (tests and benchmarks only)
 };
 
 constexpr const char* kDeclarationPath = "/OrlimMSvrISAPI.dll/bin";

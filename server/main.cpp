@@ -1,4 +1,4 @@
-// OrlimMSvr --data DIR --listen HOST:PORT [--updates DIR]
+// OrlimMSvr --data DIR --listen HOST:PORT [--updates DIR] [--test-modules]
 #include "server/Server.h"
 
 #include <QCoreApplication>
@@ -17,10 +17,11 @@ void onSignal(int) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: OrlimMSvr --data DIR [--listen HOST:PORT] [--updates DIR]\n"
+               "usage: OrlimMSvr --data DIR [--listen HOST:PORT] [--updates DIR] [--test-modules]\n"
                "  --data     folder of the database (created on first start)\n"
                "  --listen   address to serve on, default 127.0.0.1:8099 (port 0: any free port)\n"
-               "  --updates  folder of the files the update service offers, default DATA/updates\n");
+               "  --updates  folder of the files the update service offers, default DATA/updates\n"
+               "  --test-modules  also serve the data module ITestRM (tests and benchmarks only)\n");
   return 2;
 }
 
@@ -33,6 +34,10 @@ int main(int argc, char** argv) {
   QString listen = QStringLiteral("127.0.0.1:8099");
   for (int i = 1; i < args.size(); ++i) {
     const QString& a = args[i];
+    if (a == QLatin1String("--test-modules")) {
+      opt.testModules = true;
+      continue;
+    }
     if (i + 1 >= args.size()) return usage();
     if (a == QLatin1String("--data")) opt.dataDir = args[++i];
     else if (a == QLatin1String("--listen")) listen = args[++i];

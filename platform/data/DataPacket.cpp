@@ -107,9 +107,20 @@ void writeValue(ByteWriter& w, const TFieldDef& d, const QVariant& v) {
   bool ok = true;
   switch (d.DataType) {
     case TFieldType::ftString:
-    case TFieldType::ftMemo: w.bytes(cp950::encode(v.toString())); break;
+    case TFieldType::ftMemo: {
+      // Length first, known once the text is converted straight into the output.
+      const qsizetype at = w.size();
+      w.u32(0);
+      cp950::encodeAppend(v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData())
+                                                           : v.toString(),
+                          w.buffer());
+      w.patchU32(at, uint32_t(w.size() - at - 4));
+      break;
+    }
     case TFieldType::ftWideString:
-    case TFieldType::ftWideMemo: w.wide(v.toString()); break;
+    case TFieldType::ftWideMemo:
+      w.wide(v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString());
+      break;
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
     case TFieldType::ftAutoInc: {
@@ -154,12 +165,12 @@ void writeValues(ByteWriter& w, const QList<TFieldDef>& defs, const QList<QVaria
                  const QBitArray* assigned) {
   const qsizetype n = defs.size();
   if (values.size() != n) throw EDataPacketError(QStringLiteral("資料列的欄位數不符"));
-  QByteArray nulls((n + 7) / 8, 0);
+  char nulls[0x10000 / 8] = {};  // at most 65535 fields
   for (qsizetype i = 0; i < n; ++i)
     if (defs[i].DataType != TFieldType::ftDataSet && values[i].isNull() &&
         (!assigned || assigned->testBit(i)))
       nulls[i / 8] = char(nulls[i / 8] | (1 << (i % 8)));
-  w.raw(nulls.constData(), size_t(nulls.size()));
+  w.raw(nulls, size_t((n + 7) / 8));
   for (qsizetype i = 0; i < n; ++i) {
     if (assigned && !assigned->testBit(i)) continue;
     if (defs[i].DataType == TFieldType::ftDataSet || values[i].isNull()) continue;
@@ -264,7 +275,10 @@ QList<TFieldDef> readDefs(Reader& r, int depth) {
 QVariant readValue(Reader& r, TFieldType t) {
   switch (t) {
     case TFieldType::ftString:
-    case TFieldType::ftMemo: return QVariant(cp950::decode(r.bytes()));
+    case TFieldType::ftMemo: {
+      const uint32_t len = r.u32();
+      return QVariant(cp950::decode(r.take(len), qsizetype(len)));
+    }
     case TFieldType::ftWideString:
     case TFieldType::ftWideMemo: return QVariant(r.wide());
     case TFieldType::ftSmallint:
@@ -296,25 +310,25 @@ QVariant readValue(Reader& r, TFieldType t) {
 
 QList<QVariant> readValues(Reader& r, const QList<TFieldDef>& defs, const QBitArray* assigned) {
   const qsizetype n = defs.size();
-  QByteArray nullBytes((n + 7) / 8, Qt::Uninitialized);
-  r.get(nullBytes.data(), size_t(nullBytes.size()));
-  const QBitArray nulls = bitsFrom(nullBytes, n);
+  const qsizetype nbytes = (n + 7) / 8;
+  const auto* nulls = reinterpret_cast<const uchar*>(r.take(size_t(nbytes)));
+  auto isNull = [nulls](qsizetype i) { return (nulls[i / 8] >> (i % 8)) & 1; };
   QList<QVariant> values(n);
   for (qsizetype i = 0; i < n; ++i) {
     const bool isSet = defs[i].DataType == TFieldType::ftDataSet;
     if (isSet) {
-      if (nulls.testBit(i)) bad("null bit on a nested data set");
+      if (isNull(i)) bad("null bit on a nested data set");
       continue;
     }
     if (assigned && !assigned->testBit(i)) {
-      if (nulls.testBit(i)) bad("null bit on an unassigned field");
+      if (isNull(i)) bad("null bit on an unassigned field");
       continue;
     }
-    if (!nulls.testBit(i)) values[i] = readValue(r, defs[i].DataType);
+    if (!isNull(i)) values[i] = readValue(r, defs[i].DataType);
   }
   // Pad bits past the last field must be 0.
-  for (qsizetype i = n; i < nullBytes.size() * 8; ++i)
-    if ((uchar(nullBytes[i / 8]) >> (i % 8)) & 1) bad("stray null bit");
+  for (qsizetype i = n; i < nbytes * 8; ++i)
+    if (isNull(i)) bad("stray null bit");
   return values;
 }
 

@@ -37,7 +37,4 @@ class TROHTTPChannel {
   std::unique_ptr<Impl> d;
 };
 
-// Kept for readability where a declaration names the channel by its desktop name.
-using TROWinInetHTTPChannel = TROHTTPChannel;
-
 }  // namespace ro

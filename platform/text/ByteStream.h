@@ -28,6 +28,9 @@ class ByteWriter {
     out_.append(b);
     return true;
   }
+  // Overwrites 4 bytes written earlier at offset `at` (a length known only afterwards).
+  void patchU32(qsizetype at, uint32_t v) { std::memcpy(out_.data() + at, &v, 4); }
+  QByteArray& buffer() { return out_; }
   // u32 byte length + bytes.
   void bytes(const QByteArray& b) {
     u32(uint32_t(b.size()));
@@ -65,6 +68,13 @@ class ByteReader {
     need(k);
     std::memcpy(dst, p_ + pos_, k);
     pos_ += k;
+  }
+  // The next k bytes in place (valid while the source lives).
+  const char* take(size_t k) {
+    need(k);
+    const char* at = p_ + pos_;
+    pos_ += k;
+    return at;
   }
   QString name() {
     const uint16_t len = u16();

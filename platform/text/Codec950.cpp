@@ -31,8 +31,9 @@ UConverter* converter() {
 
 }  // namespace
 
-QByteArray encode(const QString& text) {
-  if (text.isEmpty()) return {};
+namespace {
+
+QByteArray icuEncode(const QString& text) {
   UConverter* c = converter();
   UErrorCode err = U_ZERO_ERROR;
   const auto* src = reinterpret_cast<const UChar*>(text.utf16());
@@ -50,8 +51,7 @@ QByteArray encode(const QString& text) {
   return QByteArray(out.data(), n);
 }
 
-QString decode(const QByteArray& bytes) {
-  if (bytes.isEmpty()) return {};
+QString icuDecode(const QByteArray& bytes) {
   UConverter* c = converter();
   UErrorCode err = U_ZERO_ERROR;
   std::vector<UChar> out(static_cast<size_t>(bytes.size()) + 8);
@@ -59,6 +59,130 @@ QString decode(const QByteArray& bytes) {
                             static_cast<int32_t>(bytes.size()), &err);
   if (U_FAILURE(err) && err != U_STRING_NOT_TERMINATED_WARNING) return {};
   return QString(reinterpret_cast<const QChar*>(out.data()), n);
+}
+
+// The code page as two tables, filled once from ICU's converter so that they give exactly its
+// results; conversions then cost a table look-up per character. Anything the tables do not
+// settle (bytes that are not valid code page 950, characters outside the basic plane) goes
+// to ICU itself.
+struct Tables {
+  // Basic-plane character -> bytes: 0 unmappable ("?"), kDropped for the default-ignorable
+  // characters ICU leaves out, < 0x100 one byte, else lead << 8 | trail.
+  static constexpr uint16_t kDropped = 0xFFFF;
+  std::vector<uint16_t> enc = std::vector<uint16_t>(0x10000, 0);
+  // Single bytes and pairs -> character; 0xFFFF marks "not a character of its own".
+  uint16_t single[256];
+  std::vector<uint16_t> pair = std::vector<uint16_t>(0x8000, 0xFFFF);  // (lead-0x80) << 8 | trail
+
+  Tables() {
+    for (int b = 0; b < 256; ++b) {
+      const QString s = icuDecode(QByteArray(1, char(b)));
+      single[b] = (s.size() == 1 && s[0].unicode() != 0xFFFD && s[0].unicode() != 0x1A) ? s[0].unicode()
+                                                                                        : 0xFFFF;
+    }
+    single[0x1A] = 0x1A;
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+      for (int trail = 0x40; trail <= 0xFE; ++trail) {
+        const char two[2] = {char(lead), char(trail)};
+        const QString s = icuDecode(QByteArray(two, 2));
+        if (s.size() == 1 && s[0].unicode() != 0xFFFD && !s[0].isSurrogate())
+          pair[size_t((lead - 0x80) << 8 | trail)] = s[0].unicode();
+      }
+    for (uint32_t c = 1; c < 0x10000; ++c) {
+      if (c >= 0xD800 && c <= 0xDFFF) continue;
+      const QByteArray b = icuEncode(QString(QChar(char16_t(c))));
+      if (b.isEmpty()) enc[c] = kDropped;
+      else if (b.size() == 1 && (b[0] != '?' || c == '?')) enc[c] = uchar(b[0]);
+      else if (b.size() == 2) enc[c] = uint16_t(uchar(b[0]) << 8 | uchar(b[1]));
+    }
+  }
+};
+
+const Tables& tables() {
+  static const Tables t;
+  return t;
+}
+
+}  // namespace
+
+namespace {
+// Writes the bytes of text at o (room for 2 bytes a character); returns the end, or nullptr
+// when the text holds characters outside the basic plane (ICU must convert it).
+char* encodeTo(const QString& text, char* o) {
+  const Tables& t = tables();
+  for (QChar ch : text) {
+    const char16_t c = ch.unicode();
+    if (c < 0x80) {
+      *o++ = char(c);
+      continue;
+    }
+    if (QChar::isSurrogate(c)) return nullptr;
+    const uint16_t v = t.enc[c];
+    if (v == 0) {
+      *o++ = '?';
+    } else if (v == Tables::kDropped) {
+      continue;
+    } else if (v < 0x100) {
+      *o++ = char(v);
+    } else {
+      *o++ = char(v >> 8);
+      *o++ = char(v & 0xFF);
+    }
+  }
+  return o;
+}
+}  // namespace
+
+QByteArray encode(const QString& text) {
+  if (text.isEmpty()) return {};
+  QByteArray out(text.size() * 2, Qt::Uninitialized);
+  char* end = encodeTo(text, out.data());
+  if (!end) return icuEncode(text);
+  out.truncate(end - out.data());
+  return out;
+}
+
+void encodeAppend(const QString& text, QByteArray& out) {
+  const qsizetype start = out.size();
+  out.resize(start + text.size() * 2);
+  char* end = encodeTo(text, out.data() + start);
+  if (!end) {
+    out.truncate(start);
+    out.append(icuEncode(text));
+    return;
+  }
+  out.truncate(end - out.constData());
+}
+
+QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
+
+QString decode(const char* data, qsizetype n) {
+  if (n <= 0) return {};
+  const Tables& t = tables();
+  QString out(n, Qt::Uninitialized);
+  char16_t* o = reinterpret_cast<char16_t*>(out.data());
+  const auto* p = reinterpret_cast<const uchar*>(data);
+  for (qsizetype i = 0; i < n; ++i) {
+    const uchar b = p[i];
+    if (b < 0x80) {
+      *o++ = b;
+      continue;
+    }
+    if (i + 1 < n && b >= 0x81 && b <= 0xFE) {
+      const uint16_t c = t.pair[size_t((b - 0x80) << 8 | p[i + 1])];
+      if (c != 0xFFFF) {
+        *o++ = c;
+        ++i;
+        continue;
+      }
+    }
+    if (t.single[b] == 0xFFFF || (b >= 0x81 && b <= 0xFE))
+      return icuDecode(QByteArray(data, n));  // not valid here: ICU decides
+
+    *o++ = t.single[b];
+  }
+  out.truncate(reinterpret_cast<QChar*>(o) - out.data());
+  return out;
 }
 
 int byteLength(const QString& text) { return static_cast<int>(encode(text).size()); }

@@ -14,6 +14,11 @@ QByteArray encode(const QString& text);
 // becomes U+FFFD; a lone lead byte at the end is dropped to U+FFFD too.
 QString decode(const QByteArray& bytes);
 
+// The same conversions without intermediate copies, for binary formats: appends the bytes
+// of text to out; decodes size bytes at data.
+void encodeAppend(const QString& text, QByteArray& out);
+QString decode(const char* data, qsizetype size);
+
 // Number of bytes the text takes in code page 950 (a Chinese character counts 2).
 int byteLength(const QString& text);
 

@@ -1,8 +1,10 @@
 // The updater against a real OrlimMSvr: it replaces the client's file and starts it again.
 #include "platform/os/InstanceLock.h"
 #include "platform/os/FileVersion.h"
+#include "platform/os/ProgramPath.h"
 #include "tests/support/ServerProcess.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -51,6 +53,11 @@ QByteArray newClient(const QString& mark) {
   return script;
 }
 
+// A client name of this process's own: the updater waits on the instance lock of the name,
+// which another test (or a client running on this desktop) must not hold.
+QString clientName() { return QStringLiteral("TestCln%1").arg(QCoreApplication::applicationPid()); }
+QString clientLock() { return os::defaultTitle(clientName()); }
+
 }  // namespace
 
 TEST(Renovix, ReplacesTheProgramFileAndStartsIt) {
@@ -58,11 +65,11 @@ TEST(Renovix, ReplacesTheProgramFileAndStartsIt) {
   Install install;
   const QString mark = install.dir.filePath(QStringLiteral("mark"));
   const QByteArray fresh = newClient(mark);
-  writeFile(QDir(server.updatesDir()).filePath(QStringLiteral("OrlimCln")), fresh);
-  const QString client = install.dir.filePath(QStringLiteral("OrlimCln"));
+  writeFile(QDir(server.updatesDir()).filePath(clientName()), fresh);
+  const QString client = install.dir.filePath(clientName());
   writeFile(client, "old client", true);
 
-  ASSERT_EQ(install.run({server.updateUrl(), QStringLiteral("OrlimCln")}), 0);
+  ASSERT_EQ(install.run({server.updateUrl(), clientName()}), 0);
   EXPECT_EQ(readFile(client), fresh);
   EXPECT_TRUE(QFileInfo(client).isExecutable());
   for (int i = 0; i < 100 && !QFile::exists(mark); ++i) QThread::msleep(50);
@@ -74,18 +81,18 @@ TEST(Renovix, ReplacesTheProgramFileAndStartsIt) {
 TEST(Renovix, WaitsForTheRunningClientAndKeepsTheOldFileOnFailure) {
   ServerProcess server;
   Install install;
-  const QString client = install.dir.filePath(QStringLiteral("OrlimCln"));
+  const QString client = install.dir.filePath(clientName());
   writeFile(client, "old client", true);
-  writeFile(QDir(server.updatesDir()).filePath(QStringLiteral("OrlimCln")), "new");
+  writeFile(QDir(server.updatesDir()).filePath(clientName()), "new");
 
   {  // the client still runs: nothing is replaced
     os::InstanceLock running;
-    ASSERT_TRUE(running.tryLock(QStringLiteral("Orlimcln")));
-    EXPECT_EQ(install.run({server.updateUrl(), QStringLiteral("OrlimCln")}, 300), 1);
+    ASSERT_TRUE(running.tryLock(clientLock()));
+    EXPECT_EQ(install.run({server.updateUrl(), clientName()}, 300), 1);
     EXPECT_EQ(readFile(client), QByteArray("old client"));
   }
   // Server unreachable, a file the server lacks, names that leave the folder.
-  EXPECT_EQ(install.run({QStringLiteral("http://127.0.0.1:1/RenovixISAPI.dll/bin"), QStringLiteral("OrlimCln")}), 1);
+  EXPECT_EQ(install.run({QStringLiteral("http://127.0.0.1:1/RenovixISAPI.dll/bin"), clientName()}), 1);
   EXPECT_EQ(install.run({server.updateUrl(), QStringLiteral("Missing")}), 1);
   EXPECT_EQ(install.run({server.updateUrl(), QStringLiteral("../OrlimCln")}), 2);
   EXPECT_EQ(readFile(client), QByteArray("old client"));

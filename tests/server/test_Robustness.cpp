@@ -101,7 +101,8 @@ namespace {
 class BrokenPeer {
  public:
   BrokenPeer() {
-    http_.Post("/bin", [this](const httplib::Request&, httplib::Response& res) {
+    http_.Post("/bin", [this](const httplib::Request& req, httplib::Response& res) {
+      request_ = req.body;
       if (status_ != 200) res.status = status_;
       res.set_content(reply_, "application/octet-stream");
     });
@@ -113,6 +114,8 @@ class BrokenPeer {
     thread_.join();
   }
   QString url() const { return QStringLiteral("http://127.0.0.1:%1/bin").arg(port_); }
+  // The last request body the peer received.
+  QByteArray lastRequest() const { return QByteArray::fromStdString(request_); }
   void answer(QByteArray bytes, int status = 200) {
     reply_ = bytes.toStdString();
     status_ = status;
@@ -122,6 +125,7 @@ class BrokenPeer {
   httplib::Server http_;
   std::thread thread_;
   std::string reply_;
+  std::string request_;
   int status_ = 200;
   int port_ = 0;
 };
@@ -160,4 +164,50 @@ TEST(ClientRobustness, BrokenRepliesRaiseClearExceptions) {
   EXPECT_EQ(svc->PrintCCM(QStringLiteral("x")), QByteArray(9000, 'p'));
   peer.answer("oops", 500);
   EXPECT_THROW(svc->PrintCCM(QStringLiteral("x")), ro::EROTransportError);
+}
+
+TEST(ProxyRequests, OperationsWriteTheirParametersInOrderWithTheirTypes) {
+  BrokenPeer peer;
+  ro::TROBinMessage message;
+  ro::TROHTTPChannel channel;
+  channel.TargetURL = peer.url();
+  auto svc = CGLibrary::CoCGService::Create(&message, &channel);
+  ro::MessageData ok;
+  ok.kind = ro::MessageKind::Response;
+  ok.params = {{QStringLiteral("Result"), ro::Value::binary("%PDF")}};
+  peer.answer(ro::EncodeMessage(ok));
+
+  const QString key = QStringLiteral("{0F3A9C2E-7B41-4D86-A5E0-C2D91B6F8E57}");
+  for (const char* op : {"PrintCCM", "PreViewCCM", "PrintAcceptCCM"}) {
+    const QByteArray pdf = QByteArray(op) == "PrintCCM" ? svc->PrintCCM(key)
+                           : QByteArray(op) == "PreViewCCM" ? svc->PreViewCCM(key)
+                                                            : svc->PrintAcceptCCM(key);
+    EXPECT_EQ(pdf, QByteArray("%PDF"));
+    const ro::MessageData req = ro::DecodeMessage(peer.lastRequest());
+    EXPECT_EQ(req.library, QStringLiteral("CGLibrary"));
+    EXPECT_EQ(req.interfaceName, QStringLiteral("CGService"));
+    EXPECT_EQ(req.operation, QString::fromLatin1(op));
+    EXPECT_EQ(req.clientId, message.ClientID);
+    ASSERT_EQ(req.params.size(), 1);
+    EXPECT_EQ(req.params[0].name, QStringLiteral("CCMID"));
+    EXPECT_EQ(req.params[0].value.type(), ro::ValueType::AnsiString);
+    EXPECT_EQ(req.params[0].value.toBytes(), key.toLatin1());  // 38 characters, unchanged
+  }
+
+  ro::MessageData empty;
+  empty.kind = ro::MessageKind::Response;
+  peer.answer(ro::EncodeMessage(empty));
+  svc->LogOut();
+  EXPECT_TRUE(ro::DecodeMessage(peer.lastRequest()).params.isEmpty());
+
+  ok.params = {{QStringLiteral("Result"), CGLibrary::DCUserInfo(QStringLiteral("1234林"), QStringLiteral("林")).WriteComplex()}};
+  peer.answer(ro::EncodeMessage(ok));
+  auto user = svc->Login(QStringLiteral("1234林"), QStringLiteral("林"));
+  EXPECT_EQ(user->UserID(), QStringLiteral("1234林"));
+  const ro::MessageData login = ro::DecodeMessage(peer.lastRequest());
+  ASSERT_EQ(login.params.size(), 2);
+  EXPECT_EQ(login.params[0].name, QStringLiteral("UserID"));
+  EXPECT_EQ(login.params[0].value.type(), ro::ValueType::AnsiString);
+  EXPECT_EQ(login.params[1].name, QStringLiteral("UserName"));
+  EXPECT_EQ(login.params[1].value.type(), ro::ValueType::WideString);
 }

@@ -5,12 +5,13 @@
 
 #include <stdexcept>
 
-ServerProcess::ServerProcess(const QString& updatesDir)
+ServerProcess::ServerProcess(const QString& updatesDir, const QStringList& extraArgs)
     : updates_(updatesDir), proc_(std::make_unique<QProcess>()) {
   if (!data_.isValid()) throw std::runtime_error("no temporary folder");
   QStringList args{QStringLiteral("--data"), data_.path(), QStringLiteral("--listen"),
                    QStringLiteral("127.0.0.1:0")};
   if (!updates_.isEmpty()) args << QStringLiteral("--updates") << updates_;
+  args << extraArgs;
   proc_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   proc_->start(QStringLiteral(ORLIM_SERVER_BIN), args);
   if (!proc_->waitForStarted(10000)) throw std::runtime_error("OrlimMSvr did not start");

@@ -2,14 +2,16 @@
 // A real OrlimMSvr for tests: fresh data folder, ephemeral port on 127.0.0.1.
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
 
 class ServerProcess {
  public:
-  // Starts the server; `updatesDir` empty means DATA/updates.
-  explicit ServerProcess(const QString& updatesDir = {});
+  // Starts the server; `updatesDir` empty means DATA/updates. extraArgs go to the server's
+  // command line too (e.g. "--test-modules").
+  explicit ServerProcess(const QString& updatesDir = {}, const QStringList& extraArgs = {});
   ~ServerProcess();
 
   int port() const { return port_; }
@@ -19,6 +21,7 @@ class ServerProcess {
   QString dataDir() const { return data_.path(); }
   QString updatesDir() const;
   bool running() const { return proc_->state() == QProcess::Running; }
+  qint64 processId() const { return proc_->processId(); }
 
  private:
   QTemporaryDir data_;

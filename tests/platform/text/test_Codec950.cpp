@@ -33,3 +33,51 @@ TEST(Codec950, InvalidBytesDoNotCrash) {
   EXPECT_EQ(cp950::decode(lone).size(), 1);
   EXPECT_EQ(cp950::decode(QByteArray("\xFF\xFF\x80")).isEmpty(), false);
 }
+
+#include <QRandomGenerator>
+
+#include <unicode/ucnv.h>
+
+namespace {
+// ICU's own answers, the reference for the codec's tables.
+QByteArray icuEncode(const QString& s) {
+  UErrorCode e = U_ZERO_ERROR;
+  UConverter* c = ucnv_open("windows-950", &e);
+  ucnv_setSubstChars(c, "?", 1, &e);
+  ucnv_setFallback(c, false);
+  std::vector<char> out(size_t(s.size()) * 4 + 8);
+  const int32_t n = ucnv_fromUChars(c, out.data(), int32_t(out.size()),
+                                    reinterpret_cast<const UChar*>(s.utf16()), int32_t(s.size()), &e);
+  ucnv_close(c);
+  return QByteArray(out.data(), n);
+}
+QString icuDecode(const QByteArray& b) {
+  UErrorCode e = U_ZERO_ERROR;
+  UConverter* c = ucnv_open("windows-950", &e);
+  std::vector<UChar> out(size_t(b.size()) * 2 + 8);
+  const int32_t n = ucnv_toUChars(c, out.data(), int32_t(out.size()), b.constData(), int32_t(b.size()), &e);
+  ucnv_close(c);
+  return QString(reinterpret_cast<const QChar*>(out.data()), n);
+}
+}  // namespace
+
+TEST(Codec950, TablesGiveExactlyIcusResults) {
+  // Every character of the basic plane, one at a time and all together.
+  QString all;
+  for (char16_t c = 1; c < 0xD800; ++c) all += QChar(c);
+  for (uint32_t c = 0xE000; c < 0x10000; ++c) all += QChar(char16_t(c));
+  EXPECT_EQ(cp950::encode(all), icuEncode(all));
+  // Every single byte and every pair, then random byte soup (invalid sequences included).
+  QByteArray pairs;
+  for (int lead = 0x80; lead <= 0xFF; ++lead)
+    for (int trail = 0x30; trail <= 0xFF; ++trail) pairs.append(char(lead)).append(char(trail)).append('a');
+  EXPECT_EQ(cp950::decode(pairs), icuDecode(pairs));
+  QRandomGenerator rng(950);
+  for (int i = 0; i < 2000; ++i) {
+    QByteArray b(int(rng.bounded(1, 40)), Qt::Uninitialized);
+    for (auto& ch : b) ch = char(rng.bounded(256));
+    ASSERT_EQ(cp950::decode(b), icuDecode(b)) << b.toHex().constData();
+    const QString s = cp950::decode(b) + QString::fromUtf8("\xF0\xA0\xAE\x9F");
+    ASSERT_EQ(cp950::encode(s), icuEncode(s));
+  }
+}

@@ -1,0 +1,67 @@
+// Building the large inspection page with the editing and the viewing controller, offscreen:
+// the controls made and placed, values shown; and the edited page shown and painted once.
+#include "bench/inspection/LargePage.h"
+#include "inspection/uEBookFrame.h"
+#include "platform/ui/Application.h"
+
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+namespace {
+
+using benchpage::LargePage;
+using benchpage::storedValues;
+
+template <class Controler>
+void buildPage(benchmark::State& state) {
+  const QString stored = storedValues();
+  for (auto _ : state) {
+    auto c = std::make_unique<Controler>(stored);
+    c->LoadEBook(std::make_unique<LargePage>());
+    if (c->Seq() != 551) state.SkipWithError("the page does not have 551 editors");
+    benchmark::DoNotOptimize(c->EBookFrame());
+    state.PauseTiming();
+    c.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_EditLargePage(benchmark::State& state) { buildPage<TEBookEdtControler>(state); }
+BENCHMARK(BM_EditLargePage)->Unit(benchmark::kMillisecond);
+
+void BM_ViewLargePage(benchmark::State& state) { buildPage<TEBookVieControler>(state); }
+BENCHMARK(BM_ViewLargePage)->Unit(benchmark::kMillisecond);
+
+// Built inside a window on screen (offscreen), shown and painted once.
+void BM_EditLargePageShown(benchmark::State& state) {
+  const QString stored = storedValues();
+  QWidget window;
+  window.resize(720, 600);
+  window.show();
+  for (auto _ : state) {
+    auto c = std::make_unique<TEBookEdtControler>(stored);
+    c->EBookFrame()->setParent(&window);
+    c->LoadEBook(std::make_unique<LargePage>());
+    c->EBookFrame()->show();
+    benchmark::DoNotOptimize(window.grab());
+    state.PauseTiming();
+    c.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_EditLargePageShown)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ui::Application app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,237 @@
+// The records request and the updates request of a data module against a local OrlimMSvr.
+//
+// BM_GetRecords10k: 10,000 rows of 20 fields of the signed-in user (among 12,000) through
+// GetRecords, decoded into a data packet, beside reading the same rows straight from the
+// SQLite file with sqlite3 into values in the same run. Counters: remote_ms, direct_ms,
+// ratio (remote over direct), packet_MB (encoded packet), client_heap_MB (heap the client
+// holds once the reply is decoded: the packet bytes and the decoded rows), direct_heap_MB
+// (heap the directly read rows hold), client_peak_MB and server_peak_MB (peak resident
+// memory of this process and of the server process over the run).
+//
+// BM_Apply1000: 1,000 fetched rows, each with two fields changed, in one ApplyUpdates.
+#include "platform/remoting/RODataModule.h"
+#include "shell/CGLibrary_Intf.h"
+#include "tests/support/ServerProcess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+const QString kUser = QString::fromUtf8("6789王大明");
+const QString kOther = QString::fromUtf8("4321陳美玲");
+constexpr int kRows = 10000;
+
+// VmHWM of a process in MiB, after clearing it with clear_refs when asked.
+double peakMiB(qint64 pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+void resetPeak(qint64 pid) {
+  std::ofstream f("/proc/" + std::to_string(pid) + "/clear_refs");
+  f << "5";
+}
+// Bytes of heap in use in this process.
+double heapMiB() {
+  const struct mallinfo2 m = mallinfo2();
+  return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
+QString dbPath(const ServerProcess& s) { return QDir(s.dataDir()).filePath(QStringLiteral("orlim.db")); }
+
+// 10,000 rows of the user and 2,000 of another, in the stored forms of their types.
+void fill(const ServerProcess& server) {
+  sqlite3* db = nullptr;
+  sqlite3_open(dbPath(server).toUtf8().constData(), &db);
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO TBENCH VALUES (?,?, ?,?,?,?,?,?,?,?, ?,?,?, ?,?, ?,?, ?,?,?, ?)",
+                     -1, &st, nullptr);
+  for (int i = 1; i <= kRows + 2000; ++i) {
+    const QByteArray user = (i <= kRows ? kUser : kOther).toUtf8();
+    int c = 1;
+    sqlite3_bind_int(st, c++, i);
+    sqlite3_bind_text(st, c++, user.constData(), -1, SQLITE_TRANSIENT);
+    for (int s = 1; s <= 8; ++s) {
+      const QByteArray t = QString::fromUtf8("臺北市信義區松仁路%1號%2樓").arg(i).arg(s).toUtf8();
+      sqlite3_bind_text(st, c++, t.constData(), -1, SQLITE_TRANSIENT);
+    }
+    for (int k = 0; k < 3; ++k) sqlite3_bind_int(st, c++, i * 7 + k);
+    for (int k = 0; k < 2; ++k) sqlite3_bind_double(st, c++, i / 8.0 + k);
+    for (int k = 0; k < 2; ++k) {
+      const QByteArray d = QByteArray::number(i * 13 + k) + ".25";
+      sqlite3_bind_text(st, c++, d.constData(), -1, SQLITE_TRANSIENT);
+    }
+    for (int k = 0; k < 3; ++k) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "2023-%02d-%02d %02d:%02d:00.000", 1 + i % 12, 1 + i % 28, k * 3, i % 60);
+      sqlite3_bind_text(st, c++, buf, -1, SQLITE_TRANSIENT);
+    }
+    sqlite3_bind_int(st, c++, i % 2);
+    sqlite3_step(st);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+// The same rows straight from the file: every column into a value, row by row.
+size_t directRead(sqlite3* db, std::vector<QList<QVariant>>& out) {
+  static const char* sql =
+      "SELECT ID, S01, S02, S03, S04, S05, S06, S07, S08, I01, I02, I03, F01, F02, B01, B02,"
+      " D01, D02, D03, L01 FROM TBENCH WHERE USERID = ? ORDER BY ID";
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+  const QByteArray user = kUser.toUtf8();
+  sqlite3_bind_text(st, 1, user.constData(), -1, SQLITE_TRANSIENT);
+  out.clear();
+  out.reserve(kRows);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    QList<QVariant> row;
+    row.reserve(20);
+    for (int c = 0; c < 20; ++c) {
+      switch (sqlite3_column_type(st, c)) {
+        case SQLITE_INTEGER: row.append(QVariant(qlonglong(sqlite3_column_int64(st, c)))); break;
+        case SQLITE_FLOAT: row.append(QVariant(sqlite3_column_double(st, c))); break;
+        case SQLITE_NULL: row.append(QVariant()); break;
+        default:
+          row.append(QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                                sqlite3_column_bytes(st, c))));
+      }
+    }
+    out.push_back(std::move(row));
+  }
+  sqlite3_finalize(st);
+  return out.size();
+}
+
+struct Session {
+  ServerProcess server{{}, {QStringLiteral("--test-modules")}};
+  ro::TROBinMessage message;
+  ro::TROHTTPChannel channel;
+  std::unique_ptr<ro::TRODataModuleClient> module;
+  Session() {
+    channel.TargetURL = server.declarationUrl();
+    CGLibrary::CoCGService::Create(&message, &channel)->Login(kUser, kUser.mid(4));
+    module = std::make_unique<ro::TRODataModuleClient>(&message, &channel, QStringLiteral("ITestRM"));
+    fill(server);
+  }
+  ro::TRODataParams all() const { return {ro::StringParam({}, QStringLiteral("M.ID >= 0"))}; }
+};
+
+void BM_GetRecords10k(benchmark::State& state) {
+  Session s;
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(dbPath(s.server).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  std::vector<QList<QVariant>> direct;
+  directRead(db, direct);                           // warm the page cache
+  (void)s.module->GetRecords(QStringLiteral("pBench"), s.all());  // and the connection
+
+  const qint64 self = QCoreApplication::applicationPid();
+  const qint64 serverPid = s.server.processId();
+  resetPeak(self);
+  resetPeak(serverPid);
+  clock_type::duration remote{}, straight{}, fetched{};
+  double clientHeap = 0, directHeap = 0, packetBytes = 0;
+  for (auto _ : state) {
+    direct.clear();
+    direct.shrink_to_fit();
+    double before = heapMiB();
+    auto t0 = clock_type::now();
+    clock_type::time_point t1;
+    {
+      const QByteArray bytes = s.module->GetRecordsBytes(QStringLiteral("pBench"), s.all());
+      fetched += clock_type::now() - t0;
+      const data::TDataPacket p = data::DecodePacket(bytes);
+      t1 = clock_type::now();
+      if (p.Rows.size() != size_t(kRows)) state.SkipWithError("wrong row count");
+      packetBytes = double(bytes.size());
+      clientHeap = std::max(clientHeap, heapMiB() - before);
+      benchmark::DoNotOptimize(p);
+    }
+    before = heapMiB();
+    if (directRead(db, direct) != size_t(kRows)) state.SkipWithError("wrong direct row count");
+    auto t2 = clock_type::now();
+    directHeap = std::max(directHeap, heapMiB() - before);
+    remote += t1 - t0;
+    straight += t2 - t1;
+  }
+  sqlite3_close(db);
+  const double n = double(state.iterations());
+  const double r = std::chrono::duration<double, std::milli>(remote).count() / n;
+  const double d = std::chrono::duration<double, std::milli>(straight).count() / n;
+  state.counters["remote_ms"] = r;
+  state.counters["request_ms"] = std::chrono::duration<double, std::milli>(fetched).count() / n;
+  state.counters["direct_ms"] = d;
+  state.counters["ratio"] = r / d;
+  state.counters["packet_MB"] = packetBytes / (1024.0 * 1024.0);
+  state.counters["client_heap_MB"] = clientHeap;
+  state.counters["direct_heap_MB"] = directHeap;
+  state.counters["client_peak_MB"] = peakMiB(self);
+  state.counters["server_peak_MB"] = peakMiB(serverPid);
+}
+
+void BM_Apply1000(benchmark::State& state) {
+  Session s;
+  data::TDataPacket p = s.module->GetRecords(
+      QStringLiteral("pBench"), {ro::StringParam({}, QStringLiteral("M.ID >= 1 AND M.ID < 1001"))});
+  if (p.Rows.size() != 1000u) {
+    state.SkipWithError("wrong row count");
+    return;
+  }
+  const int nf = int(p.Fields.size());
+  int s01 = -1, i01 = -1;
+  for (int i = 0; i < nf; ++i) {
+    if (p.Fields[i].Name == QLatin1String("S01")) s01 = i;
+    if (p.Fields[i].Name == QLatin1String("I01")) i01 = i;
+  }
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    data::TDelta delta;
+    delta.Fields = p.Fields;
+    for (size_t r = 0; r < p.Rows.size(); ++r) {
+      data::TDeltaRow row;
+      row.RowId = int(r) + 1;
+      row.Kind = data::TUpdateKind::ukModify;
+      row.OldValues = p.Rows[r].Values;
+      row.NewValues = QList<QVariant>(nf);
+      row.Assigned = QBitArray(nf);
+      row.NewValues[s01] = QString::fromUtf8("第%1次修改的地址 %2").arg(round).arg(r);
+      row.NewValues[i01] = qlonglong(round * 100000 + int(r));
+      row.Assigned.setBit(s01);
+      row.Assigned.setBit(i01);
+      delta.Rows.push_back(std::move(row));
+    }
+    const data::TApplyResult res = s.module->ApplyUpdates(QStringLiteral("pBench"), delta, 0);
+    if (res.ErrorCount != 0 || res.RolledBack) state.SkipWithError("rows refused");
+    state.PauseTiming();
+    for (size_t r = 0; r < p.Rows.size(); ++r) {
+      p.Rows[r].Values[s01] = delta.Rows[r].NewValues[s01];
+      p.Rows[r].Values[i01] = delta.Rows[r].NewValues[i01];
+    }
+    state.ResumeTiming();
+  }
+  state.counters["rows_per_s"] = benchmark::Counter(1000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+BENCHMARK(BM_GetRecords10k)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_Apply1000)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();

@@ -1,0 +1,54 @@
+#include "server/DataModule.h"
+
+#include "platform/remoting/RODataModule.h"
+#include "server/Database.h"
+
+#include <stdexcept>
+
+namespace svr {
+
+void DataModule::add(std::shared_ptr<Provider> provider) {
+  provider->Validate();
+  if (providers_.contains(provider->name))
+    throw std::logic_error("provider declared twice: " + provider->name.toStdString());
+  providers_.insert(provider->name, std::move(provider));
+}
+
+const Provider* DataModule::find(const QString& providerName) const {
+  const auto it = providers_.constFind(providerName);
+  return it == providers_.cend() ? nullptr : it->get();
+}
+
+namespace {
+
+const Provider& providerOf(const DataModule& m, const CallContext& ctx) {
+  const QString name = ctx.argString(QStringLiteral("ProviderName"));
+  const Provider* p = m.find(name);
+  if (!p)
+    throw ServerError{QStringLiteral("EProviderError"),
+                      QStringLiteral("資料模組 %1 沒有資料集「%2」").arg(m.name(), name)};
+  return *p;
+}
+
+}  // namespace
+
+void RegisterDataModule(Dispatcher& d, Database& db, std::shared_ptr<const DataModule> module) {
+  d.add(module->name(), QStringLiteral("GetRecords"), true, [&db, module](CallContext& ctx) {
+    const Provider& p = providerOf(*module, ctx);
+    const ro::TRODataParams params = ro::DecodeDataParams(ctx.arg(QStringLiteral("Params")));
+    const data::TDataPacket packet = FetchRecords(db, p, params, *ctx.user);
+    ctx.result(QStringLiteral("Result"), ro::Value::binary(data::EncodePacket(packet)));
+  });
+  d.add(module->name(), QStringLiteral("ApplyUpdates"), true, [&db, module](CallContext& ctx) {
+    const Provider& p = providerOf(*module, ctx);
+    const ro::Value& deltaArg = ctx.arg(QStringLiteral("Delta"));
+    if (deltaArg.type() != ro::ValueType::Binary)
+      throw ServerError{QStringLiteral("EROInvalidMessage"), QStringLiteral("Delta 不是二進位資料")};
+    const data::TDelta delta = data::DecodeDelta(deltaArg.toBytes());
+    const int maxErrors = ctx.argInt(QStringLiteral("MaxErrors"));
+    const data::TApplyResult r = ApplyDelta(db, p, delta, maxErrors, *ctx.user);
+    ctx.result(QStringLiteral("Result"), ro::Value::binary(data::EncodeApplyResult(r)));
+  });
+}
+
+}  // namespace svr

@@ -1,0 +1,822 @@
+#include "server/Provider.h"
+
+#include "platform/text/Codec950.h"
+#include "platform/text/DateTime.h"
+#include "server/Database.h"
+#include "server/Dispatcher.h"
+#include "server/SqlValues.h"
+
+#include <QDate>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+namespace svr {
+
+using data::TFieldType;
+
+// ---------------------------------------------------------------------------------------
+// Declarations
+
+ProviderField& Provider::field(const QString& name, TFieldType type, int size, uint16_t flags) {
+  ProviderField f;
+  f.name = name;
+  f.type = type;
+  f.size = size;
+  f.flags = flags;
+  f.column = name;
+  fields.append(f);
+  return fields.last();
+}
+
+ProviderField& Provider::key(const QString& name, TFieldType type, int size) {
+  return field(name, type, size, data::pfInKey | data::pfInUpdate | data::pfInWhere | data::pfRequired);
+}
+
+ProviderDetail& Provider::detail(const QString& fieldName, std::shared_ptr<Provider> provider,
+                                 QList<QPair<QString, QString>> links) {
+  details.append(ProviderDetail{fieldName, std::move(provider), std::move(links)});
+  return details.last();
+}
+
+ProviderParam& Provider::param(const QString& name, const QString& column, TFieldType type) {
+  params.append(ProviderParam{name, column, type});
+  return params.last();
+}
+
+QList<data::TFieldDef> Provider::FieldDefs() const {
+  QList<data::TFieldDef> defs;
+  for (const ProviderField& f : fields) {
+    data::TFieldDef d;
+    d.Name = f.name;
+    d.DataType = f.type;
+    d.Size = f.size;
+    d.Precision = f.precision;
+    d.Scale = f.scale;
+    d.Flags = f.flags;
+    defs.append(d);
+  }
+  for (const ProviderDetail& det : details) {
+    data::TFieldDef d;
+    d.Name = det.fieldName;
+    d.DataType = TFieldType::ftDataSet;
+    d.Flags = 0;
+    d.Children = det.provider->FieldDefs();
+    defs.append(d);
+  }
+  return defs;
+}
+
+namespace {
+
+QString quoteIdent(const QString& name) {
+  QString n = name;
+  n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+  return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QString columnSql(const QString& column) { return QStringLiteral("M.") + quoteIdent(column); }
+
+QString exprOf(const ProviderField& f) { return f.expr.isEmpty() ? columnSql(f.column) : f.expr; }
+
+int indexOfField(const Provider& p, const QString& name) {
+  for (int i = 0; i < p.fields.size(); ++i)
+    if (p.fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+bool isKey(const ProviderField& f) { return (f.flags & data::pfInKey) != 0; }
+
+}  // namespace
+
+QList<WhereColumn> Provider::WhereColumns() const {
+  QList<WhereColumn> out;
+  for (const ProviderField& f : fields)
+    if (!f.column.isEmpty() && f.type != TFieldType::ftBlob) out.append({f.column, columnSql(f.column), f.type});
+  return out;
+}
+
+void Provider::Validate(bool topLevel) const {
+  auto fail = [&](const QString& why) {
+    throw std::logic_error(QStringLiteral("provider %1: %2").arg(name, why).toStdString());
+  };
+  if (table.isEmpty()) fail(QStringLiteral("no table"));
+  if (topLevel && ownerColumn.isEmpty() && scope.isEmpty() && !shared)
+    fail(QStringLiteral("a top-level provider needs an owner column, a scope or the shared mark"));
+  if (shared && !readOnly) fail(QStringLiteral("a shared provider must be read-only"));
+  bool hasKey = false;
+  for (const ProviderField& f : fields) {
+    if (f.type == TFieldType::ftDataSet || f.type == TFieldType::ftUnknown) fail(QStringLiteral("bad field type"));
+    if (f.column.isEmpty() && f.expr.isEmpty()) fail(f.name + QStringLiteral(" has neither column nor expression"));
+    if (isKey(f)) {
+      if (f.column.isEmpty()) fail(QStringLiteral("key %1 has no column").arg(f.name));
+      hasKey = true;
+    }
+  }
+  if (!readOnly && !hasKey) fail(QStringLiteral("a writable provider needs key fields"));
+  for (const ProviderParam& prm : params)
+    if (prm.name.isEmpty() || prm.column.isEmpty()) fail(QStringLiteral("a parameter needs a name and a column"));
+  for (const ProviderDetail& d : details) {
+    if (!d.provider || d.links.isEmpty()) fail(d.fieldName + QStringLiteral(" needs a provider and links"));
+    for (const auto& [parentField, detailField] : d.links) {
+      if (indexOfField(*this, parentField) < 0) fail(QStringLiteral("link field %1 missing").arg(parentField));
+      const int di = indexOfField(*d.provider, detailField);
+      if (di < 0 || d.provider->fields[di].column.isEmpty())
+        fail(QStringLiteral("detail link field %1 missing").arg(detailField));
+    }
+    // nested rows belong to the parent found by its key: every key field takes part in the link
+    for (const ProviderField& f : fields) {
+      if (!isKey(f)) continue;
+      bool linked = false;
+      for (const auto& l : d.links) linked = linked || l.first.compare(f.name, Qt::CaseInsensitive) == 0;
+      if (!linked) fail(QStringLiteral("detail %1 does not link key %2").arg(d.fieldName, f.name));
+    }
+    d.provider->Validate(false);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+[[noreturn]] void providerError(const QString& message) {
+  throw ServerError{QStringLiteral("EProviderError"), message};
+}
+
+using Stmt = Statement;
+
+// The stored value of column c as SQLite holds it.
+QVariant storedValue(sqlite3_stmt* st, int c) {
+  switch (sqlite3_column_type(st, c)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_BLOB: {
+      const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
+      return QVariant(QByteArray(p, sqlite3_column_bytes(st, c)));
+    }
+    default: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+      return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, c)));
+    }
+  }
+}
+
+int digits(const char* p, int n) {
+  int v = 0;
+  for (int i = 0; i < n; ++i) {
+    if (p[i] < '0' || p[i] > '9') return -1;
+    v = v * 10 + (p[i] - '0');
+  }
+  return v;
+}
+
+// The stored date texts in their usual form, without the general reader's pattern matching.
+std::optional<double> fastDateTime(const char* p, int n) {
+  try {
+    if (n == 10 && p[4] == '-' && p[7] == '-') {
+      const int y = digits(p, 4), m = digits(p + 5, 2), d = digits(p + 8, 2);
+      if (y < 0 || m < 0 || d < 0) return std::nullopt;
+      return EncodeDate(y, m, d);
+    }
+    if (n == 23 && p[4] == '-' && p[7] == '-' && p[10] == ' ' && p[13] == ':' && p[16] == ':' && p[19] == '.') {
+      const int y = digits(p, 4), m = digits(p + 5, 2), d = digits(p + 8, 2);
+      const int h = digits(p + 11, 2), mi = digits(p + 14, 2), s = digits(p + 17, 2), ms = digits(p + 20, 3);
+      if (y < 0 || m < 0 || d < 0 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59 || ms < 0)
+        return std::nullopt;
+      return EncodeDateTime(y, m, d, h, mi, s, ms);
+    }
+  } catch (const Exception&) {
+  }
+  return std::nullopt;
+}
+
+QVariant readColumn(sqlite3_stmt* st, int c, TFieldType t) {
+  const int ct = sqlite3_column_type(st, c);
+  if (ct == SQLITE_NULL) return {};
+  switch (t) {
+    case TFieldType::ftString:
+    case TFieldType::ftWideString:
+    case TFieldType::ftMemo:
+    case TFieldType::ftWideMemo:
+      if (ct == SQLITE_TEXT) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, c)));
+      }
+      break;
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftAutoInc:
+      if (ct == SQLITE_INTEGER) return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+      break;
+    case TFieldType::ftFloat:
+      if (ct == SQLITE_FLOAT || ct == SQLITE_INTEGER) return QVariant(sqlite3_column_double(st, c));
+      break;
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftSQLTimeStamp:
+      if (ct == SQLITE_TEXT) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        if (const auto d = fastDateTime(p, sqlite3_column_bytes(st, c))) return QVariant(*d);
+      }
+      break;
+    case TFieldType::ftBoolean:
+      if (ct == SQLITE_INTEGER) return QVariant(sqlite3_column_int64(st, c) != 0);
+      break;
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd:
+      if (ct == SQLITE_TEXT) {
+        const auto d = CanonicalDecimal(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                        sqlite3_column_bytes(st, c));
+        return d ? QVariant(*d) : QVariant();
+      }
+      break;
+    default: break;
+  }
+  return StoredToPacket(storedValue(st, c), t);
+}
+
+QString selectList(const Provider& p) {
+  QStringList cols;
+  for (const ProviderField& f : p.fields) cols << exprOf(f);
+  return cols.join(QStringLiteral(", "));
+}
+
+QString fromClause(const Provider& p) {
+  QString s = QStringLiteral(" FROM ") + quoteIdent(p.table) + QStringLiteral(" M");
+  if (!p.joins.isEmpty()) s += QLatin1Char(' ') + p.joins;
+  return s;
+}
+
+// The conditions that keep a top-level provider to the user's rows.
+void addScope(const Provider& p, const SessionUser& user, QStringList& conds, QList<QVariant>& binds) {
+  if (!p.ownerColumn.isEmpty()) {
+    conds << columnSql(p.ownerColumn) + QStringLiteral(" = ?");
+    binds << user.userId;
+  }
+  if (!p.scope.isEmpty()) {
+    conds << QLatin1Char('(') + p.scope + QLatin1Char(')');
+    for (const QChar c : p.scope)
+      if (c == QLatin1Char('?')) binds << user.userId;
+  }
+}
+
+// Reads the rows of one level and, recursively, their nested rows.
+class Reader {
+ public:
+  Reader(sqlite3* db, const Provider& p) : p_(p) {
+    for (const ProviderDetail& d : p.details) {
+      QStringList conds;
+      QList<int> parentIdx;
+      for (const auto& [parentField, detailField] : d.links) {
+        parentIdx << indexOfField(p, parentField);
+        conds << columnSql(d.provider->fields[indexOfField(*d.provider, detailField)].column) + QStringLiteral(" = ?");
+      }
+      QString sql = QStringLiteral("SELECT ") + selectList(*d.provider) + fromClause(*d.provider) +
+                    QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+      if (!d.provider->orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + d.provider->orderBy;
+      Child c;
+      c.stmt = std::make_unique<Stmt>(db, sql);
+      c.reader = std::make_unique<Reader>(db, *d.provider);
+      c.parentIdx = parentIdx;
+      children_.push_back(std::move(c));
+    }
+  }
+
+  // Every row of the statement, with nested rows.
+  void readAll(Stmt& st, std::vector<data::TPacketRow>& out) {
+    const int nFields = int(p_.fields.size());
+    const int nValues = nFields + int(p_.details.size());
+    while (st.step()) {
+      data::TPacketRow row;
+      row.Values.reserve(nValues);
+      for (int i = 0; i < nFields; ++i) row.Values.append(readColumn(st.get(), i, p_.fields[i].type));
+      for (int i = nFields; i < nValues; ++i) row.Values.append(QVariant());
+      out.push_back(std::move(row));
+    }
+    if (children_.empty()) return;
+    for (data::TPacketRow& row : out) {
+      row.Details.resize(children_.size());
+      for (size_t k = 0; k < children_.size(); ++k) {
+        Child& c = children_[k];
+        c.stmt->reset();
+        for (int j = 0; j < c.parentIdx.size(); ++j) {
+          const ProviderField& pf = p_.fields[c.parentIdx[j]];
+          const auto stored = PacketToStored(row.Values[c.parentIdx[j]], pf.type);
+          c.stmt->bind(j + 1, stored ? *stored : QVariant());
+        }
+        c.reader->readAll(*c.stmt, row.Details[k]);
+      }
+    }
+  }
+
+ private:
+  struct Child {
+    std::unique_ptr<Stmt> stmt;
+    std::unique_ptr<Reader> reader;
+    QList<int> parentIdx;
+  };
+  const Provider& p_;
+  std::vector<Child> children_;
+};
+
+}  // namespace
+
+data::TDataPacket FetchRecords(Database& db, const Provider& p, const ro::TRODataParams& params,
+                               const SessionUser& user) {
+  QStringList conds;
+  QList<QVariant> binds;
+  addScope(p, user, conds, binds);
+
+  // Parameters: read and checked before the database is touched.
+  bool anyWhere = false;
+  QList<bool> given(p.params.size(), false);
+  const QList<WhereColumn> whereColumns = p.WhereColumns();
+  for (const ro::TRODataParam& prm : params) {
+    if (prm.Name.isEmpty()) {
+      if (!p.whereText) providerError(QStringLiteral("資料集「%1」不接受條件文字").arg(p.name));
+      if (!IsTextType(prm.DataType)) providerError(QStringLiteral("條件文字必須是字串參數"));
+      anyWhere = true;
+      const QString text = prm.AsString();
+      if (text.isEmpty()) continue;  // an empty condition adds nothing
+      const SqlFilter f = ParseWhere(text, whereColumns);
+      conds << QLatin1Char('(') + f.sql + QLatin1Char(')');
+      binds << f.binds;
+      continue;
+    }
+    int k = -1;
+    for (int i = 0; i < p.params.size(); ++i)
+      if (p.params[i].name.compare(prm.Name, Qt::CaseInsensitive) == 0) k = i;
+    if (k < 0) providerError(QStringLiteral("資料集「%1」沒有參數「%2」").arg(p.name, prm.Name));
+    if (given[k]) providerError(QStringLiteral("參數「%1」重複").arg(prm.Name));
+    given[k] = true;
+    const auto stored = PacketToStored(prm.Value, p.params[k].type);
+    if (!stored) providerError(QStringLiteral("參數「%1」的值不正確").arg(prm.Name));
+    conds << columnSql(p.params[k].column) + QStringLiteral(" = ?");
+    binds << *stored;
+  }
+  // A declared parameter that was not sent compares with null: no row.
+  for (int i = 0; i < p.params.size(); ++i)
+    if (!given[i]) conds << QStringLiteral("0");
+  // A list without any condition parameter shows nothing rather than everything.
+  if (p.whereText && !anyWhere && p.params.isEmpty()) conds << QStringLiteral("0");
+
+  QString sql = QStringLiteral("SELECT ") + selectList(p) + fromClause(p);
+  if (!conds.isEmpty()) sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+  if (!p.orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + p.orderBy;
+
+  data::TDataPacket packet;
+  packet.Fields = p.FieldDefs();
+  std::lock_guard<std::mutex> g(db.lock());
+  Stmt st(db.handle(), sql);
+  st.bindAll(binds);
+  Reader reader(db.handle(), p);
+  reader.readAll(st, packet.Rows);
+  return packet;
+}
+
+// ---------------------------------------------------------------------------------------
+// Applying
+
+namespace {
+
+// How the fields of one delta level meet the provider's.
+struct LevelMap {
+  const Provider* p = nullptr;
+  QList<int> deltaOfField;  // provider field -> delta field index, or -1
+  int deltaFieldCount = 0;
+  QList<int> detailOfNested;  // k-th nested field of the delta -> provider detail index
+  std::vector<std::unique_ptr<LevelMap>> nested;  // per k
+};
+
+std::unique_ptr<LevelMap> mapLevel(const Provider& p, const QList<data::TFieldDef>& defs) {
+  auto m = std::make_unique<LevelMap>();
+  m->p = &p;
+  m->deltaFieldCount = int(defs.size());
+  m->deltaOfField = QList<int>(p.fields.size(), -1);
+  for (int i = 0; i < defs.size(); ++i) {
+    const data::TFieldDef& d = defs[i];
+    if (d.DataType == TFieldType::ftDataSet) {
+      int k = -1;
+      for (int j = 0; j < p.details.size(); ++j)
+        if (p.details[j].fieldName.compare(d.Name, Qt::CaseInsensitive) == 0) k = j;
+      if (k < 0) providerError(QStringLiteral("欄位「%1」不屬於資料集「%2」").arg(d.Name, p.name));
+      m->detailOfNested << k;
+      m->nested.push_back(mapLevel(*p.details[k].provider, d.Children));
+      continue;
+    }
+    const int f = indexOfField(p, d.Name);
+    if (f < 0) providerError(QStringLiteral("欄位「%1」不屬於資料集「%2」").arg(d.Name, p.name));
+    if (p.fields[f].type != d.DataType)
+      providerError(QStringLiteral("欄位「%1」的型別與資料集「%2」不符").arg(d.Name, p.name));
+    if (m->deltaOfField[f] >= 0) providerError(QStringLiteral("欄位「%1」重複").arg(d.Name));
+    m->deltaOfField[f] = i;
+  }
+  for (int f = 0; f < p.fields.size(); ++f)
+    if (isKey(p.fields[f]) && m->deltaOfField[f] < 0)
+      providerError(QStringLiteral("變更資料缺少鍵值欄位「%1」").arg(p.fields[f].name));
+  return m;
+}
+
+struct Refusal {
+  Refusal(int c, QString m) : code(c), message(std::move(m)) {}
+  Refusal(int c, QString m, QList<QVariant> cur)
+      : code(c), message(std::move(m)), hasCurrent(true), current(std::move(cur)) {}
+  int code;
+  QString message;
+  bool hasCurrent = false;
+  QList<QVariant> current;  // provider field order
+};
+
+class Applier {
+ public:
+  Applier(Database& db, const SessionUser& user, int maxErrors)
+      : h_(db.handle()), user_(user), maxErrors_(maxErrors) {}
+
+  void rows(const LevelMap& m, const std::vector<data::TDeltaRow>& rows, const QList<QVariant>* parent,
+            const Provider* parentProvider, int detailIndex) {
+    for (const data::TDeltaRow& row : rows) {
+      if (stopped()) return;
+      one(m, row, parent, parentProvider, detailIndex);
+    }
+  }
+
+  data::TApplyResult result;
+
+  bool stopped() const { return maxErrors_ >= 0 && result.ErrorCount > maxErrors_; }
+
+ private:
+  // The restriction that keeps a row to the user (top level) or to its parent (nested).
+  void restriction(const Provider& p, const QList<QVariant>* parent, const Provider* parentProvider,
+                   int detailIndex, QStringList& conds, QList<QVariant>& binds) const {
+    if (!parent) {
+      addScope(p, user_, conds, binds);
+      return;
+    }
+    for (const auto& [pf, df] : parentProvider->details[detailIndex].links) {
+      const int pi = indexOfField(*parentProvider, pf);
+      const ProviderField& dfield = p.fields[indexOfField(p, df)];
+      conds << columnSql(dfield.column) + QStringLiteral(" = ?");
+      const auto stored = PacketToStored((*parent)[pi], parentProvider->fields[pi].type);
+      binds << (stored ? *stored : QVariant());
+    }
+  }
+
+  // Link columns a nested row takes from its parent: provider field index -> value.
+  QHash<int, QVariant> linkValues(const Provider& p, const QList<QVariant>* parent,
+                                  const Provider* parentProvider, int detailIndex) const {
+    QHash<int, QVariant> out;
+    if (!parent) return out;
+    for (const auto& [pf, df] : parentProvider->details[detailIndex].links)
+      out.insert(indexOfField(p, df), (*parent)[indexOfField(*parentProvider, pf)]);
+    return out;
+  }
+
+  void refuse(const LevelMap& m, const data::TDeltaRow& row, Refusal r) {
+    data::TApplyError e;
+    e.RowId = row.RowId;
+    e.ErrorCode = r.code;
+    e.Message = r.message;
+    e.HasCurrent = r.hasCurrent;
+    if (r.hasCurrent) {
+      // in the delta's field order; nested data set fields are null
+      e.CurrentValues = QList<QVariant>(m.deltaFieldCount);
+      for (int f = 0; f < m.p->fields.size(); ++f)
+        if (m.deltaOfField[f] >= 0) e.CurrentValues[m.deltaOfField[f]] = r.current[f];
+    }
+    result.Errors.push_back(std::move(e));
+    ++result.ErrorCount;
+  }
+
+  // A statement prepared once per apply, reset for this use.
+  Stmt& prepared(const QString& sql) {
+    auto it = cache_.find(sql);
+    if (it == cache_.end()) it = cache_.emplace(sql, std::make_unique<Stmt>(h_, sql)).first;
+    it->second->reset();
+    return *it->second;
+  }
+  // Each row runs in a savepoint of its own.
+  void savepoint() { prepared(QStringLiteral("SAVEPOINT orlim_row")).step(); }
+  void release() { prepared(QStringLiteral("RELEASE orlim_row")).step(); }
+  void undo() {
+    prepared(QStringLiteral("ROLLBACK TO orlim_row")).step();
+    release();
+  }
+
+  // Runs a writing statement; a refusal of the database becomes a Refusal.
+  std::optional<Refusal> write(Stmt& st) {
+    try {
+      st.step();
+      return std::nullopt;
+    } catch (const DbError& e) {
+      const int code = sqlite3_extended_errcode(h_);
+      switch (code) {
+        case SQLITE_CONSTRAINT_PRIMARYKEY:
+        case SQLITE_CONSTRAINT_UNIQUE:
+          return Refusal{aeConstraint, QStringLiteral("資料重複: 已有相同鍵值的資料")};
+        case SQLITE_CONSTRAINT_FOREIGNKEY:
+          return Refusal{aeConstraint, QStringLiteral("資料仍被其他資料使用,或所參照的資料不存在")};
+        case SQLITE_CONSTRAINT_NOTNULL:
+          return Refusal{aeInvalidValue, QStringLiteral("必填的欄位沒有值")};
+        case SQLITE_CONSTRAINT_CHECK:
+          return Refusal{aeConstraint, QStringLiteral("資料不符合檢查條件")};
+        default:
+          if ((code & 0xFF) == SQLITE_CONSTRAINT)
+            return Refusal{aeConstraint, QStringLiteral("資料庫拒絕了這筆資料")};
+          throw;
+      }
+    }
+  }
+
+  // A value the row writes into field f, checked for its type and size.
+  std::optional<Refusal> storedFor(const ProviderField& f, const QVariant& v, QVariant& out) const {
+    if (v.isNull() && (f.flags & data::pfRequired))
+      return Refusal{aeInvalidValue, QStringLiteral("欄位「%1」必須有值").arg(f.name)};
+    const auto s = PacketToStored(v, f.type);
+    if (!s) return Refusal{aeInvalidValue, QStringLiteral("欄位「%1」的值不正確").arg(f.name)};
+    if (f.size > 0 && !v.isNull()) {
+      if ((f.type == TFieldType::ftString) && cp950::byteLength(v.toString()) > f.size)
+        return Refusal{aeInvalidValue, QStringLiteral("欄位「%1」超過 %2 個位元組").arg(f.name).arg(f.size)};
+      if (f.type == TFieldType::ftWideString && v.toString().size() > f.size)
+        return Refusal{aeInvalidValue, QStringLiteral("欄位「%1」超過 %2 個字").arg(f.name).arg(f.size)};
+    }
+    out = *s;
+    return std::nullopt;
+  }
+
+  bool writable(const Provider& p, int f, const QHash<int, QVariant>& links) const {
+    const ProviderField& pf = p.fields[f];
+    if (pf.column.isEmpty() || pf.type == TFieldType::ftAutoInc) return false;
+    if (!(pf.flags & (data::pfInUpdate | data::pfInKey))) return false;
+    if (!p.ownerColumn.isEmpty() && pf.column.compare(p.ownerColumn, Qt::CaseInsensitive) == 0) return false;
+    return !links.contains(f);
+  }
+
+  // The row's current values, found by key among the rows it may reach; nothing when absent.
+  std::optional<QList<QVariant>> locate(const Provider& p, const QList<QVariant>& keyValues,
+                                        const QStringList& restrictConds, const QList<QVariant>& restrictBinds) {
+    QStringList conds;
+    QList<QVariant> binds;
+    int k = 0;
+    for (const ProviderField& f : p.fields) {
+      if (!isKey(f)) continue;
+      const QVariant& v = keyValues[k++];
+      if (v.isNull()) {
+        conds << columnSql(f.column) + QStringLiteral(" IS NULL");
+      } else {
+        conds << columnSql(f.column) + QStringLiteral(" = ?");
+        const auto s = PacketToStored(v, f.type);
+        if (!s) return std::nullopt;
+        binds << *s;
+      }
+    }
+    conds << restrictConds;
+    binds << restrictBinds;
+    Stmt& st = prepared(QStringLiteral("SELECT ") + selectList(p) + fromClause(p) + QStringLiteral(" WHERE ") +
+                        conds.join(QStringLiteral(" AND ")));
+    st.bindAll(binds);
+    if (!st.step()) return std::nullopt;
+    QList<QVariant> row;
+    for (int i = 0; i < p.fields.size(); ++i) row.append(readColumn(st.get(), i, p.fields[i].type));
+    st.reset();
+    return row;
+  }
+
+  // The key values of the row (by provider key field order) taken from values by provider index.
+  static QList<QVariant> keysOf(const Provider& p, const QList<QVariant>& values) {
+    QList<QVariant> keys;
+    for (int i = 0; i < p.fields.size(); ++i)
+      if (isKey(p.fields[i])) keys << values[i];
+    return keys;
+  }
+
+  // For a provider with a scope of its own, the written row must still be the user's.
+  bool inScope(const Provider& p, const QList<QVariant>& values) {
+    if (p.scope.isEmpty()) return true;
+    QStringList conds;
+    QList<QVariant> binds;
+    addScope(p, user_, conds, binds);
+    return locate(p, keysOf(p, values), conds, binds).has_value();
+  }
+
+  void one(const LevelMap& m, const data::TDeltaRow& row, const QList<QVariant>* parent,
+           const Provider* parentProvider, int detailIndex) {
+    const Provider& p = *m.p;
+    const int nf = int(p.fields.size());
+    const bool hasNew = row.Kind != data::TUpdateKind::ukDelete;
+    const bool hasOld = row.Kind != data::TUpdateKind::ukInsert;
+    if ((hasOld && row.OldValues.size() != m.deltaFieldCount) ||
+        (hasNew && (row.NewValues.size() != m.deltaFieldCount || row.Assigned.size() != m.deltaFieldCount)) ||
+        row.Details.size() > m.nested.size())
+      throw ServerError{QStringLiteral("EROInvalidMessage"), QStringLiteral("變更資料的欄位數與定義不符")};
+
+    auto deltaOld = [&](int f) { return m.deltaOfField[f] >= 0 ? row.OldValues[m.deltaOfField[f]] : QVariant(); };
+    auto assigned = [&](int f) { return m.deltaOfField[f] >= 0 && row.Assigned.testBit(m.deltaOfField[f]); };
+    auto deltaNew = [&](int f) { return row.NewValues[m.deltaOfField[f]]; };
+
+    QStringList rConds;
+    QList<QVariant> rBinds;
+    restriction(p, parent, parentProvider, detailIndex, rConds, rBinds);
+    const QHash<int, QVariant> links = linkValues(p, parent, parentProvider, detailIndex);
+
+    if (row.Kind == data::TUpdateKind::ukInsert) {
+      savepoint();
+      QStringList cols;
+      QList<QVariant> values;
+      QList<QVariant> effective(nf);
+      std::optional<Refusal> refusal;
+      for (int f = 0; f < nf && !refusal; ++f) {
+        const ProviderField& pf = p.fields[f];
+        QVariant v;
+        bool give = false;
+        if (links.contains(f)) {
+          v = links.value(f);
+          give = true;
+        } else if (!p.ownerColumn.isEmpty() && !pf.column.isEmpty() &&
+                   pf.column.compare(p.ownerColumn, Qt::CaseInsensitive) == 0) {
+          v = user_.userId;
+          give = true;
+        } else if (writable(p, f, links) && assigned(f)) {
+          v = deltaNew(f);
+          give = true;
+        } else if ((pf.flags & data::pfRequired) && pf.type != TFieldType::ftAutoInc && !pf.column.isEmpty()) {
+          refusal = Refusal{aeInvalidValue, QStringLiteral("欄位「%1」必須有值").arg(pf.name)};
+          break;
+        }
+        if (!give) continue;
+        QVariant stored;
+        refusal = storedFor(pf, v, stored);
+        if (refusal) break;
+        cols << quoteIdent(pf.column);
+        values << stored;
+        effective[f] = v;
+      }
+      if (!p.ownerColumn.isEmpty() && !cols.contains(quoteIdent(p.ownerColumn))) {
+        cols << quoteIdent(p.ownerColumn);
+        values << user_.userId;
+      }
+      if (!refusal) {
+        QStringList marks;
+        for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+        Stmt& st = prepared(QStringLiteral("INSERT INTO ") + quoteIdent(p.table) + QStringLiteral(" (") +
+                        cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                        marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        st.bindAll(values);
+        refusal = write(st);
+      }
+      if (!refusal) {
+        for (int f = 0; f < nf; ++f)
+          if (p.fields[f].type == TFieldType::ftAutoInc && isKey(p.fields[f]))
+            effective[f] = QVariant(qlonglong(sqlite3_last_insert_rowid(h_)));
+        if (!parent && !inScope(p, effective))
+          refusal = Refusal{aeOutOfScope, QStringLiteral("這筆資料不屬於目前登入的使用者")};
+      }
+      if (refusal) {
+        undo();
+        refuse(m, row, *refusal);
+        return;
+      }
+      release();
+      nestedRows(m, row, effective);
+      return;
+    }
+
+    // modify or delete: find the row by its old key among the rows it may reach
+    QList<QVariant> oldKeys;
+    for (int f = 0; f < nf; ++f)
+      if (isKey(p.fields[f])) oldKeys << deltaOld(f);
+    const auto current = locate(p, oldKeys, rConds, rBinds);
+    if (!current) {
+      refuse(m, row, Refusal{aeNotFound, QStringLiteral("找不到這筆資料: 可能已被刪除,或不屬於目前登入的使用者")});
+      return;
+    }
+
+    QList<int> writes;
+    if (row.Kind == data::TUpdateKind::ukModify)
+      for (int f = 0; f < nf; ++f)
+        if (writable(p, f, links) && assigned(f)) writes << f;
+
+    // compare what the client read with what is stored now
+    if (row.Kind == data::TUpdateKind::ukDelete || !writes.isEmpty()) {
+      QStringList changed;
+      for (int f = 0; f < nf; ++f) {
+        const ProviderField& pf = p.fields[f];
+        if (!(pf.flags & data::pfInWhere) || pf.column.isEmpty() || m.deltaOfField[f] < 0) continue;
+        if (!SamePacketValue(deltaOld(f), (*current)[f], pf.type)) changed << pf.name;
+      }
+      if (!changed.isEmpty()) {
+        refuse(m, row, Refusal{aeChanged,
+                               QStringLiteral("這筆資料在讀取後已被修改: ") + changed.join(QStringLiteral("、")),
+                               *current});
+        return;
+      }
+    }
+
+    QStringList keyConds;
+    QList<QVariant> keyBinds;
+    for (int f = 0, k = 0; f < nf; ++f) {
+      if (!isKey(p.fields[f])) continue;
+      const QVariant& v = oldKeys[k++];
+      if (v.isNull()) {
+        keyConds << quoteIdent(p.fields[f].column) + QStringLiteral(" IS NULL");
+      } else {
+        keyConds << quoteIdent(p.fields[f].column) + QStringLiteral(" = ?");
+        keyBinds << *PacketToStored(v, p.fields[f].type);
+      }
+    }
+
+    if (row.Kind == data::TUpdateKind::ukDelete) {
+      // nested rows first, under the row as it is stored
+      nestedRows(m, row, *current);
+      if (stopped()) return;
+      savepoint();
+      Stmt& st = prepared(QStringLiteral("DELETE FROM ") + quoteIdent(p.table) + QStringLiteral(" WHERE ") +
+                      keyConds.join(QStringLiteral(" AND ")));
+      st.bindAll(keyBinds);
+      if (auto refusal = write(st)) {
+        undo();
+        refuse(m, row, *refusal);
+        return;
+      }
+      release();
+      return;
+    }
+
+    QList<QVariant> effective = *current;
+    if (!writes.isEmpty()) {
+      savepoint();
+      QStringList sets;
+      QList<QVariant> values;
+      std::optional<Refusal> refusal;
+      for (int f : writes) {
+        QVariant stored;
+        refusal = storedFor(p.fields[f], deltaNew(f), stored);
+        if (refusal) break;
+        sets << quoteIdent(p.fields[f].column) + QStringLiteral(" = ?");
+        values << stored;
+        effective[f] = deltaNew(f);
+      }
+      if (!refusal) {
+        Stmt& st = prepared(QStringLiteral("UPDATE ") + quoteIdent(p.table) + QStringLiteral(" SET ") +
+                        sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
+                        keyConds.join(QStringLiteral(" AND ")));
+        st.bindAll(values + keyBinds);
+        refusal = write(st);
+      }
+      if (!refusal && !parent && !inScope(p, effective))
+        refusal = Refusal{aeOutOfScope, QStringLiteral("這筆資料不屬於目前登入的使用者")};
+      if (refusal) {
+        undo();
+        refuse(m, row, *refusal);
+        return;
+      }
+      release();
+    }
+    nestedRows(m, row, effective);
+  }
+
+  void nestedRows(const LevelMap& m, const data::TDeltaRow& row, const QList<QVariant>& effective) {
+    for (size_t k = 0; k < row.Details.size(); ++k) {
+      if (stopped()) return;
+      rows(*m.nested[k], row.Details[k], &effective, m.p, m.detailOfNested[int(k)]);
+    }
+  }
+
+  sqlite3* h_;
+  const SessionUser& user_;
+  int maxErrors_;
+  std::map<QString, std::unique_ptr<Stmt>> cache_;
+};
+
+}  // namespace
+
+data::TApplyResult ApplyDelta(Database& db, const Provider& p, const data::TDelta& delta,
+                              int maxErrors, const SessionUser& user) {
+  if (p.readOnly || p.shared) providerError(QStringLiteral("資料集「%1」不能修改").arg(p.name));
+  const std::unique_ptr<LevelMap> map = mapLevel(p, delta.Fields);
+
+  std::lock_guard<std::mutex> g(db.lock());
+  Applier a(db, user, maxErrors);
+  db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+  try {
+    a.rows(*map, delta.Rows, nullptr, nullptr, -1);
+  } catch (...) {
+    try { db.exec(QStringLiteral("ROLLBACK")); } catch (...) {}
+    throw;
+  }
+  if (a.stopped()) {
+    db.exec(QStringLiteral("ROLLBACK"));
+    a.result.RolledBack = true;
+  } else {
+    db.exec(QStringLiteral("COMMIT"));
+  }
+  return a.result;
+}
+
+}  // namespace svr

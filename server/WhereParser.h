@@ -1,0 +1,54 @@
+#pragma once
+// The WHERE texts of the list providers, read by a grammar of exactly the conditions the
+// client's condition builder makes, and rewritten as SQL in which every value is a bound
+// parameter. Client text never reaches the SQL: columns come from the provider's whitelist,
+// keywords and operators are written here.
+//
+//   condition := factor { "AND" factor }
+//   factor    := "(" condition { "OR" condition } ")" | predicate
+//   predicate := "1" "=" "0"
+//              | column ( "=" | "<>" | ">=" | "<" ) literal
+//              | column [ "NOT" ] "IN" "(" literal { "," literal } ")"
+//              | column [ "NOT" ] "LIKE" string
+//   column    := "M" "." name          (a column of the whitelist)
+//   literal   := string | number       string: '...' with '' for a quote inside
+//
+// Keywords are read in any case; blanks, tabs and line breaks separate tokens. A literal is
+// converted to the column's type: a date column takes 'yyyy/mm/dd' (optionally with
+// " hh:nn" or " hh:nn:ss"), a number column a number (quoted or not), a boolean column
+// 'Y'/'N', 'T'/'F', 'True'/'False' or 1/0. Text comparisons use the collation CP950 and
+// LIKE patterns the function ORLIM_LIKE (server/SqlValues.h): "%", "_" and the bracket
+// escapes "[_]", "[[]", "[]]" as the builder writes them.
+//
+// Anything else (another operator, a column outside the whitelist, an OR outside
+// parentheses, a sub-select, a comment, a semicolon, a join) is refused with a ServerError of
+// class EWhereError and a message saying what was refused.
+#include "platform/data/DataPacket.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+namespace svr {
+
+struct WhereColumn {
+  QString name;  // as written after "M.", compared without regard to case
+  QString sql;   // the SQL expression that stands for it, e.g. M."IBSTATUS"
+  data::TFieldType type = data::TFieldType::ftString;
+};
+
+struct SqlFilter {
+  QString sql;           // a condition with "?" for each bound value, in order
+  QList<QVariant> binds;
+};
+
+// Limits of one text.
+constexpr int kMaxWhereLength = 32768;
+constexpr int kMaxWhereDepth = 16;
+constexpr int kMaxWhereValues = 2000;
+
+// Throws ServerError (EWhereError) for a text outside the grammar. An empty or blank text is
+// refused too: the caller decides what no condition means.
+SqlFilter ParseWhere(const QString& text, const QList<WhereColumn>& columns);
+
+}  // namespace svr

@@ -1,0 +1,133 @@
+// Provider declarations, and the engine in-process on a fresh database for the cases the
+// test module does not declare.
+#include "server/Provider.h"
+
+#include "server/Database.h"
+#include "server/Dispatcher.h"
+#include "server/SqlValues.h"
+#include "tests/platform/text/PrintQString.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+using data::TFieldType;
+using namespace svr;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+std::shared_ptr<Provider> parentWithChild() {
+  auto child = std::make_shared<Provider>();
+  child->name = U("pChild");
+  child->table = U("C");
+  child->key(U("ID"), TFieldType::ftString, 10);
+  child->field(U("PID"), TFieldType::ftInteger);
+  child->field(U("TXT"), TFieldType::ftString, 10);
+  auto p = std::make_shared<Provider>();
+  p->name = U("pParent");
+  p->table = U("P");
+  p->ownerColumn = U("USERID");
+  p->field(U("ID"), TFieldType::ftAutoInc, 0, data::pfInKey | data::pfInWhere);
+  p->field(U("NAME"), TFieldType::ftString, 10);
+  p->detail(U("qChild"), child, {{U("ID"), U("PID")}});
+  p->param(U("ID"), U("ID"), TFieldType::ftInteger);
+  return p;
+}
+
+}  // namespace
+
+TEST(Provider, DeclarationsAreChecked) {
+  struct Case {
+    const char* what;
+    std::function<void(Provider&)> spoil;
+  } const cases[] = {
+      {"no owner, scope or shared mark", [](Provider& p) { p.ownerColumn.clear(); }},
+      {"no table", [](Provider& p) { p.table.clear(); }},
+      {"writable and shared", [](Provider& p) { p.shared = true; }},
+      {"writable without a key", [](Provider& p) { p.fields[0].flags = data::pfInWhere; }},
+      {"a detail that does not link the key",
+       [](Provider& p) { p.details[0].links = {{U("NAME"), U("TXT")}}; }},
+      {"a link to a missing field", [](Provider& p) { p.details[0].links = {{U("ID"), U("NOPE")}}; }},
+      {"a detail without a key", [](Provider& p) { p.details[0].provider->fields[0].flags = 0; }},
+      {"a field without column or expression", [](Provider& p) { p.fields[1].column.clear(); }},
+  };
+  EXPECT_NO_THROW(parentWithChild()->Validate());
+  for (const Case& c : cases) {
+    auto p = parentWithChild();
+    c.spoil(*p);
+    EXPECT_THROW(p->Validate(), std::logic_error) << c.what;
+  }
+}
+
+TEST(Provider, NestedRowsTakeAGeneratedParentKey) {
+  QTemporaryDir dir;
+  Database db(dir.path());
+  RegisterSqlFunctions(db.handle());
+  db.exec(U("CREATE TABLE P (ID INTEGER PRIMARY KEY AUTOINCREMENT, USERID TEXT NOT NULL, NAME TEXT);"
+            "CREATE TABLE C (ID TEXT PRIMARY KEY, PID INTEGER NOT NULL REFERENCES P(ID), TXT TEXT);"));
+  auto p = parentWithChild();
+  p->Validate();
+  const SessionUser user{U("U1"), U("使用者")};
+  const data::TDataPacket empty = FetchRecords(db, *p, {ro::IntegerParam(U("ID"), 1)}, user);
+  const auto& defs = empty.Fields;
+  ASSERT_EQ(defs.size(), 3);
+  ASSERT_EQ(defs[2].Children.size(), 3);
+
+  data::TDeltaRow parent;
+  parent.RowId = 1;
+  parent.Kind = data::TUpdateKind::ukInsert;
+  parent.NewValues = {QVariant(), U("甲"), QVariant()};
+  parent.Assigned = QBitArray(3);
+  parent.Assigned.setBit(1);
+  data::TDeltaRow child;
+  child.RowId = 2;
+  child.Kind = data::TUpdateKind::ukInsert;
+  child.NewValues = {U("c1"), QVariant(qlonglong(999)), U("子")};  // a wrong link: replaced
+  child.Assigned = QBitArray(3, true);
+  parent.Details = {{child}};
+  const data::TApplyResult r = ApplyDelta(db, *p, data::TDelta{defs, {parent}}, 0, user);
+  ASSERT_EQ(r.ErrorCount, 0) << r.Errors[0].Message.toStdString();
+
+  const data::TDataPacket got = FetchRecords(db, *p, {ro::IntegerParam(U("ID"), 1)}, user);
+  ASSERT_EQ(got.Rows.size(), 1u);
+  EXPECT_EQ(got.Rows[0].Values[0].toLongLong(), 1);
+  ASSERT_EQ(got.Rows[0].Details[0].size(), 1u);
+  EXPECT_EQ(got.Rows[0].Details[0][0].Values[1].toLongLong(), 1);
+  EXPECT_EQ(got.Rows[0].Details[0][0].Values[2], QVariant(U("子")));
+  // another user sees nothing of it
+  EXPECT_TRUE(FetchRecords(db, *p, {ro::IntegerParam(U("ID"), 1)}, SessionUser{U("U2"), U("")}).Rows.empty());
+}
+
+TEST(Provider, DeltasThatDoNotFitAreRefusedWhole) {
+  QTemporaryDir dir;
+  Database db(dir.path());
+  db.exec(U("CREATE TABLE P (ID INTEGER PRIMARY KEY AUTOINCREMENT, USERID TEXT NOT NULL, NAME TEXT);"
+            "CREATE TABLE C (ID TEXT PRIMARY KEY, PID INTEGER NOT NULL, TXT TEXT);"));
+  auto p = parentWithChild();
+  const SessionUser user{U("U1"), U("")};
+  const QList<data::TFieldDef> defs = FetchRecords(db, *p, {}, user).Fields;
+  auto refused = [&](QList<data::TFieldDef> fields, const char* says) {
+    try {
+      ApplyDelta(db, *p, data::TDelta{fields, {}}, 0, user);
+      ADD_FAILURE() << says;
+    } catch (const ServerError& e) {
+      EXPECT_EQ(e.className, U("EProviderError"));
+      EXPECT_TRUE(e.message.contains(U(says))) << e.message.toStdString();
+    }
+  };
+  QList<data::TFieldDef> unknown = defs;
+  unknown[1].Name = U("SECRET");
+  refused(unknown, "欄位「SECRET」不屬於資料集「pParent」");
+  QList<data::TFieldDef> retyped = defs;
+  retyped[1].DataType = TFieldType::ftInteger;
+  refused(retyped, "的型別與資料集「pParent」不符");
+  refused(defs.mid(1), "變更資料缺少鍵值欄位「ID」");
+  QList<data::TFieldDef> nested = defs;
+  nested[2].Children[0].Name = U("X");
+  refused(nested, "欄位「X」不屬於資料集「pChild」");
+}
