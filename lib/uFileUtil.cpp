@@ -1,5 +1,7 @@
 #include "lib/uFileUtil.h"
 
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Fields.h"
 #include "platform/os/FileVersion.h"
 #include "platform/os/ProgramPath.h"
 #include "platform/os/Shell.h"
@@ -132,6 +134,11 @@ bool OpenBlobAsTempFile(const QByteArray& aBlob, const QString& aFileName) {
     QDir().rmdir(QFileInfo(path).absolutePath());
   }
   return result;
+}
+
+bool OpenBlobAsTempFile(data::TBlobField* aField, const QString& aFileName) {
+  if (!aField) throw Exception(QStringLiteral("沒有附件欄位"));
+  return OpenBlobAsTempFile(aField->AsBytes(), aFileName);
 }
 
 bool OpenWithDefaultProgram(const QString& aFile) {

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace data {
+class TBlobField;
+}
+
 // Removes \ / : * " < > | ? and every character code page 950 cannot hold.
 QString StripInvalidFileChars(const QString& aName);
 
@@ -24,11 +28,13 @@ QString FileExtNoDot(const QString& aFileName);
 // name never overwrite each other. Raises when the folder cannot be made.
 QString TempFilePath(const QString& aFileName);
 
-// Writes the bytes of a stored attachment to a temporary file named after aFileName and
+// Writes the content of a stored attachment (the blob field of the current record) to a temporary file named after aFileName and
 // opens it with its default program (OpenWithDefaultProgram). True: the file stays, listed
 // for deletion at program end (after a wait of one second that lets the viewer start);
 // false: the file was saved elsewhere or discarded and the temporary copy is gone. Raises
 // when the temporary file cannot be written.
+bool OpenBlobAsTempFile(data::TBlobField* aField, const QString& aFileName);
+// The same for bytes already at hand.
 bool OpenBlobAsTempFile(const QByteArray& aBlob, const QString& aFileName);
 
 // Opens aFile with the desktop's default program. When that fails, asks whether to save it

@@ -12,4 +12,4 @@ add_library(orlim_lib_ui STATIC
 )
 set_target_properties(orlim_lib_ui PROPERTIES AUTOMOC ON)
 target_include_directories(orlim_lib_ui PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(orlim_lib_ui PUBLIC orlim_lib orlim_widgets orlim_ui orlim_text Qt6::Widgets)
+target_link_libraries(orlim_lib_ui PUBLIC orlim_lib orlim_widgets orlim_ui orlim_text orlim_data Qt6::Widgets)

@@ -1,5 +1,8 @@
 #include "lib/uFileUtil.h"
 
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Fields.h"
+
 #include "platform/text/Exception.h"
 #include "platform/ui/ModalSeam.h"
 
@@ -92,8 +95,16 @@ TEST(FileUtil, OpenedAttachmentsStayUntilTheEnd) {
   ui::ModalScript script;
   script.then([](const ui::ModalRequest&) { return opened(true); })
       .then([](const ui::ModalRequest&) { return opened(true); });
-  const QByteArray bytes("%PDF-1.4 attachment");
-  ASSERT_TRUE(OpenBlobAsTempFile(bytes, QStringLiteral("申報書.pdf")));
+  const QByteArray bytes("%PDF-1.4 attachment\0\xFF", 22);
+  // The attachment of the current record of a data set.
+  data::TClientDataSet ds;
+  auto* blob = new data::TBlobField(&ds);
+  blob->SetFieldName(QStringLiteral("FILEBLOB"));
+  blob->SetDataSet(&ds);
+  ds.CreateDataSet();
+  ds.Append();
+  blob->SetAsBytes(bytes);
+  ASSERT_TRUE(OpenBlobAsTempFile(blob, QStringLiteral("申報書.pdf")));
   ASSERT_TRUE(OpenBlobAsTempFile(bytes, QStringLiteral("申報書.pdf")));
   const QStringList files = TempFileList();
   ASSERT_EQ(files.size(), 2);

@@ -14,6 +14,7 @@
 
 #include "ShellFixture.h"
 #include "platform/os/ProgramPath.h"
+#include "platform/remoting/RODataModule.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalSeam.h"
@@ -129,7 +130,8 @@ class SignIn : public ::testing::Test {
   bool terminated() const { return ui::Application::instance()->terminated(); }
 
   QTemporaryDir dir;
-  ServerProcess server;
+  // With the test data module: its records request needs a sign-in.
+  ServerProcess server{QString(), {QStringLiteral("--test-modules")}};
   FormPtr form;
   TCardNotifier previous;
 };
@@ -268,24 +270,20 @@ TEST_F(SignIn, ARefusedMailSignInShowsTheMessageAndTheDialogAgainWithTheTextKept
   EXPECT_EQ(form->StatusBar->InfoText(), QStringLiteral("使用者:張雅婷"));
 }
 
-TEST_F(SignIn, NotSignedInAnswerSignsInAgainAndSendsTheRequestOnceMore) {
+TEST_F(SignIn, NotSignedInAnswerSignsInAgainAndTheRequestSucceeds) {
   card();
   signInWithPin();
   serverSignsOut();
-  auto proxy = CGLibrary::CoCGService::Create(form->ROMessage.get(), form->ROChannel.get());
+  // A case window's records request over the main window's message and channel.
+  ro::TRODataModuleClient module(form->ROMessage.get(), form->ROChannel.get(), QStringLiteral("ITestRM"));
   ui::ModalScript script;
   Seen seen;
   script.then(Message(&seen)).then(Choose("bnCDC")).then(Pin(QString::fromLatin1(kCardPin), &seen));
-  // The server does not render documents yet: once signed in again, the request gets past
-  // the sign-in check and is answered that the operation is not served.
-  QString answeredClass;
-  try {
-    proxy->PreViewCCM(QStringLiteral("{8A1F6C52-3E0B-4D7A-9C11-2B5E7F0D4A63}"));
-  } catch (const ro::EROServerException& e) {
-    answeredClass = e.ServerClassName();
-  }
-  EXPECT_EQ(answeredClass, QStringLiteral("EROUnknownOperation"));
+  data::TDataPacket kinds;
+  EXPECT_NO_THROW(kinds = module.GetRecords(QStringLiteral("pTestKinds"), {}));
+  EXPECT_FALSE(kinds.Fields.isEmpty());
   EXPECT_EQ(seen.messages, QStringList{QStringLiteral("伺服器已登出,請重新登入")});
+  EXPECT_EQ(seen.pinDialogs, QStringList{QStringLiteral("王大明|")});
   EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(';').toStdString();
   ASSERT_TRUE(form->UserInfo);
   EXPECT_EQ(form->UserInfo->UserID(), QStringLiteral("6789王大明"));
@@ -297,17 +295,12 @@ TEST_F(SignIn, ACancelledNewSignInEndsTheProgramAndTheCallerGetsTheError) {
   card();
   signInWithPin();
   serverSignsOut();
-  auto proxy = CGLibrary::CoCGService::Create(form->ROMessage.get(), form->ROChannel.get());
+  ro::TRODataModuleClient module(form->ROMessage.get(), form->ROChannel.get(), QStringLiteral("ITestRM"));
   ui::ModalScript script;
   Seen seen;
   script.then(Message(&seen)).then(Choose(""));
-  QString answeredClass;
-  try {
-    proxy->PreViewCCM(QStringLiteral("{8A1F6C52-3E0B-4D7A-9C11-2B5E7F0D4A63}"));
-  } catch (const ro::EROServerException& e) {
-    answeredClass = e.ServerClassName();
-  }
-  EXPECT_EQ(answeredClass, QStringLiteral("ENotLogin"));
+  EXPECT_THROW(module.GetRecords(QStringLiteral("pTestKinds"), {}), CGLibrary::ENotLogin);
+  EXPECT_EQ(seen.messages, QStringList{QStringLiteral("伺服器已登出,請重新登入")});
   EXPECT_TRUE(script.unexpected().isEmpty());
   EXPECT_FALSE(form->UserInfo);
   EXPECT_TRUE(terminated());
