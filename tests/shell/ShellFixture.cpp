@@ -94,11 +94,13 @@ InstalledClient::InstalledClient(const QString& name) {
 
 QString InstalledClient::title() const { return os::defaultTitle(exe); }
 
-std::unique_ptr<QProcess> InstalledClient::start(const QString& server, const QStringList& args) const {
+std::unique_ptr<QProcess> InstalledClient::start(const QString& server, const QStringList& args,
+                                                 const QProcessEnvironment& extra) const {
   auto p = std::make_unique<QProcess>();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("ORLIM_SERVER"), server);
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(extra);
   p->setProcessEnvironment(env);
   p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   p->start(exe, args);

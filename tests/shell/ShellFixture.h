@@ -43,9 +43,10 @@ struct InstalledClient {
   QString folder;  // ends with "/"
   QString exe;
   QString title() const;  // its default title
-  // Starts it with the arguments, ORLIM_SERVER set to `server` and the rest of this
-  // process's environment.
-  std::unique_ptr<QProcess> start(const QString& server, const QStringList& args = {}) const;
+  // Starts it with the arguments, ORLIM_SERVER set to `server`, the variables of `env` and
+  // the rest of this process's environment.
+  std::unique_ptr<QProcess> start(const QString& server, const QStringList& args = {},
+                                  const QProcessEnvironment& env = {}) const;
 };
 
 // Whether the server holds a session for `client`: asks for an operation that needs one.

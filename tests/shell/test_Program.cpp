@@ -83,6 +83,16 @@ TEST(Program, ASecondCopyBringsTheFirstForwardWhileItIsInItsUpdateCheck) {
   stop(*again);
 }
 
+TEST(Program, WithoutALockThereIsNoStart) {
+  // The runtime folder cannot be made (a path below a file): no lock, so the copy behaves as
+  // a second one and ends without a word.
+  InstalledClient client(uniqueName("OrlimNl"));
+  QProcessEnvironment env;
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/dev/null/orlim"));
+  auto p = client.start(QStringLiteral("127.0.0.1:1"), {}, env);
+  expectEndsSilently(*p);
+}
+
 TEST(Program, OnceTitledTheFirstCopyIsNotAnsweredAndACurrentProgramStartsNoUpdater) {
   QTemporaryDir updates;
   ASSERT_TRUE(QFile::copy(updaterProgram(), updates.filePath(QStringLiteral("Renovix.exe"))));

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "ShellFixture.h"
+#include "lib/uMDIBase.h"
 #include "platform/os/ProgramPath.h"
 #include "platform/remoting/RODataModule.h"
 #include "platform/ui/Application.h"
@@ -314,6 +315,41 @@ TEST_F(SignIn, NobodySignedInMeansNoLogOutAtTheEnd) {
   };
   form.reset();
   EXPECT_EQ(sent, 0);
+}
+
+namespace {
+
+// A case window that still asks the server for records while it is destroyed.
+class LateCaseWindow : public TMDIBASE {
+ public:
+  explicit LateCaseWindow(ui::MdiFrame* owner) : TMDIBASE(owner) {}
+  void BeforeDestruction() override {
+    ro::TRODataModuleClient module(MainForm->ROMessage.get(), MainForm->ROChannel.get(), QStringLiteral("ITestRM"));
+    try {
+      module.GetRecords(QStringLiteral("pTestKinds"), {});
+    } catch (const ro::EROServerException& e) {
+      answer = e.ServerClassName();
+    }
+    TMDIBASE::BeforeDestruction();
+  }
+  static inline QString answer;
+};
+
+}  // namespace
+
+TEST_F(SignIn, ACaseWindowRefusedWhileClosingStartsNoSignIn) {
+  card();
+  SetFirstParameter(QString::fromLatin1(kAccessToken));
+  form.reset(ui::create<TMainForm>());
+  ASSERT_TRUE(form->UserInfo);
+  LateCaseWindow* window = nullptr;
+  form->ShowChildForm(window);
+  serverSignsOut();
+  ui::ModalScript script;  // no message, no sign-in dialog may come
+  form.reset();
+  EXPECT_EQ(LateCaseWindow::answer, QStringLiteral("ENotLogin"));
+  EXPECT_TRUE(script.requests().isEmpty());
+  EXPECT_FALSE(terminated());
 }
 
 // The program itself with the access token: it fetches the middleware it lacks, signs in,
