@@ -20,6 +20,7 @@
 #include "platform/widgets/ComboEditors.h"
 #include "platform/widgets/DataLink.h"
 #include "platform/widgets/Editors.h"
+#include "platform/widgets/GridData.h"
 #include "platform/widgets/LayoutControl.h"
 #include "platform/widgets/ListEditors.h"
 #include "platform/widgets/PageControl.h"
@@ -426,6 +427,10 @@ class TevLayoutItem : public widgets::LayoutItem {
 };
 
 class TevPageControl;
+namespace data {
+class TDataSource;
+class TField;
+}  // namespace data
 
 class TevLayoutGroup : public widgets::LayoutGroup {
   Q_OBJECT
@@ -504,6 +509,21 @@ class TevLayoutGroup : public widgets::LayoutGroup {
   TevHyperLink* NewHyperLink(widgets::AlignV aVert, widgets::AlignH aHorz, const QString& aCaption, int nWidth);
   TevProgressBar* NewProgressBar(widgets::AlignV aVert, widgets::AlignH aHorz);
   TevPageControl* NewPageControl(widgets::AlignV aVert, widgets::AlignH aHorz);
+  // A grid owned by the group, nWidth x nHeight pixels where each is above 0 (a grid
+  // aligned to the client with 0 sizes fills its place).
+  class TevGrid* NewGrid(widgets::AlignV aVert, widgets::AlignH aHorz, int nWidth, int nHeight);
+  // A pivot grid on ds, totals before what they total.
+  class TevDBPivotGrid* NewPivotGrid(widgets::AlignV aVert, widgets::AlignH aHorz, widgets::GridDataSource* ds);
+  class TevDBPivotGrid* NewPivotGrid(widgets::AlignV aVert, widgets::AlignH aHorz, data::TDataSource* ds);
+  // A tree list on ds with its columns loaded.
+  class TevDBTreeList* NewTreeList(widgets::AlignV aVert, widgets::AlignH aHorz, widgets::GridDataSource* ds);
+  class TevDBTreeList* NewTreeList(widgets::AlignV aVert, widgets::AlignH aHorz, data::TDataSource* ds);
+  // The same with each record under the record whose oKey equals its oPar; no deleting,
+  // whole rows selected, cell heights following the text.
+  class TevDBTreeList* NewDBTreeList(widgets::AlignV aVert, widgets::AlignH aHorz, widgets::GridDataSource* ds,
+                                     widgets::GridField* oKey, widgets::GridField* oPar);
+  class TevDBTreeList* NewDBTreeList(widgets::AlignV aVert, widgets::AlignH aHorz, data::TDataSource* ds,
+                                     data::TField* oKey, data::TField* oPar);
 
   // Data-bound factories: bound to oCol through the layout control's DataSource (unbound
   // while it is empty). The item caption is the field's label where the factory says so.
@@ -629,3 +649,7 @@ class TevPageControl : public widgets::PageControl {
  private:
   int FMaxActiveCloseIndex = -1;
 };
+
+// The grids, chart views, pivot grids and tree lists of the builder.
+#include "lib/uLayOutGrid.h"
+#include "lib/uLayOutViews.h"

@@ -36,8 +36,7 @@ void RegisterDataModule(Dispatcher& d, Database& db, std::shared_ptr<const DataM
   d.add(module->name(), QStringLiteral("GetRecords"), true, [&db, module](CallContext& ctx) {
     const Provider& p = providerOf(*module, ctx);
     const ro::TRODataParams params = ro::DecodeDataParams(ctx.arg(QStringLiteral("Params")));
-    const data::TDataPacket packet = FetchRecords(db, p, params, *ctx.user);
-    ctx.result(QStringLiteral("Result"), ro::Value::binary(data::EncodePacket(packet)));
+    ctx.result(QStringLiteral("Result"), ro::Value::binary(FetchRecordsEncoded(db, p, params, *ctx.user)));
   });
   d.add(module->name(), QStringLiteral("ApplyUpdates"), true, [&db, module](CallContext& ctx) {
     const Provider& p = providerOf(*module, ctx);

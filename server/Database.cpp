@@ -97,6 +97,9 @@ Database::Database(const QString& dataDir) {
   sqlite3_busy_timeout(db_, 5000);
   exec(QStringLiteral("PRAGMA journal_mode=WAL"));
   exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+  // Lists are read whole: keep the pages in memory instead of reading them again each time.
+  exec(QStringLiteral("PRAGMA cache_size=-65536"));
+  exec(QStringLiteral("PRAGMA mmap_size=268435456"));
   createSchema();
 }
 

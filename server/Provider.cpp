@@ -267,10 +267,11 @@ void addScope(const Provider& p, const SessionUser& user, QStringList& conds, QL
   }
 }
 
-// Reads the rows of one level and, recursively, their nested rows.
-class Reader {
+// The rows of one level, handed to the packet encoder one at a time, and for each row the
+// rows of its nested levels, read by statements prepared once.
+class RowSource : public data::TPacketRowSource {
  public:
-  Reader(sqlite3* db, const Provider& p) : p_(p) {
+  RowSource(sqlite3* db, const Provider& p) : p_(p) {
     for (const ProviderDetail& d : p.details) {
       QStringList conds;
       QList<int> parentIdx;
@@ -283,52 +284,55 @@ class Reader {
       if (!d.provider->orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + d.provider->orderBy;
       Child c;
       c.stmt = std::make_unique<Stmt>(db, sql);
-      c.reader = std::make_unique<Reader>(db, *d.provider);
+      c.rows = std::make_unique<RowSource>(db, *d.provider);
       c.parentIdx = parentIdx;
       children_.push_back(std::move(c));
     }
   }
 
-  // Every row of the statement, with nested rows.
-  void readAll(Stmt& st, std::vector<data::TPacketRow>& out) {
-    const int nFields = int(p_.fields.size());
-    const int nValues = nFields + int(p_.details.size());
-    while (st.step()) {
-      data::TPacketRow row;
-      row.Values.reserve(nValues);
-      for (int i = 0; i < nFields; ++i) row.Values.append(readColumn(st.get(), i, p_.fields[i].type));
-      for (int i = nFields; i < nValues; ++i) row.Values.append(QVariant());
-      out.push_back(std::move(row));
+  // Reads the rows of this statement from now on.
+  void start(Stmt& st) { st_ = &st; }
+
+  bool Next() override { return st_->step(); }
+
+  QVariant Value(int field) override {
+    if (field >= p_.fields.size()) return {};  // a nested data set field
+    return readColumn(st_->get(), field, p_.fields[field].type);
+  }
+
+  bool Utf8Text(int field, const char*& data, qsizetype& size) override {
+    if (field >= p_.fields.size() || sqlite3_column_type(st_->get(), field) != SQLITE_TEXT) return false;
+    data = reinterpret_cast<const char*>(sqlite3_column_text(st_->get(), field));
+    size = sqlite3_column_bytes(st_->get(), field);
+    return true;
+  }
+
+  data::TPacketRowSource& Details(int k) override {
+    Child& c = children_[size_t(k)];
+    c.stmt->reset();
+    for (int j = 0; j < c.parentIdx.size(); ++j) {
+      const ProviderField& pf = p_.fields[c.parentIdx[j]];
+      const auto stored = PacketToStored(readColumn(st_->get(), c.parentIdx[j], pf.type), pf.type);
+      c.stmt->bind(j + 1, stored ? *stored : QVariant());
     }
-    if (children_.empty()) return;
-    for (data::TPacketRow& row : out) {
-      row.Details.resize(children_.size());
-      for (size_t k = 0; k < children_.size(); ++k) {
-        Child& c = children_[k];
-        c.stmt->reset();
-        for (int j = 0; j < c.parentIdx.size(); ++j) {
-          const ProviderField& pf = p_.fields[c.parentIdx[j]];
-          const auto stored = PacketToStored(row.Values[c.parentIdx[j]], pf.type);
-          c.stmt->bind(j + 1, stored ? *stored : QVariant());
-        }
-        c.reader->readAll(*c.stmt, row.Details[k]);
-      }
-    }
+    c.rows->start(*c.stmt);
+    return *c.rows;
   }
 
  private:
   struct Child {
     std::unique_ptr<Stmt> stmt;
-    std::unique_ptr<Reader> reader;
+    std::unique_ptr<RowSource> rows;
     QList<int> parentIdx;
   };
   const Provider& p_;
+  Stmt* st_ = nullptr;
   std::vector<Child> children_;
 };
 
 }  // namespace
 
-data::TDataPacket FetchRecords(Database& db, const Provider& p, const ro::TRODataParams& params,
+QByteArray FetchRecordsEncoded(Database& db, const Provider& p, const ro::TRODataParams& params,
                                const SessionUser& user) {
   QStringList conds;
   QList<QVariant> binds;
@@ -371,14 +375,17 @@ data::TDataPacket FetchRecords(Database& db, const Provider& p, const ro::TRODat
   if (!conds.isEmpty()) sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
   if (!p.orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + p.orderBy;
 
-  data::TDataPacket packet;
-  packet.Fields = p.FieldDefs();
   std::lock_guard<std::mutex> g(db.lock());
   Stmt st(db.handle(), sql);
   st.bindAll(binds);
-  Reader reader(db.handle(), p);
-  reader.readAll(st, packet.Rows);
-  return packet;
+  RowSource rows(db.handle(), p);
+  rows.start(st);
+  return data::EncodePacket(p.FieldDefs(), rows);
+}
+
+data::TDataPacket FetchRecords(Database& db, const Provider& p, const ro::TRODataParams& params,
+                               const SessionUser& user) {
+  return data::DecodePacket(FetchRecordsEncoded(db, p, params, user));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -115,6 +115,9 @@ enum ApplyErrorCode {
 // (EWhereError for a WHERE text outside the grammar).
 data::TDataPacket FetchRecords(Database& db, const Provider& p, const ro::TRODataParams& params,
                                const SessionUser& user);
+// The same rows as an encoded packet, written as they are read.
+QByteArray FetchRecordsEncoded(Database& db, const Provider& p, const ro::TRODataParams& params,
+                               const SessionUser& user);
 
 // Applies the delta in one transaction. Throws ServerError for a delta that does not fit the
 // provider (unknown fields) or a read-only provider.

@@ -69,41 +69,6 @@ TMainForm::TMainForm() {
   setFont(ui::screenFontPx(ui::kKaiFamily, 16));
   setWindowIcon(MainIcon());
 
-  struct StyleSpec {
-    QRgb color;
-    QColor text;  // invalid: window text
-    bool bold;
-  };
-  const QColor black(Qt::black), navy = clNavy, white(Qt::white), windowText;
-  const StyleSpec styles[14] = {
-      {0xA4C4EB, windowText, false}, {0xD9EAF7, black, false}, {0xD9EAF7, black, false},
-      {0xC0DCC0, black, false},      {0xFFFFE1, black, false}, {0xFFFFE1, navy, true},
-      {0xF1EFE2, windowText, false}, {0xFED547, black, false}, {0x316AC5, black, false},
-      {0xA4C4EB, windowText, false}, {0xFED547, black, false}, {0xA4C4EB, windowText, false},
-      {0xFFFFE1, navy, true},        {0x316AC5, white, false},
-  };
-  for (int i = 0; i < 14; ++i) {
-    FStyles[i].Name = QStringLiteral("cxStyle%1").arg(i + 1);
-    FStyles[i].Color = QColor(styles[i].color);
-    FStyles[i].TextColor = styles[i].text;
-    FStyles[i].Font = ui::screenFontPx(ui::kKaiFamily, 16, styles[i].bold);
-  }
-  FGridSheet.Caption = QStringLiteral("DevExpress");
-  FGridSheet.Background = &FStyles[0];
-  FGridSheet.Content = &FStyles[1];
-  FGridSheet.ContentEven = &FStyles[2];
-  FGridSheet.ContentOdd = &FStyles[3];
-  FGridSheet.FilterBox = &FStyles[4];
-  FGridSheet.IncSearch = &FStyles[10];
-  FGridSheet.Footer = &FStyles[5];
-  FGridSheet.Group = &FStyles[6];
-  FGridSheet.GroupByBox = &FStyles[7];
-  FGridSheet.Header = &FStyles[8];
-  FGridSheet.Inactive = &FStyles[9];
-  FGridSheet.Indicator = &FStyles[11];
-  FGridSheet.Preview = &FStyles[12];
-  FGridSheet.Selection = &FStyles[13];
-
   erCheckBox = CheckBoxItem(this, "erCheckBox", QStringLiteral("Y"), QStringLiteral("N"), QStringLiteral("Y"),
                             QStringLiteral("N"));
   erCheckBoxReadOnly = CheckBoxItem(this, "erCheckBoxReadOnly", QStringLiteral("Y"), QStringLiteral("N"),
@@ -205,7 +170,7 @@ void TMainForm::showEvent(QShowEvent* event) {
   FShownOnce = true;
   const ui::Application* app = ui::Application::instance();
   if (app && app->terminated()) return;
-  GridViewStyleSheet = &FGridSheet;
+  SetGridViewStyleSheet(GridTableViewStyleSheetDevExpress());
   setWindowState(windowState() | Qt::WindowMaximized);
 }
 

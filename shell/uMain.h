@@ -5,11 +5,10 @@
 // signs the user in; it is shown only to a signed-in user and logs out when it goes.
 #include <QString>
 
-#include <array>
 #include <memory>
 
-#include "lib/uGridStyleSheet.h"
 #include "lib/uLayOut.h"
+#include "lib/uLayOutGrid.h"
 #include "lib/uStatusBar.h"
 #include "platform/remoting/ROBinMessage.h"
 #include "platform/remoting/ROHTTPChannel.h"
@@ -54,9 +53,8 @@ class TMainForm : public ui::MdiFrame {
   TevEditRepositoryCheckBoxItem* erBCDCheckBox = nullptr;
   TevEditRepositoryCheckBoxItem* erNumCheckBox = nullptr;
 
-  // The text styles cxStyle1..cxStyle14 and the grid sheet made of them.
-  const std::array<TGridStyle, 14>& StyleRepository() const { return FStyles; }
-  const TGridTableViewStyleSheet& GridTableViewStyleSheetDevExpress() const { return FGridSheet; }
+  // The window's grid style sheet: the builder's grid views take it once the window shows.
+  const widgets::GridStyleSheet* GridTableViewStyleSheetDevExpress() const { return MainWindowGridStyleSheet(); }
 
   // Opens the case window of class T held in aForm, or brings the open one forward; a
   // minimised one comes back maximised.
@@ -90,8 +88,6 @@ class TMainForm : public ui::MdiFrame {
   void EndWithoutUser();
 
   std::shared_ptr<CGLibrary::ICGService> CGService;
-  std::array<TGridStyle, 14> FStyles;
-  TGridTableViewStyleSheet FGridSheet;
   bool FClosing = false;
   bool FSigningIn = false;
   bool FShownOnce = false;

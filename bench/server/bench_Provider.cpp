@@ -10,6 +10,9 @@
 //
 // BM_Apply1000: 1,000 fetched rows, each with two fields changed, in one ApplyUpdates.
 #include "platform/remoting/RODataModule.h"
+#include "server/Database.h"
+#include "server/Dispatcher.h"
+#include "server/TestModule.h"
 #include "shell/CGLibrary_Intf.h"
 #include "tests/support/ServerProcess.h"
 
@@ -233,5 +236,27 @@ void BM_Apply1000(benchmark::State& state) {
 
 }  // namespace
 
+// The server's share of the same request, in this process and without HTTP: the dispatcher
+// answers the request bytes (fetch, packet, message, compression).
+void BM_ServerAnswer10k(benchmark::State& state) {
+  Session s;
+  svr::Database db(s.server.dataDir());
+  svr::Sessions sessions;
+  svr::Dispatcher dispatcher(sessions, true);
+  svr::RegisterTestModule(dispatcher, db);
+  const QUuid client = QUuid::createUuid();
+  sessions.signIn(client, {kUser, kUser.mid(4)});
+  ro::MessageData req;
+  req.clientId = client;
+  req.library = QStringLiteral("CGLibrary");
+  req.interfaceName = QStringLiteral("ITestRM");
+  req.operation = QStringLiteral("GetRecords");
+  req.params = {{QStringLiteral("ProviderName"), ro::Value::ansi(QStringLiteral("pBench"))},
+                {QStringLiteral("Params"), ro::EncodeDataParams(s.all())}};
+  const QByteArray bytes = ro::EncodeMessage(req);
+  for (auto _ : state) benchmark::DoNotOptimize(dispatcher.handle(bytes));
+}
+
+BENCHMARK(BM_ServerAnswer10k)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_GetRecords10k)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_Apply1000)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();

@@ -234,6 +234,50 @@ void writeDeltaRows(ByteWriter& w, const QList<TFieldDef>& defs, const std::vect
   }
 }
 
+// Rows of a source: values kept in one reused array, so a row costs no allocations of its own
+// beyond the text it converts.
+void writeSourceRows(ByteWriter& w, const QList<TFieldDef>& defs, TPacketRowSource& src) {
+  const auto details = detailIndexes(defs);
+  const qsizetype n = defs.size();
+  const qsizetype countAt = w.size();
+  w.u32(0);
+  uint32_t count = 0;
+  QList<QVariant> values(n);
+  std::vector<const char*> text(size_t(n), nullptr);
+  std::vector<qsizetype> textSize(size_t(n), 0);
+  char nulls[0x10000 / 8];
+  while (src.Next()) {
+    std::memset(nulls, 0, size_t((n + 7) / 8));
+    for (qsizetype i = 0; i < n; ++i) {
+      text[size_t(i)] = nullptr;
+      const TFieldType t = defs[i].DataType;
+      if (t == TFieldType::ftDataSet) continue;
+      if ((t == TFieldType::ftString || t == TFieldType::ftMemo) &&
+          src.Utf8Text(int(i), text[size_t(i)], textSize[size_t(i)]))
+        continue;
+      text[size_t(i)] = nullptr;
+      values[i] = src.Value(int(i));
+      if (values[i].isNull()) nulls[i / 8] = char(nulls[i / 8] | (1 << (i % 8)));
+    }
+    w.raw(nulls, size_t((n + 7) / 8));
+    for (qsizetype i = 0; i < n; ++i) {
+      if (defs[i].DataType == TFieldType::ftDataSet) continue;
+      if (const char* utf8 = text[size_t(i)]) {
+        const qsizetype at = w.size();
+        w.u32(0);
+        cp950::encodeUtf8Append(utf8, textSize[size_t(i)], w.buffer());
+        w.patchU32(at, uint32_t(w.size() - at - 4));
+      } else if (!values[i].isNull()) {
+        writeValue(w, defs[i], values[i]);
+      }
+    }
+    for (qsizetype k = 0; k < details.size(); ++k)
+      writeSourceRows(w, defs[details[k]].Children, src.Details(int(k)));
+    ++count;
+  }
+  w.patchU32(countAt, count);
+}
+
 // ---- reading
 
 class Reader : public ByteReader {
@@ -419,6 +463,15 @@ QByteArray EncodePacket(const TDataPacket& p) {
   w.raw(kPacketMagic, 4);
   writeDefs(w, p.Fields, 0);
   writeRows(w, p.Fields, p.Rows);
+  return out;
+}
+
+QByteArray EncodePacket(const QList<TFieldDef>& fields, TPacketRowSource& rows) {
+  QByteArray out;
+  ByteWriter w(out);
+  w.raw(kPacketMagic, 4);
+  writeDefs(w, fields, 0);
+  writeSourceRows(w, fields, rows);
   return out;
 }
 

@@ -125,6 +125,30 @@ struct TApplyResult {
   bool operator==(const TApplyResult& o) const;
 };
 
+// Rows handed to the packet encoder one at a time, for producers that read them from
+// somewhere (the server's providers): no packet is built in memory first.
+class TPacketRowSource {
+ public:
+  virtual ~TPacketRowSource() = default;
+  // Moves to the next row; false after the last one.
+  virtual bool Next() = 0;
+  // The value of a field of the current row, by the rules of TPacketRow (not asked for
+  // ftDataSet fields).
+  virtual QVariant Value(int field) = 0;
+  // For ftString and ftMemo fields: the value as UTF-8 text in place, when the source holds it
+  // so (valid until Next); false sends the encoder to Value.
+  virtual bool Utf8Text(int field, const char*& data, qsizetype& size) {
+    (void)field, (void)data, (void)size;
+    return false;
+  }
+  // The nested rows of the current row for the k-th ftDataSet field, positioned before
+  // their first row.
+  virtual TPacketRowSource& Details(int k) = 0;
+};
+
+// Encodes the packet of these fields with the rows the source gives.
+QByteArray EncodePacket(const QList<TFieldDef>& fields, TPacketRowSource& rows);
+
 // Codecs. Decoders raise EDataPacketError (an Exception) for any byte sequence that is not
 // exactly one valid packet, delta or result: bounded lengths, no crash.
 QByteArray EncodePacket(const TDataPacket& p);

@@ -154,6 +154,51 @@ void encodeAppend(const QString& text, QByteArray& out) {
   out.truncate(end - out.constData());
 }
 
+void encodeUtf8Append(const char* utf8, qsizetype size, QByteArray& out) {
+  const Tables& t = tables();
+  const qsizetype start = out.size();
+  out.resize(start + size * 2);
+  char* o = out.data() + start;
+  const auto* p = reinterpret_cast<const uchar*>(utf8);
+  for (qsizetype i = 0; i < size;) {
+    const uchar b = p[i];
+    if (b < 0x80) {
+      *o++ = char(b);
+      ++i;
+      continue;
+    }
+    // Two- and three-byte sequences of the basic plane; anything else (four-byte sequences,
+    // malformed text) takes the general road.
+    char32_t c = 0;
+    if ((b & 0xE0) == 0xC0 && i + 1 < size && (p[i + 1] & 0xC0) == 0x80) {
+      c = char32_t(b & 0x1F) << 6 | (p[i + 1] & 0x3F);
+      if (c < 0x80) c = 0;
+      else i += 2;
+    } else if ((b & 0xF0) == 0xE0 && i + 2 < size && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+      c = char32_t(b & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+      if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) c = 0;
+      else i += 3;
+    }
+    if (c == 0) {
+      out.truncate(start);
+      encodeAppend(QString::fromUtf8(utf8, size), out);
+      return;
+    }
+    const uint16_t v = t.enc[c];
+    if (v == 0) {
+      *o++ = '?';
+    } else if (v == Tables::kDropped) {
+      continue;
+    } else if (v < 0x100) {
+      *o++ = char(v);
+    } else {
+      *o++ = char(v >> 8);
+      *o++ = char(v & 0xFF);
+    }
+  }
+  out.truncate(o - out.constData());
+}
+
 QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
 
 QString decode(const char* data, qsizetype n) {

@@ -17,6 +17,8 @@ QString decode(const QByteArray& bytes);
 // The same conversions without intermediate copies, for binary formats: appends the bytes
 // of text to out; decodes size bytes at data.
 void encodeAppend(const QString& text, QByteArray& out);
+// Appends the code page 950 bytes of UTF-8 text (as QString::fromUtf8 would read it).
+void encodeUtf8Append(const char* utf8, qsizetype size, QByteArray& out);
 QString decode(const char* data, qsizetype size);
 
 // Number of bytes the text takes in code page 950 (a Chinese character counts 2).

@@ -3,6 +3,10 @@ find_package(Qt6 REQUIRED COMPONENTS Test Widgets)
 orlim_add_test(NAME test_lib_ui LABEL ui
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_uLayOut.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_uLayOutGrid.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_uDataSetLink.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_uLayOutViews.cpp
+    ${CMAKE_SOURCE_DIR}/tests/platform/widgets/XlsReadBack.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_uDialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_uStatusBar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_uMDIBase.cpp

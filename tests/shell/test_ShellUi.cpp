@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <deque>
 
-#include "lib/uGridStyleSheet.h"
+#include "lib/uLayOutGrid.h"
 #include "lib/uMDIBase.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalSeam.h"
@@ -302,32 +302,12 @@ TEST(MainWindow, MenuBarsStatusBarAndConnection) {
 
 TEST(MainWindow, FirstShowHandsOverTheGridSheetAndMaximises) {
   FormPtr form(ui::create<UnsignedMainForm>());
-  GridViewStyleSheet = nullptr;
+  SetGridViewStyleSheet(nullptr);
   form->show();
-  EXPECT_EQ(GridViewStyleSheet, &form->GridTableViewStyleSheetDevExpress());
+  EXPECT_EQ(GridViewStyleSheet(), MainWindowGridStyleSheet());
   EXPECT_TRUE(form->windowState() & Qt::WindowMaximized);
-  const TGridTableViewStyleSheet& s = form->GridTableViewStyleSheetDevExpress();
-  EXPECT_EQ(s.Caption, QStringLiteral("DevExpress"));
-  const struct { const TGridStyle* style; int n; QRgb color; QColor text; bool bold; } entries[] = {
-      {s.Background, 1, 0xA4C4EB, QColor(), false},   {s.Content, 2, 0xD9EAF7, Qt::black, false},
-      {s.ContentEven, 3, 0xD9EAF7, Qt::black, false}, {s.ContentOdd, 4, 0xC0DCC0, Qt::black, false},
-      {s.FilterBox, 5, 0xFFFFE1, Qt::black, false},   {s.IncSearch, 11, 0xFED547, Qt::black, false},
-      {s.Footer, 6, 0xFFFFE1, clNavy, true},          {s.Group, 7, 0xF1EFE2, QColor(), false},
-      {s.GroupByBox, 8, 0xFED547, Qt::black, false},  {s.Header, 9, 0x316AC5, Qt::black, false},
-      {s.Inactive, 10, 0xA4C4EB, QColor(), false},    {s.Indicator, 12, 0xA4C4EB, QColor(), false},
-      {s.Preview, 13, 0xFFFFE1, clNavy, true},        {s.Selection, 14, 0x316AC5, Qt::white, false},
-  };
-  for (const auto& e : entries) {
-    ASSERT_NE(e.style, nullptr);
-    EXPECT_EQ(e.style, &form->StyleRepository()[e.n - 1]);
-    EXPECT_EQ(e.style->Name, QStringLiteral("cxStyle%1").arg(e.n));
-    EXPECT_EQ(e.style->Color, QColor(e.color)) << e.n;
-    EXPECT_EQ(e.style->TextColor, e.text) << e.n;
-    EXPECT_EQ(e.style->Font.bold(), e.bold) << e.n;
-    EXPECT_EQ(e.style->Font.pixelSize(), 16) << e.n;
-  }
   form.reset();
-  GridViewStyleSheet = nullptr;
+  SetGridViewStyleSheet(nullptr);
 }
 
 TEST(MainWindow, OneCaseWindowPerFamily) {

@@ -170,3 +170,46 @@ TEST(DataPacket, HostileCountsAndRandomDamageNeverCrash) {
   SUCCEED();
 }
 
+
+namespace {
+// Rows of a built packet handed out one at a time, text fields as UTF-8 in place.
+class VectorSource : public TPacketRowSource {
+ public:
+  VectorSource(const QList<TFieldDef>& defs, const std::vector<TPacketRow>& rows) : defs_(defs), rows_(rows) {}
+  bool Next() override {
+    if (++at_ >= int(rows_.size())) return false;
+    utf8_.clear();
+    for (const QVariant& v : rows_[size_t(at_)].Values) utf8_.push_back(v.toString().toUtf8());
+    return true;
+  }
+  QVariant Value(int field) override { return rows_[size_t(at_)].Values[field]; }
+  bool Utf8Text(int field, const char*& data, qsizetype& size) override {
+    if (rows_[size_t(at_)].Values[field].isNull()) return false;
+    data = utf8_[size_t(field)].constData();
+    size = utf8_[size_t(field)].size();
+    return true;
+  }
+  TPacketRowSource& Details(int k) override {
+    QList<TFieldDef> childDefs;
+    for (qsizetype i = 0, seen = 0; i < defs_.size(); ++i)
+      if (defs_[i].DataType == TFieldType::ftDataSet && seen++ == k) childDefs = defs_[i].Children;
+    child_ = std::make_unique<VectorSource>(childDefs, rows_[size_t(at_)].Details[size_t(k)]);
+    return *child_;
+  }
+
+ private:
+  QList<TFieldDef> defs_;
+  const std::vector<TPacketRow>& rows_;
+  int at_ = -1;
+  std::vector<QByteArray> utf8_;
+  std::unique_ptr<VectorSource> child_;
+};
+}  // namespace
+
+TEST(DataPacket, RowsFromASourceEncodeExactlyAsABuiltPacket) {
+  TDataPacket p = samplePacket();
+  // Text outside the basic plane and text that is not code page 950 take the general road.
+  p.Rows[1].Values[0] = QString::fromUtf8("A\xF0\xA0\xAE\x9F" "B\xC2\xAD" "é台");
+  VectorSource source(p.Fields, p.Rows);
+  EXPECT_EQ(EncodePacket(p.Fields, source), EncodePacket(p));
+}

@@ -1,3 +1,0 @@
-#include "lib/uGridStyleSheet.h"
-
-const TGridTableViewStyleSheet* GridViewStyleSheet = nullptr;

@@ -1,0 +1,165 @@
+// Builder grids over a real client data set: the current record in step both ways, edits,
+// inserted records, refreshes, columns from the fields and the export.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "lib/uDataSetLink.h"
+#include "lib/uLayOut.h"
+#include "platform/data/Fields.h"
+#include "platform/ui/ModalSeam.h"
+#include "tests/platform/text/PrintQString.h"
+#include "tests/platform/widgets/XlsReadBack.h"
+
+using namespace data;
+
+namespace {
+
+template <class F>
+F* field(TClientDataSet& ds, const char* name, const QString& label, int width = -1) {
+  auto* f = new F(&ds);
+  f->SetFieldName(QString::fromLatin1(name));
+  f->SetDisplayLabel(label);
+  if (width >= 0) f->SetDisplayWidth(width);
+  f->SetDataSet(&ds);
+  return f;
+}
+
+struct CdsGrid : ::testing::Test {
+  QWidget host;
+  TClientDataSet ds;
+  TDataSource source;
+  TStringField* id = nullptr;
+  TStringField* name = nullptr;
+  TFloatField* amount = nullptr;
+  TDateField* date = nullptr;
+  TevLayOutControl* lc = nullptr;
+  TevGrid* grid = nullptr;
+
+  void SetUp() override {
+    id = field<TStringField>(ds, "CASEID", "案號", 8);
+    id->SetProviderFlags(pfInUpdate | pfInWhere | pfInKey);
+    name = field<TStringField>(ds, "NAME", "名稱", 12);
+    name->SetSize(40);
+    amount = field<TFloatField>(ds, "AMT", "金額", 10);
+    amount->SetDisplayFormat("#,##0.0");
+    date = field<TDateField>(ds, "DDATE", "申報日期", 10);
+    date->SetDisplayFormat("yyyy/mm/dd");
+    ds.CreateDataSet();
+    for (int i = 0; i < 20; ++i) {
+      ds.Append();
+      id->SetAsString(QString::asprintf("C%03d", i));
+      name->SetAsString(QStringLiteral("大樓%1").arg(i));
+      amount->SetAsFloat(0.5 * i);
+      date->SetAsDateTime(45000 + i);
+      ds.Post();
+    }
+    ds.First();
+    source.SetDataSet(&ds);
+    host.resize(700, 400);
+    lc = TevLayOutControl::CreateByOwner(&host);
+    grid = lc->Group()->NewGrid(avClient, ahClient, 0, 0);
+    host.show();
+    QApplication::processEvents();
+  }
+};
+
+}  // namespace
+
+TEST_F(CdsGrid, ColumnsCurrentRecordAndEdits) {
+  widgets::GridDataSource* gs = GridSourceOf(&source);
+  EXPECT_EQ(GridSourceOf(&source), gs);  // one per data source
+  auto* v = grid->NewRecordEdit(gs);
+  ASSERT_EQ(v->columnCount(), 4);
+  EXPECT_EQ(v->keyFieldNames(), QStringLiteral("CASEID"));
+  EXPECT_EQ(v->column(3)->width(), 88);  // max(10, 2 x 4) x 8 + 6, +2 with the data set open
+  EXPECT_EQ(v->column(0)->caption(), QStringLiteral("案號"));
+  EXPECT_EQ(v->displayText(3, 2), QStringLiteral("1.5"));
+  EXPECT_EQ(v->displayText(3, 3), QStringLiteral("2023/03/18"));
+  EXPECT_EQ(v->recordCount(), 20);
+
+  // A Locate moves the grid; the grid moves the data set.
+  ASSERT_TRUE(ds.Locate("CASEID", "C012"));
+  EXPECT_EQ(v->focusedRecord(), 12);
+  v->setFocusedRecord(4);
+  EXPECT_EQ(ds.RecNo(), 5);
+  EXPECT_EQ(id->AsString(), QStringLiteral("C004"));
+
+  // An edit through the grid goes to the data set's current record.
+  QAbstractItemModel* m = v->model();
+  EXPECT_TRUE(m->setData(m->index(6, 1), QStringLiteral("新名稱")));
+  EXPECT_EQ(ds.State(), dsEdit);
+  EXPECT_EQ(ds.RecNo(), 7);
+  EXPECT_EQ(v->displayText(6, 1), QStringLiteral("新名稱"));  // the edit buffer shows
+  v->setFocusedRecord(8);                                      // moving on posts
+  EXPECT_EQ(ds.State(), dsBrowse);
+  ds.SetRecNo(7);
+  EXPECT_EQ(name->AsString(), QStringLiteral("新名稱"));
+  // A date typed into the grid.
+  EXPECT_TRUE(m->setData(m->index(6, 3), QDate(2024, 1, 2)));
+  ds.Post();
+  EXPECT_EQ(date->DisplayText(), QStringLiteral("2024/01/02"));
+  // A read-only field refuses edits and shows the read-only colour.
+  name->SetReadOnly(true);
+  v->ReLoadColumn();
+  EXPECT_FALSE(m->setData(m->index(6, 1), QStringLiteral("x")));
+  EXPECT_EQ(v->column(1)->contentColor(), clInfoBk);
+}
+
+TEST_F(CdsGrid, InsertedRecordsShowAtTheirPlace) {
+  widgets::GridDataSource* gs = GridSourceOf(&source);
+  auto* v = grid->NewRecordInsert(gs);
+  v->setFocusedRecord(5);
+  v->setFocus();
+  QTest::keyClick(v, Qt::Key_Insert);
+  ASSERT_EQ(ds.State(), dsInsert);
+  EXPECT_EQ(v->recordCount(), 21);
+  EXPECT_EQ(v->focusedRecord(), 5);
+  EXPECT_EQ(v->displayText(6, 0), QStringLiteral("C005"));  // the old record moved down
+  QAbstractItemModel* m = v->model();
+  EXPECT_TRUE(m->setData(m->index(5, 0), QStringLiteral("NEW")));
+  EXPECT_EQ(v->displayText(5, 0), QStringLiteral("NEW"));
+  v->setFocusedRecord(10);  // posts
+  EXPECT_EQ(ds.State(), dsBrowse);
+  EXPECT_EQ(ds.RecordCount(), 21);
+  EXPECT_EQ(v->displayText(5, 0), QStringLiteral("NEW"));
+  EXPECT_EQ(id->AsString(), v->displayText(10, 0));
+  // Appended elsewhere: shown after the last record; cancelling removes it again.
+  ds.Append();
+  EXPECT_EQ(v->recordCount(), 22);
+  EXPECT_EQ(v->focusedRecord(), 21);
+  ds.Cancel();
+  EXPECT_EQ(v->recordCount(), 21);
+  // Closing and opening again.
+  ds.Close();
+  EXPECT_EQ(v->recordCount(), 0);
+}
+
+TEST_F(CdsGrid, FooterAndExportOfTheDataSetsRows) {
+  widgets::GridDataSource* gs = GridSourceOf(&source);
+  auto* v = grid->NewRecordView(gs, true);
+  v->SetColumnFooter(amount, skSum, QString());
+  EXPECT_EQ(v->column(2)->footerText(), QStringLiteral("95.0"));  // the field's own format
+  v->SetFirstColumnCount();
+  EXPECT_EQ(v->column(0)->footerText(), QStringLiteral("20"));
+  ds.Locate("CASEID", "C001");
+  ds.Edit();
+  amount->SetAsFloat(10);
+  ds.Post();
+  EXPECT_EQ(v->column(2)->footerText(), QStringLiteral("104.5"));
+
+  QTemporaryDir dir;
+  TevAction* save = v->NewSaveXlsAction();
+  ui::ModalScript script;
+  script.then([&](const ui::ModalRequest&) { return ui::ModalAnswer::choose({dir.filePath("cases")}); });
+  ASSERT_TRUE(save->execute());
+  const XlsBack b = readXlsBack(dir.filePath("cases.xls"));
+  ASSERT_EQ(b.error, QString());
+  EXPECT_EQ(b.rows, 21);
+  EXPECT_EQ(b.cell(0, 3).text, QStringLiteral("申報日期"));
+  EXPECT_EQ(b.cell(2, 2).text, QStringLiteral("10.0"));
+  EXPECT_EQ(b.cell(20, 0).text, QStringLiteral("C019"));
+  EXPECT_EQ(b.cell(20, 3).text, QStringLiteral("2023/04/03"));
+}
