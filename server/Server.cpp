@@ -29,7 +29,7 @@ Server::Server(ServerOptions options)
   http_->set_payload_max_length(size_t(ro::kMaxBodySize) + ro::kHeaderSize);
   // Replies are written as headers and body; without this the body waits for a delayed ACK.
   http_->set_tcp_nodelay(true);
-  auto route = [this](Dispatcher& d) {
+  auto route = [](Dispatcher& d) {
     return [&d](const httplib::Request& req, httplib::Response& res) {
       const QByteArray reply = d.handle(QByteArray::fromRawData(req.body.data(), qsizetype(req.body.size())));
       res.status = 200;

@@ -1,0 +1,131 @@
+// The program OrlimCln itself: copies of it, each under a name of its own (so that its default
+// title, lock and socket are its own), started against a real OrlimMSvr.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "ShellFixture.h"
+#include "shell/OneInst.h"
+#include "tests/support/ServerProcess.h"
+#include "tests/support/StampVersion.h"
+
+using namespace shelltest;
+
+namespace {
+
+// The event loop of QProcess and QLocalSocket.
+class CoreApplication : public ::testing::Environment {
+ public:
+  void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[13] = "test_program";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QCoreApplication> app_;
+};
+[[maybe_unused]] ::testing::Environment* const kApp = ::testing::AddGlobalTestEnvironment(new CoreApplication);
+
+QString uniqueName(const char* prefix) {
+  return QString::fromLatin1(prefix) + QString::number(QCoreApplication::applicationPid());
+}
+
+void stop(QProcess& p) {
+  p.terminate();
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
+}
+
+// A second copy ends by itself, quickly and cleanly: anything it showed would wait for ever.
+void expectEndsSilently(QProcess& p) {
+  ASSERT_TRUE(p.waitForFinished(20000)) << "the second copy did not end";
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
+}
+
+}  // namespace
+
+TEST(Program, ASecondCopyBringsTheFirstForwardWhileItIsInItsUpdateCheck) {
+  const QString unreachable = QStringLiteral("127.0.0.1:1");
+  InstalledClient client(uniqueName("OrlimSi"));
+  auto first = client.start(unreachable);
+  // The update check fails: the first copy shows its message and still has its default title.
+  TInstanceAnswer answer;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        answer = AskRunningInstance(client.title(), 2000);
+        return answer.kind == TInstanceAnswer::Raised;
+      },
+      30000));
+  EXPECT_EQ(answer.window, QStringLiteral("請確認"));
+
+  auto second = client.start(unreachable);
+  expectEndsSilently(*second);
+  EXPECT_EQ(first->state(), QProcess::Running);
+
+  // A copy of the program under another name is another program: it runs beside the first.
+  InstalledClient other(uniqueName("OrlimSj"));
+  auto third = other.start(unreachable);
+  ASSERT_TRUE(WaitFor([&] { return AskRunningInstance(other.title(), 2000).kind == TInstanceAnswer::Raised; },
+                      30000));
+  EXPECT_EQ(first->state(), QProcess::Running);
+  stop(*third);
+  stop(*first);
+  // The lock went with the process: a new copy takes it.
+  auto again = client.start(unreachable);
+  EXPECT_TRUE(WaitFor([&] { return AskRunningInstance(client.title(), 2000).kind == TInstanceAnswer::Raised; },
+                      30000));
+  stop(*again);
+}
+
+TEST(Program, WithoutALockThereIsNoStart) {
+  // The runtime folder cannot be made (a path below a file): no lock, so the copy behaves as
+  // a second one and ends without a word.
+  InstalledClient client(uniqueName("OrlimNl"));
+  QProcessEnvironment env;
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/dev/null/orlim"));
+  auto p = client.start(QStringLiteral("127.0.0.1:1"), {}, env);
+  expectEndsSilently(*p);
+}
+
+TEST(Program, OnceTitledTheFirstCopyIsNotAnsweredAndACurrentProgramStartsNoUpdater) {
+  QTemporaryDir updates;
+  ASSERT_TRUE(QFile::copy(updaterProgram(), updates.filePath(QStringLiteral("Renovix.exe"))));
+  ServerProcess server(updates.path());
+  InstalledClient client(uniqueName("OrlimTi"));
+  auto first = client.start(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+  // Past the update check the program carries its own title and waits in the sign-in.
+  ASSERT_TRUE(WaitFor([&] { return AskRunningInstance(client.title(), 2000).kind == TInstanceAnswer::Declined; },
+                      30000));
+  auto second = client.start(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+  expectEndsSilently(*second);
+  EXPECT_EQ(first->state(), QProcess::Running);
+  EXPECT_FALSE(QFile::exists(client.folder + QStringLiteral("Renovix.exe")));
+  stop(*first);
+}
+
+TEST(Program, AnOutdatedProgramHandsOverToTheUpdaterWhichReplacesItByteForByte) {
+  QTemporaryDir updates;
+  const QString name = uniqueName("OrlimUp");
+  // The server offers a newer program file and the updater.
+  ASSERT_TRUE(MakeVersionedFile(updates.filePath(name), QStringLiteral("9.0.0.0")));
+  ASSERT_TRUE(QFile::copy(updaterProgram(), updates.filePath(QStringLiteral("Renovix.exe"))));
+  ServerProcess server(updates.path());
+  InstalledClient client(name);
+  auto p = client.start(QStringLiteral("127.0.0.1:%1").arg(server.port()));
+  // The client fetches the updater, starts it and ends without a word.
+  ASSERT_TRUE(p->waitForFinished(60000));
+  EXPECT_EQ(p->exitCode(), 0);
+  EXPECT_EQ(ReadFile(client.folder + QStringLiteral("Renovix.exe")),
+            ReadFile(updates.filePath(QStringLiteral("Renovix.exe"))));
+  EXPECT_TRUE(QFileInfo(client.folder + QStringLiteral("Renovix.exe")).isExecutable());
+  // The updater, given the service's address and the program's name, replaces the program.
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(client.exe) == ReadFile(updates.filePath(name)); }, 60000));
+  EXPECT_FALSE(QFile::exists(client.folder + QStringLiteral("Renovix.log")))
+      << ReadFile(client.folder + QStringLiteral("Renovix.log")).toStdString();
+}

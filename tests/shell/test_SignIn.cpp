@@ -1,0 +1,395 @@
+// Sign-in and the main window against a real OrlimMSvr, with a SoftHSM2 certificate card
+// behind the real middleware in the test program's folder. A test that ends the program
+// (the application object stays terminated) is a test of its own.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include "ShellFixture.h"
+#include "lib/uMDIBase.h"
+#include "platform/os/ProgramPath.h"
+#include "platform/remoting/RODataModule.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalSeam.h"
+#include "shell/OneInst.h"
+#include "shell/uCardSupport.h"
+#include "shell/uLoginDlg.h"
+#include "shell/uMain.h"
+#include "tests/support/ServerProcess.h"
+
+using namespace shelltest;
+
+namespace {
+
+template <class T = QWidget>
+T* find(const ui::ModalRequest& r, const char* name) {
+  return r.dialog ? r.dialog->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+}
+
+struct FormDeleter {
+  void operator()(TMainForm* f) const { ui::destroy(f); }
+};
+using FormPtr = std::unique_ptr<TMainForm, FormDeleter>;
+
+struct DialogDeleter {
+  void operator()(ui::Dialog* d) const { ui::destroy(d); }
+};
+
+class UnsignedMainForm : public TMainForm {
+ protected:
+  void SignInAtStart() override {}
+};
+
+QUuid tokenId() { return QUuid(QString::fromLatin1(kAccessToken)); }
+
+// What the scripted dialogs saw.
+struct Seen {
+  QStringList pinDialogs;  // "holder|password shown" at each show of the PIN dialog
+  QStringList messages;    // texts of message boxes
+};
+
+ui::ModalHandler Choose(const char* button) {
+  return [button](const ui::ModalRequest& r) {
+    EXPECT_EQ(r.caption, QStringLiteral("登錄方式選擇"));
+    if (!*button) return ui::ModalAnswer::of(ui::mrCancel);  // the close box
+    QTest::mouseClick(find(r, button), Qt::LeftButton);
+    return ui::ModalAnswer::keep();
+  };
+}
+
+// Types pin into the PIN dialog and confirms; a null pin cancels.
+ui::ModalHandler Pin(const QString& pin, Seen* seen) {
+  return [pin, seen](const ui::ModalRequest& r) {
+    EXPECT_EQ(r.caption, QStringLiteral("澄岳防火管理申請系統"));
+    auto* edit = find<QLineEdit>(r, "edPassWord");
+    seen->pinDialogs << find<QLabel>(r, "lbUserName")->text() + QLatin1Char('|') + edit->text();
+    if (pin.isNull()) {
+      QTest::mouseClick(find(r, "bnCancle"), Qt::LeftButton);
+      return ui::ModalAnswer::keep();
+    }
+    QTest::keyClicks(edit, pin);
+    QTest::mouseClick(find(r, "bnFinish"), Qt::LeftButton);
+    return ui::ModalAnswer::keep();
+  };
+}
+
+ui::ModalHandler Message(Seen* seen) {
+  return [seen](const ui::ModalRequest& r) {
+    EXPECT_EQ(r.kind, ui::ModalRequest::Kind::MessageBox);
+    seen->messages << r.text;
+    return ui::ModalAnswer::of(ui::mrOk);
+  };
+}
+
+class SignIn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    InstallMiddleware(os::programFolder());
+    SetFirstParameter(QString());
+    qputenv("ORLIM_SERVER", host().toUtf8());
+    previous = SetCardNotifier([](const QString& m) { ui::showMessage(m); });
+    ui::Application::instance()->setTitle(QString::fromUtf8(kApplicationTitle));
+  }
+  void TearDown() override {
+    form.reset();
+    SetCardNotifier(previous);
+    SetFirstParameter(QString());
+    qunsetenv("ORLIM_SERVER");
+  }
+  QString host() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }
+  void card(const QString& name = QStringLiteral("王大明"), const QString& tail = QStringLiteral("6789"),
+            const QString& type = QStringLiteral("2.16.886.1.100.3.1.1")) {
+    MakeCertificateCard(dir.path(), name, tail, type);
+  }
+  // Signs in through the method choice and the right PIN.
+  void signInWithPin() {
+    ui::ModalScript script;
+    Seen seen;
+    script.then(Choose("bnCDC")).then(Pin(QString::fromLatin1(kCardPin), &seen));
+    form.reset(ui::create<TMainForm>());
+    ASSERT_TRUE(form->UserInfo);
+    ASSERT_TRUE(script.unexpected().isEmpty());
+  }
+  // The server forgets the main window's session, as when it restarts.
+  void serverSignsOut() {
+    ro::TROBinMessage message;
+    message.ClientID = form->ROMessage->ClientID;
+    ro::TROHTTPChannel channel;
+    channel.TargetURL = server.declarationUrl();
+    CGLibrary::CoCGService::Create(&message, &channel)->LogOut();
+    ASSERT_EQ(ProbeSession(server.declarationUrl(), form->ROMessage->ClientID), SessionState::NotSignedIn);
+  }
+  bool terminated() const { return ui::Application::instance()->terminated(); }
+
+  QTemporaryDir dir;
+  // With the test data module: its records request needs a sign-in.
+  ServerProcess server{QString(), {QStringLiteral("--test-modules")}};
+  FormPtr form;
+  TCardNotifier previous;
+};
+
+}  // namespace
+
+TEST_F(SignIn, TheAccessTokenSignsInWithTheCardAloneAndLogsOutAtTheEnd) {
+  card();
+  SetFirstParameter(QString::fromLatin1(kAccessToken));
+  ui::ModalScript script;  // nothing may be asked: no choice, no PIN
+  form.reset(ui::create<TMainForm>());
+  EXPECT_TRUE(script.requests().isEmpty());
+  ASSERT_TRUE(form->UserInfo);
+  EXPECT_EQ(form->UserInfo->UserID(), QStringLiteral("6789王大明"));
+  EXPECT_EQ(form->UserInfo->UserName(), QStringLiteral("王大明"));
+  EXPECT_EQ(form->StatusBar->InfoText(), QStringLiteral("使用者:王大明"));
+  EXPECT_TRUE(ui::Application::instance()->showMainForm());
+  EXPECT_FALSE(terminated());
+  EXPECT_EQ(form->ROMessage->ClientID, tokenId());
+  EXPECT_EQ(ProbeSession(server.declarationUrl(), tokenId()), SessionState::SignedIn);
+  form.reset();
+  EXPECT_EQ(ProbeSession(server.declarationUrl(), tokenId()), SessionState::NotSignedIn);
+}
+
+TEST_F(SignIn, ThePinDialogComesBackAfterAWrongPin) {
+  card();
+  ui::ModalScript script;
+  Seen seen;
+  script.then(Choose("bnCDC"))
+      .then(Pin(QStringLiteral("654321"), &seen))
+      .then(Message(&seen))
+      .then(Pin(QString::fromLatin1(kCardPin), &seen));
+  form.reset(ui::create<TMainForm>());
+  EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(';').toStdString();
+  EXPECT_EQ(seen.pinDialogs, (QStringList{QStringLiteral("王大明|"), QStringLiteral("王大明|")}));
+  EXPECT_EQ(seen.messages, QStringList{QStringLiteral("密碼錯誤，剩餘兩次機會")});
+  ASSERT_TRUE(form->UserInfo);
+  EXPECT_EQ(form->UserInfo->UserID(), QStringLiteral("6789王大明"));
+  EXPECT_FALSE(terminated());
+  EXPECT_NE(form->ROMessage->ClientID, tokenId());
+  EXPECT_EQ(ProbeSession(server.declarationUrl(), form->ROMessage->ClientID), SessionState::SignedIn);
+}
+
+TEST_F(SignIn, CancellingThePinAfterAWrongOneEndsWithoutAMessage) {
+  card();
+  ui::ModalScript script;
+  Seen seen;
+  script.then(Choose("bnCDC"))
+      .then(Pin(QStringLiteral("111111"), &seen))
+      .then(Message(&seen))
+      .then(Pin(QString(), &seen));
+  form.reset(ui::create<TMainForm>());
+  EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(';').toStdString();
+  EXPECT_EQ(script.requests().size(), 4);
+  EXPECT_EQ(seen.messages.size(), 1);
+  EXPECT_FALSE(form->UserInfo);
+  EXPECT_FALSE(ui::Application::instance()->showMainForm());
+  EXPECT_TRUE(terminated());
+}
+
+TEST_F(SignIn, ClosingTheMethodChoiceEndsSilently) {
+  card();
+  ui::ModalScript script;
+  script.then(Choose(""));
+  form.reset(ui::create<TMainForm>());
+  EXPECT_EQ(script.requests().size(), 1);
+  EXPECT_TRUE(script.unexpected().isEmpty());
+  EXPECT_FALSE(form->UserInfo);
+  EXPECT_FALSE(ui::Application::instance()->showMainForm());
+  EXPECT_TRUE(terminated());
+}
+
+TEST_F(SignIn, AnUnsupportedCardCountsAsNoCardUntilTheUserGivesUp) {
+  card(QStringLiteral("王大明"), QStringLiteral("6789"), QStringLiteral("2.16.886.1.100.3.2.3.5"));
+  ui::ModalScript script;
+  int prompts = 0;
+  auto prompt = [&prompts](int answer) {
+    return [&prompts, answer](const ui::ModalRequest& r) {
+      ++prompts;
+      EXPECT_TRUE(r.dialog && r.dialog->inherits("TInsertCardDlg"));
+      return ui::ModalAnswer::of(answer);
+    };
+  };
+  script.then(Choose("bnCDC")).then(prompt(ui::mrOk)).then(prompt(ui::mrCancel));
+  form.reset(ui::create<TMainForm>());
+  EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(';').toStdString();
+  EXPECT_EQ(prompts, 2);
+  EXPECT_FALSE(form->UserInfo);
+  EXPECT_TRUE(terminated());
+}
+
+TEST_F(SignIn, ARefusedLogInShowsItsTextOnceAndEnds) {
+  card(QStringLiteral("林小華"), QStringLiteral("0000"));  // not registered on the server
+  SetFirstParameter(QString::fromLatin1(kAccessToken));
+  ui::ModalScript script;
+  Seen seen;
+  script.then(Message(&seen));
+  form.reset(ui::create<TMainForm>());
+  EXPECT_EQ(seen.messages, QStringList{QStringLiteral("使用者「0000林小華」尚未註冊,無法登入")});
+  EXPECT_TRUE(script.unexpected().isEmpty());
+  EXPECT_FALSE(form->UserInfo);
+  EXPECT_FALSE(ui::Application::instance()->showMainForm());
+  EXPECT_TRUE(terminated());
+}
+
+TEST_F(SignIn, ARefusedMailSignInShowsTheMessageAndTheDialogAgainWithTheTextKept) {
+  form.reset(ui::create<UnsignedMainForm>());
+  auto service = CGLibrary::CoCGService::Create(form->ROMessage.get(), form->ROChannel.get());
+  std::unique_ptr<TMailLoginDlg, DialogDeleter> dlg(ui::create<TMailLoginDlg>(nullptr));
+  dlg->SetCGService(service.get());
+  ui::ModalScript script;
+  QString memo;
+  script
+      .then([](const ui::ModalRequest& r) {
+        QTest::keyClicks(find(r, "edUserID"), QStringLiteral("demo@orlim.example"));
+        QTest::keyClicks(find(r, "edPassWord"), QStringLiteral("wrong"));
+        return ui::ModalAnswer::of(ui::mrOk);
+      })
+      .then([&memo](const ui::ModalRequest& r) {
+        EXPECT_EQ(r.caption, QStringLiteral("請確認"));
+        memo = find<QPlainTextEdit>(r, "MsgLabel")->toPlainText();
+        return ui::ModalAnswer::of(ui::mrOk);
+      })
+      .then([](const ui::ModalRequest& r) {
+        EXPECT_EQ(find<QLineEdit>(r, "edUserID")->text(), QStringLiteral("demo@orlim.example"));
+        auto* pw = find<QLineEdit>(r, "edPassWord");
+        EXPECT_EQ(pw->text(), QStringLiteral("wrong"));
+        pw->setText(QStringLiteral("demo1234"));
+        return ui::ModalAnswer::of(ui::mrOk);
+      });
+  EXPECT_TRUE(dlg->DoLogin());
+  EXPECT_EQ(memo, QStringLiteral("帳號或密碼錯誤"));
+  EXPECT_TRUE(script.unexpected().isEmpty());
+  ASSERT_TRUE(form->UserInfo);
+  EXPECT_EQ(form->UserInfo->UserID(), QStringLiteral("MAIL0001"));
+  EXPECT_EQ(form->StatusBar->InfoText(), QStringLiteral("使用者:張雅婷"));
+}
+
+TEST_F(SignIn, NotSignedInAnswerSignsInAgainAndTheRequestSucceeds) {
+  card();
+  signInWithPin();
+  serverSignsOut();
+  // A case window's records request over the main window's message and channel.
+  ro::TRODataModuleClient module(form->ROMessage.get(), form->ROChannel.get(), QStringLiteral("ITestRM"));
+  ui::ModalScript script;
+  Seen seen;
+  script.then(Message(&seen)).then(Choose("bnCDC")).then(Pin(QString::fromLatin1(kCardPin), &seen));
+  data::TDataPacket kinds;
+  EXPECT_NO_THROW(kinds = module.GetRecords(QStringLiteral("pTestKinds"), {}));
+  EXPECT_FALSE(kinds.Fields.isEmpty());
+  EXPECT_EQ(seen.messages, QStringList{QStringLiteral("伺服器已登出,請重新登入")});
+  EXPECT_EQ(seen.pinDialogs, QStringList{QStringLiteral("王大明|")});
+  EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(';').toStdString();
+  ASSERT_TRUE(form->UserInfo);
+  EXPECT_EQ(form->UserInfo->UserID(), QStringLiteral("6789王大明"));
+  EXPECT_EQ(ProbeSession(server.declarationUrl(), form->ROMessage->ClientID), SessionState::SignedIn);
+  EXPECT_FALSE(terminated());
+}
+
+TEST_F(SignIn, ACancelledNewSignInEndsTheProgramAndTheCallerGetsTheError) {
+  card();
+  signInWithPin();
+  serverSignsOut();
+  ro::TRODataModuleClient module(form->ROMessage.get(), form->ROChannel.get(), QStringLiteral("ITestRM"));
+  ui::ModalScript script;
+  Seen seen;
+  script.then(Message(&seen)).then(Choose(""));
+  EXPECT_THROW(module.GetRecords(QStringLiteral("pTestKinds"), {}), CGLibrary::ENotLogin);
+  EXPECT_EQ(seen.messages, QStringList{QStringLiteral("伺服器已登出,請重新登入")});
+  EXPECT_TRUE(script.unexpected().isEmpty());
+  EXPECT_FALSE(form->UserInfo);
+  EXPECT_TRUE(terminated());
+}
+
+TEST_F(SignIn, NobodySignedInMeansNoLogOutAtTheEnd) {
+  form.reset(ui::create<UnsignedMainForm>());
+  int sent = 0;
+  form->ROChannel->OnProgress = [&sent](ro::TProgressType, ro::TProgressDirection d, qint64, qint64) {
+    if (d == ro::TProgressDirection::Send) ++sent;
+  };
+  form.reset();
+  EXPECT_EQ(sent, 0);
+}
+
+namespace {
+
+// A case window that still asks the server for records while it is destroyed.
+class LateCaseWindow : public TMDIBASE {
+ public:
+  explicit LateCaseWindow(ui::MdiFrame* owner) : TMDIBASE(owner) {}
+  void BeforeDestruction() override {
+    ro::TRODataModuleClient module(MainForm->ROMessage.get(), MainForm->ROChannel.get(), QStringLiteral("ITestRM"));
+    try {
+      module.GetRecords(QStringLiteral("pTestKinds"), {});
+    } catch (const ro::EROServerException& e) {
+      answer = e.ServerClassName();
+    }
+    TMDIBASE::BeforeDestruction();
+  }
+  static inline QString answer;
+};
+
+}  // namespace
+
+TEST_F(SignIn, ACaseWindowRefusedWhileClosingStartsNoSignIn) {
+  card();
+  SetFirstParameter(QString::fromLatin1(kAccessToken));
+  form.reset(ui::create<TMainForm>());
+  ASSERT_TRUE(form->UserInfo);
+  LateCaseWindow* window = nullptr;
+  form->ShowChildForm(window);
+  serverSignsOut();
+  ui::ModalScript script;  // no message, no sign-in dialog may come
+  form.reset();
+  EXPECT_EQ(LateCaseWindow::answer, QStringLiteral("ENotLogin"));
+  EXPECT_TRUE(script.requests().isEmpty());
+  EXPECT_FALSE(terminated());
+}
+
+// The program itself with the access token: it fetches the middleware it lacks, signs in,
+// answers no later copy once titled, and logs out when told to end.
+TEST_F(SignIn, TheProgramFetchesMissingOrOlderMiddlewareOnlyWhenNeeded) {
+  card();
+  const QString updates = server.updatesDir() + QLatin1Char('/');
+  QDir().mkpath(updates);
+  InstallMiddleware(updates);
+  InstalledClient client(QStringLiteral("OrlimMw%1").arg(QCoreApplication::applicationPid()));
+  const QString hs = client.folder + QStringLiteral("HiSecure.dll");
+  const QString p11 = client.folder + QStringLiteral("HiCOSPKCS11.dll");
+  StampedCopy(hiSecureModule(), hs, QStringLiteral("7.0.6.9"));  // older than required; the module is missing
+
+  auto inode = [](const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+  };
+  ino_t hsInode = 0, p11Inode = 0;
+  for (int run = 0; run < 2; ++run) {
+    auto p = client.start(host(), {QString::fromLatin1(kAccessToken)});
+    ASSERT_TRUE(WaitFor([&] { return ProbeSession(server.declarationUrl(), tokenId()) == SessionState::SignedIn; },
+                        60000))
+        << "run " << run;
+    EXPECT_EQ(ReadFile(hs), ReadFile(updates + QStringLiteral("HiSecure.dll")));
+    EXPECT_EQ(ReadFile(p11), ReadFile(updates + QStringLiteral("HiCOSPKCS11.dll")));
+    if (run == 0) {
+      hsInode = inode(hs);
+      p11Inode = inode(p11);
+    } else {
+      // Current copies are not fetched again.
+      EXPECT_EQ(inode(hs), hsInode);
+      EXPECT_EQ(inode(p11), p11Inode);
+    }
+    // Titled: a later copy is not answered.
+    EXPECT_EQ(AskRunningInstance(client.title(), 3000).kind, TInstanceAnswer::Declined);
+    p->terminate();
+    ASSERT_TRUE(p->waitForFinished(30000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_EQ(ProbeSession(server.declarationUrl(), tokenId()), SessionState::NotSignedIn);
+  }
+}

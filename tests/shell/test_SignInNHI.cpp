@@ -1,0 +1,138 @@
+// Sign-in with the health-insurance card: pcscd with the virtual reader driver, the card
+// played by VirtualCard, a real OrlimMSvr. The tests share the one pcscd and run one at a
+// time; each test that ends the program is a test of its own.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include "ShellFixture.h"
+#include "VirtualCard.h"
+#include "platform/os/ProgramPath.h"
+#include "platform/text/Codec950.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/ModalSeam.h"
+#include "shell/uCardSupport.h"
+#include "shell/uLoginDlg.h"
+#include "shell/uMain.h"
+#include "shell/uNHIcard.h"
+#include "tests/support/ServerProcess.h"
+
+namespace {
+
+const QString kReader = QStringLiteral("Virtual PCD 00 00");
+constexpr int kPort = 35963;
+
+QByteArray field(const QByteArray& bytes, int length, char fill) {
+  QByteArray out = bytes.left(length);
+  out.append(QByteArray(length - out.size(), fill));
+  return out;
+}
+
+// The profile of 陳美玲, whose national ID ends in 4321 like the server's demo user.
+QByteArray profile() {
+  return field("000098765432", 12, ' ') + field(cp950::encode(QStringLiteral("陳美玲")), 20, '\0') +
+         field("B220004321", 10, ' ') + "0690507" + "F" + "1081231";
+}
+
+VirtualCard::Responder healthCard() {
+  return [](const QByteArray& command) {
+    if (command == nhi::SelectCommand()) return QByteArray::fromHex("9000");
+    if (command == nhi::ReadProfileCommand()) return profile() + QByteArray::fromHex("9000");
+    return QByteArray::fromHex("6D00");
+  };
+}
+
+template <class T = QWidget>
+T* find(const ui::ModalRequest& r, const char* name) {
+  return r.dialog ? r.dialog->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+}
+
+struct FormDeleter {
+  void operator()(TMainForm* f) const { ui::destroy(f); }
+};
+
+ui::ModalHandler ChooseHealthCard() {
+  return [](const ui::ModalRequest& r) {
+    QTest::mouseClick(find(r, "bnNHI"), Qt::LeftButton);
+    return ui::ModalAnswer::keep();
+  };
+}
+
+class SignInNHI : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(waitForCard(kReader, false)) << "pcscd with the vpcd driver is not running (tests/pcscd-start.sh)";
+    shelltest::InstallMiddleware(os::programFolder());
+    SetFirstParameter(QString());
+    qputenv("ORLIM_SERVER", QStringLiteral("127.0.0.1:%1").arg(server.port()).toUtf8());
+    previous = SetCardNotifier([](const QString& m) { ui::showMessage(m); });
+    ui::Application::instance()->setTitle(QString::fromUtf8(kApplicationTitle));
+  }
+  void TearDown() override {
+    form.reset();
+    card.reset();
+    EXPECT_TRUE(waitForCard(kReader, false));
+    SetCardNotifier(previous);
+    qunsetenv("ORLIM_SERVER");
+  }
+  void insertCard() {
+    card = std::make_unique<VirtualCard>(kPort, healthCard());
+    ASSERT_TRUE(card->insert());
+    ASSERT_TRUE(waitForCard(kReader, true));
+  }
+  bool terminated() const { return ui::Application::instance()->terminated(); }
+
+  ServerProcess server;
+  std::unique_ptr<VirtualCard> card;
+  std::unique_ptr<TMainForm, FormDeleter> form;
+  TCardNotifier previous;
+};
+
+}  // namespace
+
+TEST_F(SignInNHI, TheHolderOfTheCardInTheFirstReaderSignsInOnceTheNameIsConfirmed) {
+  insertCard();
+  ui::ModalScript script;
+  QString shownName;
+  script.then(ChooseHealthCard()).then([&shownName](const ui::ModalRequest& r) {
+    EXPECT_EQ(r.caption, QStringLiteral("澄岳防火管理申請系統"));
+    shownName = find<QLabel>(r, "lbUserName")->text();
+    QTest::mouseClick(find(r, "bnFinish"), Qt::LeftButton);
+    return ui::ModalAnswer::keep();
+  });
+  form.reset(ui::create<TMainForm>());
+  EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(';').toStdString();
+  EXPECT_EQ(shownName, QStringLiteral("陳美玲"));
+  ASSERT_TRUE(form->UserInfo);
+  EXPECT_EQ(form->UserInfo->UserID(), QStringLiteral("4321陳美玲"));
+  EXPECT_EQ(form->StatusBar->InfoText(), QStringLiteral("使用者:陳美玲"));
+  EXPECT_FALSE(terminated());
+  EXPECT_EQ(card->commands(), (QList<QByteArray>{nhi::SelectCommand(), nhi::ReadProfileCommand()}));
+}
+
+TEST_F(SignInNHI, DecliningTheNameEndsWithoutAMessage) {
+  insertCard();
+  ui::ModalScript script;
+  script.then(ChooseHealthCard()).answer(ui::mrCancel);
+  form.reset(ui::create<TMainForm>());
+  EXPECT_EQ(script.requests().size(), 2);
+  EXPECT_TRUE(script.unexpected().isEmpty());
+  EXPECT_FALSE(form->UserInfo);
+  EXPECT_TRUE(terminated());
+}
+
+TEST_F(SignInNHI, AnEmptyReaderShowsThatTheCardCannotBeReadAndEnds) {
+  ui::ModalScript script;
+  QString message;
+  script.then(ChooseHealthCard()).then([&message](const ui::ModalRequest& r) {
+    message = r.text;
+    return ui::ModalAnswer::of(ui::mrOk);
+  });
+  form.reset(ui::create<TMainForm>());
+  EXPECT_EQ(message, QStringLiteral("無法讀取健保卡資料"));
+  EXPECT_TRUE(script.unexpected().isEmpty());
+  EXPECT_FALSE(form->UserInfo);
+  EXPECT_TRUE(terminated());
+}
