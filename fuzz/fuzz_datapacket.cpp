@@ -19,7 +19,7 @@ void roundTrip(const QByteArray& bytes, Decode decode, Encode encode) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray b = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-  roundTrip(b, data::DecodePacket, data::EncodePacket);
+  roundTrip(b, data::DecodePacket, [](const data::TDataPacket& p) { return data::EncodePacket(p); });
   roundTrip(b, data::DecodeDelta, data::EncodeDelta);
   roundTrip(b, data::DecodeApplyResult, data::EncodeApplyResult);
   return 0;
