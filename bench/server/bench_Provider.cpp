@@ -10,6 +10,8 @@
 //
 // BM_Apply1000: 1,000 fetched rows, each with two fields changed, in one ApplyUpdates.
 #include "platform/remoting/RODataModule.h"
+#include "lib/uGenCDS.h"
+#include "platform/data/ClientDataSet.h"
 #include "server/Database.h"
 #include "server/Dispatcher.h"
 #include "server/TestModule.h"
@@ -257,6 +259,49 @@ void BM_ServerAnswer10k(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(dispatcher.handle(bytes));
 }
 
+// The client's own road: a client data set opened over the remote data-module connection
+// (records request, decode, rows and fields of the data set), beside the direct read.
+class BenchConnection : public TBaseGenRODataSnapConnection {
+ public:
+  using TBaseGenRODataSnapConnection::TBaseGenRODataSnapConnection;
+  void InitServerName() override { SetServerName(QStringLiteral("ITestRM")); }
+};
+
+void BM_OpenDataSet10k(benchmark::State& state) {
+  Session s;
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(dbPath(s.server).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  auto* conn = ui::create<BenchConnection>(nullptr, &s.message, &s.channel);
+  std::vector<QList<QVariant>> direct;
+  directRead(db, direct);
+  clock_type::duration remote{}, straight{};
+  for (auto _ : state) {
+    auto t0 = clock_type::now();
+    {
+      data::TClientDataSet cds;
+      cds.SetRemoteServer(conn);
+      cds.SetProviderName(QStringLiteral("pBench"));
+      cds.Params().CreateParam(data::TParamDataType::ftString, QString())->SetAsString(QStringLiteral("M.ID >= 0"));
+      cds.Open();
+      if (cds.RecordCount() != kRows) state.SkipWithError("wrong row count");
+    }
+    auto t1 = clock_type::now();
+    if (directRead(db, direct) != size_t(kRows)) state.SkipWithError("wrong direct row count");
+    auto t2 = clock_type::now();
+    remote += t1 - t0;
+    straight += t2 - t1;
+  }
+  ui::destroy(conn);
+  sqlite3_close(db);
+  const double n = double(state.iterations());
+  const double r = std::chrono::duration<double, std::milli>(remote).count() / n;
+  const double d = std::chrono::duration<double, std::milli>(straight).count() / n;
+  state.counters["dataset_ms"] = r;
+  state.counters["direct_ms"] = d;
+  state.counters["ratio"] = r / d;
+}
+
+BENCHMARK(BM_OpenDataSet10k)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_ServerAnswer10k)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_GetRecords10k)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_Apply1000)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
