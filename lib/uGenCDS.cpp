@@ -76,27 +76,7 @@ ro::TRODataModuleClient& TBaseGenRODataSnapConnection::Client() {
 }
 
 ro::TRODataParams TBaseGenRODataSnapConnection::ToDataParams(const TParams& aParams) {
-  ro::TRODataParams out;
-  for (int i = 0; i < aParams.Count(); ++i) {
-    const TParam* p = aParams[i];
-    TFieldType t = TFieldType::ftString;
-    switch (p->DataType()) {
-      case TParamDataType::ftWideString: t = TFieldType::ftWideString; break;
-      case TParamDataType::ftSmallint: t = TFieldType::ftSmallint; break;
-      case TParamDataType::ftInteger: t = TFieldType::ftInteger; break;
-      case TParamDataType::ftLargeint: t = TFieldType::ftLargeint; break;
-      case TParamDataType::ftFloat: t = TFieldType::ftFloat; break;
-      case TParamDataType::ftBCD: t = TFieldType::ftBCD; break;
-      case TParamDataType::ftDateTime: t = TFieldType::ftDateTime; break;
-      case TParamDataType::ftBoolean: t = TFieldType::ftBoolean; break;
-      case TParamDataType::ftBlob: t = TFieldType::ftBlob; break;
-      case TParamDataType::ftUnknown:
-      case TParamDataType::ftString:
-      case TParamDataType::ftFixedChar: break;
-    }
-    out.append({p->Name(), t, p->Value()});
-  }
-  return out;
+  return ro::ToDataParams(aParams);
 }
 
 TDataPacket TBaseGenRODataSnapConnection::GetRecords(const QString& providerName, const TParams& params) {

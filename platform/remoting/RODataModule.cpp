@@ -155,4 +155,28 @@ data::TApplyResult TRODataModuleClient::ApplyUpdates(const QString& providerName
   return data::DecodeApplyResult(ApplyUpdatesBytes(providerName, data::EncodeDelta(delta), maxErrors));
 }
 
+TRODataParams ToDataParams(const data::TParams& aParams) {
+  TRODataParams out;
+  for (int i = 0; i < aParams.Count(); ++i) {
+    const data::TParam* p = aParams[i];
+    data::TFieldType t = data::TFieldType::ftString;
+    switch (p->DataType()) {
+      case data::TParamDataType::ftWideString: t = data::TFieldType::ftWideString; break;
+      case data::TParamDataType::ftSmallint: t = data::TFieldType::ftSmallint; break;
+      case data::TParamDataType::ftInteger: t = data::TFieldType::ftInteger; break;
+      case data::TParamDataType::ftLargeint: t = data::TFieldType::ftLargeint; break;
+      case data::TParamDataType::ftFloat: t = data::TFieldType::ftFloat; break;
+      case data::TParamDataType::ftBCD: t = data::TFieldType::ftBCD; break;
+      case data::TParamDataType::ftDateTime: t = data::TFieldType::ftDateTime; break;
+      case data::TParamDataType::ftBoolean: t = data::TFieldType::ftBoolean; break;
+      case data::TParamDataType::ftBlob: t = data::TFieldType::ftBlob; break;
+      case data::TParamDataType::ftUnknown:
+      case data::TParamDataType::ftString:
+      case data::TParamDataType::ftFixedChar: break;
+    }
+    out.append({p->Name(), t, p->Value()});
+  }
+  return out;
+}
+
 }  // namespace ro

@@ -3,6 +3,7 @@
 // unnamed. An unnamed string parameter carries one condition of a WHERE text; a named one
 // carries a value the provider compares with the field of that name.
 #include "platform/data/DataPacket.h"
+#include "platform/data/Params.h"
 
 #include <QList>
 #include <QString>
@@ -36,5 +37,9 @@ inline TRODataParam StringParam(const QString& name, const QString& value) {
 inline TRODataParam IntegerParam(const QString& name, qlonglong value) {
   return {name, data::TFieldType::ftInteger, QVariant(value)};
 }
+
+// The parameters of a client data set as the records request carries them (fixed-char text
+// travels as text).
+TRODataParams ToDataParams(const data::TParams& params);
 
 }  // namespace ro

@@ -20,28 +20,6 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 const QString kUser = U("6789王大明");
 
-ro::TRODataParams ToWire(const TParams& params) {
-  ro::TRODataParams out;
-  for (int i = 0; i < params.Count(); ++i) {
-    const TParam* p = params[i];
-    TFieldType t = TFieldType::ftString;
-    switch (p->DataType()) {
-      case TParamDataType::ftWideString: t = TFieldType::ftWideString; break;
-      case TParamDataType::ftSmallint: t = TFieldType::ftSmallint; break;
-      case TParamDataType::ftInteger: t = TFieldType::ftInteger; break;
-      case TParamDataType::ftLargeint: t = TFieldType::ftLargeint; break;
-      case TParamDataType::ftFloat: t = TFieldType::ftFloat; break;
-      case TParamDataType::ftBCD: t = TFieldType::ftBCD; break;
-      case TParamDataType::ftDateTime: t = TFieldType::ftDateTime; break;
-      case TParamDataType::ftBoolean: t = TFieldType::ftBoolean; break;
-      case TParamDataType::ftBlob: t = TFieldType::ftBlob; break;
-      default: break;
-    }
-    out.append({p->Name(), t, p->Value()});
-  }
-  return out;
-}
-
 // The provider seam over the remote data module ITestRM.
 class Remote : public IDataProvider {
  public:
@@ -54,7 +32,7 @@ class Remote : public IDataProvider {
     CGLibrary::CoCGService::Create(&message_, &channel_)->Login(user, user.mid(4));
   }
   TDataPacket GetRecords(const QString& provider, const TParams& params) override {
-    return module_->GetRecords(provider, ToWire(params));
+    return module_->GetRecords(provider, ro::ToDataParams(params));
   }
   TApplyResult ApplyUpdates(const QString& provider, const TDelta& delta, int maxErrors) override {
     return module_->ApplyUpdates(provider, delta, maxErrors);
