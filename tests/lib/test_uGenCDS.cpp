@@ -1,6 +1,7 @@
 // The bound data set without a server: construction and ownership through a connection,
 // reconcile handlers, the delete actions and their question, the lookup item, the
 // parameter mapping and the debug marker.
+#include "tests/lib/DataFieldHelper.h"
 #include "lib/uGenCDS.h"
 
 #include "lib/uDialog.h"
@@ -28,15 +29,6 @@ class TTestConnection : public TBaseGenRODataSnapConnection {
   using TBaseGenRODataSnapConnection::TBaseGenRODataSnapConnection;
   void InitServerName() override { SetServerName(U("ITestRM")); }
 };
-
-template <class T>
-T* DataField(TServerGenCDS* owner, const QString& name, int size = 0) {
-  auto* f = new T(owner);
-  f->SetFieldName(name);
-  if (size > 0) f->SetSize(size);
-  f->SetDataSet(owner->ClientDataSet());
-  return f;
-}
 
 class TItemCDS : public TBaseGenCDS {
  public:

@@ -2,6 +2,7 @@
 // edited and applied, condition parameters read by the server, master and detail fetched
 // on demand, every reconcile action chosen in the dialog, the automatic cancel with its
 // log, and the lost session.
+#include "tests/lib/DataFieldHelper.h"
 #include "lib/RecError.h"
 #include "lib/uGenCDS.h"
 
@@ -36,16 +37,6 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 const QString kUser = U("6789王大明");
 
 QString NewKey() { return QUuid::createUuid().toString().toUpper(); }
-
-template <class T>
-T* DataField(TServerGenCDS* owner, const QString& name, int size = 0, TProviderFlags flags = pfInUpdate | pfInWhere) {
-  auto* f = new T(owner);
-  f->SetFieldName(name);
-  if (size > 0) f->SetSize(size);
-  f->SetProviderFlags(flags);
-  f->SetDataSet(owner->ClientDataSet());
-  return f;
-}
 
 constexpr TProviderFlags kKey = pfInKey | pfInWhere | pfInUpdate;
 

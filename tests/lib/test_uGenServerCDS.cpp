@@ -1,6 +1,7 @@
 // The server data set over local data and an in-memory provider: field and lookup
 // factories, condition parameters, master/detail linking, the children's guard and
 // deletion order, bookmarks, the update log, ownership.
+#include "tests/lib/DataFieldHelper.h"
 #include "lib/uGenServerCDS.h"
 
 #include "platform/text/Codec950.h"
@@ -19,15 +20,6 @@ using namespace testdata;
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
-
-template <class T>
-T* DataField(TServerGenCDS* owner, const QString& name, int size = 0) {
-  auto* f = new T(owner);
-  f->SetFieldName(name);
-  if (size > 0) f->SetSize(size);
-  f->SetDataSet(owner->ClientDataSet());
-  return f;
-}
 
 // A nested level: the rows of a case's qDetail field.
 class TDetailCDS : public TServerGenCDS {
