@@ -108,7 +108,5 @@ ServerPart DeclPart(const DeclFamily& f, QList<Migration> migrations);
 // The two families (server/ICGMRM.cpp, server/ICHMRM.cpp).
 const DeclFamily& CGMFamily();
 const DeclFamily& CHMFamily();
-ServerPart CGMPart();
-ServerPart CHMPart();
 
 }  // namespace svr
