@@ -385,7 +385,9 @@ TEST(Update, AFailedStartUpCheckListsTheFourLikelyCauses) {
   EXPECT_EQ(shown, QStringLiteral("系統無法執行,可能原因如下\n1.無法更新系統(請重試以管理者身份執行)\n"
                                   "2.無法連線網路(請檢查是否可上網)\n3.伺服器停機或維護"));
   EXPECT_TRUE(script.unexpected().isEmpty());
-  EXPECT_FALSE(ui::Application::instance()->terminated());
+  // The program ends, telling whoever started it that it could not start.
+  EXPECT_TRUE(ui::Application::instance()->terminated());
+  EXPECT_EQ(ui::Application::instance()->exitCode(), ui::kExitFailed);
 }
 
 namespace {
