@@ -387,8 +387,10 @@ TEST_F(SignIn, TheProgramFetchesMissingOrOlderMiddlewareOnlyWhenNeeded) {
       EXPECT_EQ(inode(hs), hsInode);
       EXPECT_EQ(inode(p11), p11Inode);
     }
-    // Titled: a later copy is not answered.
-    EXPECT_EQ(AskRunningInstance(client.title(), 3000).kind, TInstanceAnswer::Declined);
+    // Titled and signed in: a later copy still brings the main window forward.
+    const TInstanceAnswer answer = AskRunningInstance(client.title(), 3000);
+    EXPECT_EQ(answer.kind, TInstanceAnswer::Raised);
+    EXPECT_EQ(answer.window, QString::fromUtf8(kApplicationTitle));
     p->terminate();
     ASSERT_TRUE(p->waitForFinished(30000));
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
