@@ -56,10 +56,9 @@ class InstanceServer : public QObject {
     // who starts the program again wants the running one in front, whatever it is doing.
     QString caption;
     if (QWidget* w = windowToRaise()) {
-      if (w->isMinimized())
-        w->showNormal();
-      else
-        w->show();
+      // Out of the minimised state back to the one before it (a maximised window stays so).
+      if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+      w->show();
       w->raise();
       w->activateWindow();
       caption = w->windowTitle();
