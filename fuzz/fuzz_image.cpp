@@ -2,7 +2,8 @@
 // at once, so every input reaches the one it looks like). Anything but a clean ImageError (a
 // crash, a sanitizer report, a hang, memory beyond the limit) is a finding. A decoded picture
 // must be whole: its buffer the size its sides say, its palette indexes in range, its sides
-// those the header announced; written as PNG it must read back the same.
+// those the header announced; written as PNG (where PNG can hold its size) it must read back
+// the same.
 #include <cstdlib>
 
 #include "platform/image/Picture.h"
@@ -40,8 +41,17 @@ void tryKind(image::Kind kind, const uint8_t* data, size_t size, bool reduced) {
     for (uint8_t p : img.pixels) check(p < img.palette.size());
   if (img.bilevel)
     for (uint8_t p : img.pixels) check(p == 0 || p == 255);
-  const image::Image back = image::decode(image::Kind::Png, image::encode(image::Kind::Png, img));
-  check(back.width == img.width && back.height == img.height && back.pixels == img.pixels);
+  image::Bytes png;
+  try {
+    png = image::encode(image::Kind::Png, img);
+  } catch (const image::ImageError& e) {
+    // PNG holds at most a million pixels a side; a bitmap may be wider.
+    check(e.code() == image::ErrorCode::EncodeFailed && (img.width > 1000000 || img.height > 1000000));
+  }
+  if (!png.empty()) {
+    const image::Image back = image::decode(image::Kind::Png, png);
+    check(back.width == img.width && back.height == img.height && back.pixels == img.pixels);
+  }
   const image::Image half = image::resize(img, (img.width + 1) / 2, (img.height + 1) / 2);
   check(half.pixels.size() == half.rowBytes() * size_t(half.height));
 }

@@ -24,8 +24,12 @@ namespace image::detail {
 namespace {
 
 constexpr Kind kTiff = Kind::Tiff;
-// The largest single allocation libtiff may make for one file (strip and tile buffers).
-constexpr tmsize_t kMaxLibraryAlloc = tmsize_t(512) << 20;
+// The largest single allocation libtiff may make for one file (strip and tile buffers): 16
+// bytes for each pixel the caller allows (four samples of 32 bits), between 16 and 512 MB.
+tmsize_t maxLibraryAlloc(uint64_t maxPixels) {
+  constexpr uint64_t kLow = uint64_t(16) << 20, kHigh = uint64_t(512) << 20;
+  return tmsize_t(std::clamp(maxPixels > kHigh / 16 ? kHigh : maxPixels * 16, kLow, kHigh));
+}
 
 // --- memory file --------------------------------------------------------------------------------
 
@@ -101,10 +105,10 @@ struct TiffCloser {
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffPtr openMem(MemFile& f, const char* mode) {
+TiffPtr openMem(MemFile& f, const char* mode, uint64_t maxPixels) {
   TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
   if (!opts) throw std::bad_alloc();
-  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, kMaxLibraryAlloc);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, maxLibraryAlloc(maxPixels));
   TIFFOpenOptionsSetErrorHandlerExtR(opts, onError, &f);
   TIFFOpenOptionsSetWarningHandlerExtR(opts, onWarning, &f);
   TIFF* t = TIFFClientOpenExt("memory", mode, &f, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc,
@@ -294,7 +298,7 @@ void openForReading(Opened& o, const uint8_t* data, size_t size, uint64_t maxPix
   if (!hasSignature(data, size)) throwNotThisKind(kTiff);
   o.file.data = data;
   o.file.size = size;
-  o.tif = openMem(o.file, "rm");
+  o.tif = openMem(o.file, "rm", maxPixels);
   if (!o.tif) throwDamaged(kTiff, o.file.error);
   o.layout = readLayout(o.tif.get(), o.file);
   checkPixels(kTiff, o.layout.width, o.layout.height, maxPixels);
@@ -356,7 +360,7 @@ Bytes encodeTiff(const Image& img) {
   MemFile f;
   f.writing = true;
   {
-    TiffPtr tif = openMem(f, "w");
+    TiffPtr tif = openMem(f, "w", kDefaultMaxPixels);
     if (!tif) encodeFailed(f);
     TIFF* t = tif.get();
     const bool bilevel = img.format == PixelFormat::Gray && img.bilevel;
