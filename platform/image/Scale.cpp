@@ -1,7 +1,8 @@
 // Separable resampling in fixed point: each output column, then each output row, is a
 // weighted sum of a few source pixels, the weights in units of 1/16384 summing exactly to
-// 16384, so a flat area stays exactly flat. The horizontal pass runs first into a buffer of
-// source height x target width.
+// 16384, so a flat area stays exactly flat. The vertical pass runs first (it vectorises
+// across whole rows) into a buffer of target height x source width; the horizontal pass,
+// which cannot, then has the fewer rows.
 #include "platform/image/Scale.h"
 
 #include <algorithm>
@@ -87,6 +88,7 @@ void horizontal(const uint8_t* src, int srcRows, size_t srcStride, uint8_t* dst,
   }
 }
 
+// rowBytes is the width of both: the vertical pass keeps the source's width.
 void vertical(const uint8_t* src, size_t rowBytes, uint8_t* dst, int dstH, const Taps& t) {
   std::vector<int32_t> acc(rowBytes);
   for (int y = 0; y < dstH; ++y) {
@@ -122,14 +124,14 @@ Image resize(const Image& input, int w, int h, uint64_t maxPixels) {
   const int ch = channels(src->format);
   const Taps tx = makeTaps(src->width, w);
   const Taps ty = makeTaps(src->height, h);
-  std::vector<uint8_t> mid(size_t(src->height) * size_t(w) * size_t(ch));
+  std::vector<uint8_t> mid(size_t(h) * src->rowBytes());
+  vertical(src->pixels.data(), src->rowBytes(), mid.data(), h, ty);
   switch (ch) {
-    case 1: horizontal<1>(src->pixels.data(), src->height, src->rowBytes(), mid.data(), w, tx); break;
-    case 2: horizontal<2>(src->pixels.data(), src->height, src->rowBytes(), mid.data(), w, tx); break;
-    case 3: horizontal<3>(src->pixels.data(), src->height, src->rowBytes(), mid.data(), w, tx); break;
-    default: horizontal<4>(src->pixels.data(), src->height, src->rowBytes(), mid.data(), w, tx); break;
+    case 1: horizontal<1>(mid.data(), h, src->rowBytes(), out.pixels.data(), w, tx); break;
+    case 2: horizontal<2>(mid.data(), h, src->rowBytes(), out.pixels.data(), w, tx); break;
+    case 3: horizontal<3>(mid.data(), h, src->rowBytes(), out.pixels.data(), w, tx); break;
+    default: horizontal<4>(mid.data(), h, src->rowBytes(), out.pixels.data(), w, tx); break;
   }
-  vertical(mid.data(), size_t(w) * size_t(ch), out.pixels.data(), h, ty);
   if (out.bilevel)
     for (uint8_t& p : out.pixels) p = p < kBlackBelow ? 0 : 255;
   return out;
