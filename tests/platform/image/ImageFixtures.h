@@ -199,4 +199,39 @@ inline image::Image photo(int w, int h, int noise = 24, uint32_t seed = 1) {
   return img;
 }
 
+// Colour noise in square blocks of blk pixels: halving keeps it noisy while blk > 1, so a
+// JPEG of it stays large through more than one halving.
+inline image::Image blockNoise(int w, int h, int blk) {
+  image::Image img = image::makeImage(w, h, image::PixelFormat::Rgb);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t v = (uint32_t(y / blk) * 7919u + uint32_t(x / blk) * 104729u) * 2654435761u;
+      uint8_t* p = img.row(y) + 3 * x;
+      p[0] = uint8_t(v >> 24);
+      p[1] = uint8_t(v >> 16);
+      p[2] = uint8_t(v >> 8);
+    }
+  return img;
+}
+
+// A JPEG grown to exactly `size` bytes by comment segments after its start marker.
+inline Bytes padJpeg(const Bytes& jpeg, size_t size) {
+  if (size < jpeg.size() + 4) return jpeg;
+  size_t pad = size - jpeg.size();
+  Bytes comments;
+  while (pad > 0) {
+    // Each segment: FF FE, a length of 2 + payload (at most 65535), the payload. The last
+    // ones share what is left so that none is shorter than its own 4 bytes.
+    size_t segment = std::min<size_t>(pad, 65537);
+    if (pad - segment != 0 && pad - segment < 4) segment -= 4;
+    comments.insert(comments.end(), {0xFF, 0xFE, uint8_t((segment - 2) >> 8), uint8_t(segment - 2)});
+    comments.insert(comments.end(), segment - 4, uint8_t('x'));
+    pad -= segment;
+  }
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  out.insert(out.end(), comments.begin(), comments.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
 }  // namespace fixtures
