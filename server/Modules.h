@@ -32,5 +32,6 @@ Schema ServerSchema();
 // The parts, one function each (their own source files).
 ServerPart CorePart();       // server/CoreTables.cpp: users
 ServerPart ReferencePart();  // server/ReferenceTables.cpp: squads, training institutions, postal lists
+ServerPart InspectionPart(); // server/InspectionModule.cpp: inspection cases, module ICCMRM
 
 }  // namespace svr
