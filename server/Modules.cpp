@@ -7,6 +7,8 @@ const QList<ServerPart>& ServerParts() {
       CorePart(),
       ReferencePart(),
       InspectionPart(),
+      CGMPart(),
+      CHMPart(),
   };
   return parts;
 }
