@@ -6,9 +6,9 @@
 
 #include <cstdio>
 
-#include "declarations/uDeclReceipt.h"
 #include "lib/uCodeRep.h"
 #include "platform/ui/Application.h"
+#include "tests/declarations/ReceiptSample.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -17,28 +17,7 @@ int main(int argc, char** argv) {
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
   ui::Application app(argc, argv);
-  TCGMReceiptData d;
-  d.number = 1207;
-  d.name = QStringLiteral("澄岳商業大樓");
-  d.addr = QStringLiteral("澄岳市中正區光明路一段88號");
-  d.man = QStringLiteral("王大明");
-  d.hasManager = true;
-  d.udate = {QStringLiteral("任用日期"), QStringLiteral("2024/01/02")};
-  d.uname = {QStringLiteral("姓名"), QStringLiteral("李小華")};
-  d.ujobs = {QStringLiteral("職稱"), QStringLiteral("總務主任")};
-  d.passdate = {QStringLiteral("證書日期"), QStringLiteral("2023/12/01")};
-  d.passid = {QStringLiteral("證書文號"), QStringLiteral("澄消防字第1120001號")};
-  d.hasTOffice = true;
-  d.toffice = {QStringLiteral("講習機構"), QStringLiteral("澄岳市防火管理協會")};
-  d.hasPlan = true;
-  d.planDate = QStringLiteral("2024/06/03 14:05");
-  d.hasDrill = true;
-  d.tdate = {QStringLiteral("組訓日期"), QStringLiteral("2024/05/20")};
-  d.tyear = {QStringLiteral("年度"), QStringLiteral("2024")};
-  d.tseq = {QStringLiteral("期別"), QStringLiteral("上半年")};
-  d.receiptDate = QStringLiteral("2024/06/05 09:30:12");
-  d.squad = QStringLiteral("光明分隊");
-  d.officer = QStringLiteral("張承辦");
+  const TCGMReceiptData d = SampleCGMReceipt();
   QObject owner;
   TCodeRep* rep = ui::create<TCodeRep>(&owner);
   LayoutCGMReceipt(rep, d, ReceiptWatermark());

@@ -7,6 +7,7 @@
 
 #include "declarations/uDeclReceipt.h"
 #include "lib/uCodeRep.h"
+#include "tests/declarations/ReceiptSample.h"
 #include "tests/platform/text/PrintQString.h"
 
 using namespace report;
@@ -14,33 +15,6 @@ using namespace report;
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
-
-// A fire-prevention case of kind 2 + 4 whose manager names a training institution.
-TCGMReceiptData FullCGM() {
-  TCGMReceiptData d;
-  d.number = 123;
-  d.name = U("澄岳大樓");
-  d.addr = U("澄岳市中正區光明路1號");
-  d.man = U("王大明");
-  d.hasManager = true;
-  d.udate = {U("任用日期"), U("2024/01/02")};
-  d.uname = {U("姓名"), U("李小華")};
-  d.ujobs = {U("職稱"), U("總務主任")};
-  d.passdate = {U("證書日期"), U("2023/12/01")};
-  d.passid = {U("證書文號"), U("澄消防字第1120001號")};
-  d.hasTOffice = true;
-  d.toffice = {U("講習機構"), U("澄岳市防火管理協會")};
-  d.hasPlan = true;
-  d.planDate = U("2024/06/03 14:05");
-  d.hasDrill = true;
-  d.tdate = {U("組訓日期"), U("2024/05/20")};
-  d.tyear = {U("年度"), U("2024")};
-  d.tseq = {U("期別"), U("上半年")};
-  d.receiptDate = U("2024/06/05 09:30:00");
-  d.squad = U("光明分隊");
-  d.officer = U("王承辦");
-  return d;
-}
 
 struct Laid {
   QObject owner;
@@ -86,7 +60,7 @@ void CheckBoxes(Laid& l, const std::vector<Expected>& boxes) {
 
 TEST(Receipt, FirePreventionBoxesStandWhereTheTableSaysAndYRunsThroughTheKinds) {
   Laid l;
-  LayoutCGMReceipt(l.rep, FullCGM(), ReceiptWatermark());
+  LayoutCGMReceipt(l.rep, SampleCGMReceipt(), ReceiptWatermark());
   l.rep->prepare();
   ASSERT_EQ(l.rep->prepared()->pageCount(), 1);
   // y is 66 after the manager block, 80 after the plan, 94 after the drill; the reminder box
@@ -95,9 +69,9 @@ TEST(Receipt, FirePreventionBoxesStandWhereTheTableSaysAndYRunsThroughTheKinds) 
       {"澄岳市政府消防局辦理防火管理制度申報受理單", 0, 5, 190, 10, haCenter, vaTop},
       {"編號：000123", 0, 12, 190, 5, haRight, vaTop},
       {"受    理\n場所名稱", 0, 18, 20, 10, haCenter, vaCenter},
-      {"澄岳大樓", 20, 18, 80, 10, haLeft, vaCenter},
+      {"澄岳商業大樓", 20, 18, 80, 10, haLeft, vaCenter},
       {"場   所\n地   址", 100, 18, 17, 10, haCenter, vaCenter},
-      {"澄岳市中正區光明路1號", 117, 18, 73, 10, haLeft, vaCenter},
+      {"澄岳市中正區光明路一段88號", 117, 18, 73, 10, haLeft, vaCenter},
       {"管理權人", 0, 28, 20, 10, haCenter, vaCenter},
       {"王大明", 20, 28, 170, 10, haLeft, vaCenter},
       {"防火管理人", 0, 38, 190, 7, haCenter, vaCenter},
@@ -125,14 +99,14 @@ TEST(Receipt, FirePreventionBoxesStandWhereTheTableSaysAndYRunsThroughTheKinds) 
       {"上半年", 139, 87, 51, 7, haCenter, vaCenter},
       {"請落實執行每半年一次之自衛消防編組演練。", 0, 94, 190, 146, haLeft, vaTop},
       {"受理日期", 0, 240, 23, 17, haCenter, vaCenter},
-      {"2024/06/05 09:30:00", 23, 240, 35, 17, haCenter, vaCenter},
+      {"2024/06/05 09:30:12", 23, 240, 35, 17, haCenter, vaCenter},
       {"受理單位", 58, 240, 23, 17, haCenter, vaCenter},
       {"光明分隊", 81, 240, 35, 17, haCenter, vaCenter},
       {"受理人員", 116, 240, 23, 17, haCenter, vaCenter},
-      {"王承辦", 139, 240, 51, 17, haCenter, vaCenter},
+      {"張承辦", 139, 240, 51, 17, haCenter, vaCenter},
   });
   // Frames: style "2" on every box but the title and the number; the title of 18 points.
-  EXPECT_EQ(l.text(U("王承辦"))->frame.sides, ftAll);
+  EXPECT_EQ(l.text(U("張承辦"))->frame.sides, ftAll);
   EXPECT_EQ(l.text(U("編號：000123"))->frame.sides, 0u);
   EXPECT_EQ(l.text(U("澄岳市政府消防局辦理防火管理制度申報受理單"))->font.size, 18);
   EXPECT_EQ(l.text(U("澄岳市政府消防局辦理防火管理制度申報受理單"))->font.family, U("標楷體"));
@@ -161,7 +135,7 @@ TEST(Receipt, BlocksFollowTheKindsAndTheTrainingRowOnlyWithAnInstitution) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TCGMReceiptData d = FullCGM();
+    TCGMReceiptData d = SampleCGMReceipt();
     d.hasManager = c.manager;
     d.hasTOffice = c.toffice;
     d.hasPlan = c.plan;
@@ -262,7 +236,7 @@ TEST(Receipt, NumbersHaveAtLeastSixDigits) {
 }
 
 TEST(Receipt, ANameLongerThanItsBoxWrapsAndItsRowGrowsPushingTheRestDown) {
-  TCGMReceiptData d = FullCGM();
+  TCGMReceiptData d = SampleCGMReceipt();
   d.name = QString(60, QChar(0x5927));  // far more than the field holds: three lines at 80 mm
   Laid l;
   LayoutCGMReceipt(l.rep, d, QImage());
