@@ -121,15 +121,15 @@ uint32_t putField(HiCertHandle h, const std::optional<std::string> Certificate::
   return putText(*value, buffer, length);
 }
 
-void putTime(const cardmw::der::Time& t, HiCalendarTime* out) {
+void putTime(const cardmw::Time& t, HiCalendarTime* out) {
   out->sec = t.second;
   out->min = t.minute;
   out->hour = t.hour;
   out->mday = t.day;
   out->mon = t.month - 1;
   out->year = t.year - 1900;
-  out->wday = cardmw::der::weekday(t.year, t.month, t.day);
-  out->yday = cardmw::der::dayOfYear(t.year, t.month, t.day);
+  out->wday = cardmw::weekday(t.year, t.month, t.day);
+  out->yday = cardmw::dayOfYear(t.year, t.month, t.day);
   out->isdst = 0;
 }
 
