@@ -245,15 +245,41 @@ TEST(WhereParser, RefusesEverythingElse) {
   }
 }
 
-TEST(WhereParser, Limits) {
-  QString deep = U("M.KIND = 1");
-  for (int i = 0; i < svr::kMaxWhereDepth; ++i) deep = U("(") + deep + U(")");
-  EXPECT_NO_THROW(ParseWhere(deep, columns()));
-  EXPECT_THROW(ParseWhere(U("(") + deep + U(")"), columns()), svr::ServerError);
-
-  QStringList items;
-  for (int i = 0; i < svr::kMaxWhereValues + 1; ++i) items << U("'%1'").arg(i);
-  EXPECT_THROW(ParseWhere(U("M.IBSTATUS IN (") + items.join(U(",")) + U(")"), columns()), svr::ServerError);
-  EXPECT_THROW(ParseWhere(U("M.IBSTATUS = '") + QString(svr::kMaxWhereLength, QLatin1Char('x')) + U("'"), columns()),
-               svr::ServerError);
+// Each limit exactly at its value is accepted, and one past it refused with its own message.
+TEST(WhereParser, LimitsHoldExactlyAtTheirValue) {
+  auto nested = [](int depth) {
+    QString t = U("M.KIND = 1");
+    for (int i = 0; i < depth; ++i) t = U("(") + t + U(")");
+    return t;
+  };
+  auto inList = [](int values) {
+    QStringList items;
+    for (int i = 0; i < values; ++i) items << QString::number(i);
+    return U("M.KIND IN (") + items.join(U(",")) + U(")");
+  };
+  auto ofLength = [](int length) {
+    const QString head = U("M.IBSTATUS = '"), tail = U("'");
+    return head + QString(length - head.size() - tail.size(), QLatin1Char('x')) + tail;
+  };
+  struct Limit {
+    const char* name;
+    QString atLimit, pastLimit;
+    const char* says;
+  } const limits[] = {
+      {"parentheses", nested(svr::kMaxWhereDepth), nested(svr::kMaxWhereDepth + 1), "括號層次過多"},
+      {"values", inList(svr::kMaxWhereValues), inList(svr::kMaxWhereValues + 1), "條件中的值過多"},
+      {"length", ofLength(svr::kMaxWhereLength), ofLength(svr::kMaxWhereLength + 1), "條件文字過長"},
+  };
+  for (const Limit& l : limits) {
+    SCOPED_TRACE(l.name);
+    EXPECT_NO_THROW(ParseWhere(l.atLimit, columns()));
+    try {
+      ParseWhere(l.pastLimit, columns());
+      ADD_FAILURE() << "one past the limit was accepted";
+    } catch (const svr::ServerError& e) {
+      EXPECT_EQ(e.className, U("EWhereError"));
+      EXPECT_TRUE(e.message.contains(U(l.says))) << e.message.toStdString();
+    }
+  }
+  ASSERT_EQ(ofLength(svr::kMaxWhereLength).size(), svr::kMaxWhereLength);
 }

@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 
 #include "ShellFixture.h"
+#include "platform/os/InstanceLock.h"
 #include "shell/OneInst.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/StampVersion.h"
@@ -81,6 +84,37 @@ TEST(Program, ASecondCopyBringsTheFirstForwardWhileItIsInItsUpdateCheck) {
   EXPECT_TRUE(WaitFor([&] { return AskRunningInstance(client.title(), 2000).kind == TInstanceAnswer::Raised; },
                       30000));
   stop(*again);
+}
+
+// The test stands in for the first copy: it holds the lock and listens where the first copy
+// listens. A second copy must ask it to come forward, then end without a word.
+TEST(Program, ASecondCopyAsksTheFirstToComeForward) {
+  InstalledClient client(uniqueName("OrlimAs"));
+  os::InstanceLock lock;
+  ASSERT_TRUE(lock.tryLock(client.title()));
+  QLocalServer first;
+  const QString path = InstanceSocketPath(client.title());
+  QLocalServer::removeServer(path);
+  ASSERT_TRUE(first.listen(path));
+  QByteArray asked;
+  QObject::connect(&first, &QLocalServer::newConnection, [&] {
+    while (QLocalSocket* s = first.nextPendingConnection()) {
+      QObject::connect(s, &QLocalSocket::readyRead, s, [&asked, s] {
+        asked += s->readAll();
+        if (!asked.contains('\n')) return;
+        s->write("1 請確認\n");
+        s->flush();
+        s->disconnectFromServer();
+      });
+    }
+  });
+
+  auto second = client.start(QStringLiteral("127.0.0.1:1"));
+  ASSERT_TRUE(WaitFor([&] { return second->state() == QProcess::NotRunning; }, 20000))
+      << "the second copy did not end";
+  EXPECT_EQ(asked, QByteArray("raise\n"));
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 0);
 }
 
 TEST(Program, WithoutALockThereIsNoStart) {
