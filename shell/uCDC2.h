@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/cardmw/HiSecure.h"
+#include "shell/uCardHolder.h"
 
 // Binds the middleware and starts its PKCS#11 module; finds the slot that holds a card.
 class TBaseCDC {
@@ -104,29 +105,8 @@ class TCDCLogin : public TBaseCDC {
 // The steps of reading a certificate that need no card.
 namespace cdc {
 
-// Where a card type's identifier comes from.
-enum class IdSource { None, CitizenIdTail, UniformOrganizationID, EntityOID };
-
-struct CardKind {
-  int type;         // 0: unsupported
-  IdSource source;
-};
-// The card type of a subject type identifier.
-CardKind CardKindOf(const QString& subjectTypeOid);
-
 // Text of a middleware buffer: code page 950, blanks and control characters trimmed.
 QString BufferText(const char* buffer, size_t size);
-
-// The holder's name from an RFC 2253 subject: the values of every attribute except the
-// country item "C=TW" and serialNumber, in the order of the text.
-QString NameFromSubject(const QString& subject);
-
-// Characters from U+20000 on become "?".
-QString ReplaceOutsidePlanes(const QString& name);
-
-// A name of 9 or more characters holding "#", "<" and ">" loses the markup from the first
-// "#" to the first ">" for one "?", keeping at most 255 characters after it.
-QString MarkRareCharacters(const QString& name);
 
 // The local date-time of a UTC calendar record from the middleware; invalid when the record
 // names no real date and time.

@@ -74,18 +74,6 @@ void SetFirstParameter(const QString& aParam) { firstParameterOverride() = aPara
 
 bool AccessTokenGiven() { return FirstParameter() == QLatin1String(kAccessToken); }
 
-QString CDCUserID(const QString& aCardID, const QString& aCardName) {
-  const qsizetype n = aCardID.size();
-  if (n == 4) return aCardID + aCardName;
-  if (n == 10) return aCardID.right(4) + aCardName;
-  if (n > 15) return aCardID.right(12);
-  return aCardID;
-}
-
-QString NHIUserID(const QString& aNHIID, const QString& aNHIName) {
-  return aNHIID.size() == 10 ? aNHIID.right(4) + aNHIName : aNHIID;
-}
-
 // ---------------------------------------------------------------------------------------
 
 TLinkLabel::TLinkLabel(QWidget* parent) : TevLabel(parent) {
