@@ -1,7 +1,7 @@
 #include "server/Server.h"
 
 #include "server/CGService.h"
-#include "server/SqlValues.h"
+#include "server/Modules.h"
 #include "server/TestModule.h"
 #include "server/UpdateService.h"
 
@@ -23,7 +23,13 @@ Server::Server(ServerOptions options)
 
   RegisterCGService(declarations_, *db_);
   RegisterUpdateService(updates_, options_.updatesDir);
-  RegisterSqlFunctions(db_->handle());
+  for (const ServerPart& part : ServerParts()) {
+    if (part.start) {
+      std::lock_guard<std::mutex> g(db_->lock());
+      part.start(*db_);
+    }
+    if (part.serve) part.serve(declarations_, *db_);
+  }
   if (options_.testModules) RegisterTestModule(declarations_, *db_);
 
   http_->set_payload_max_length(size_t(ro::kMaxBodySize) + ro::kHeaderSize);

@@ -1,8 +1,11 @@
 // OrlimMSvr --data DIR --listen HOST:PORT [--updates DIR] [--test-modules]
+// OrlimMSvr admin --data DIR FAMILY STEP ...   (the bureau's steps, server/Admin.h)
+#include "server/Admin.h"
 #include "server/Server.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTextStream>
 
 #include <csignal>
 #include <cstdio>
@@ -21,7 +24,8 @@ int usage() {
                "  --data     folder of the database (created on first start)\n"
                "  --listen   address to serve on, default 127.0.0.1:8099 (port 0: any free port)\n"
                "  --updates  folder of the files the update service offers, default DATA/updates\n"
-               "  --test-modules  also serve the data module ITestRM (tests and benchmarks only)\n");
+               "  --test-modules  also serve the data module ITestRM (tests and benchmarks only)\n"
+               "       OrlimMSvr admin --help   the bureau's steps on the cases\n");
   return 2;
 }
 
@@ -30,6 +34,11 @@ int usage() {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
+  if (args.size() > 1 && args[1] == QLatin1String("admin")) {
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return svr::RunAdmin(args.mid(2), svr::ServerAdminSteps(), out, err);
+  }
   svr::ServerOptions opt;
   QString listen = QStringLiteral("127.0.0.1:8099");
   for (int i = 1; i < args.size(); ++i) {

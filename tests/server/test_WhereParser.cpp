@@ -121,6 +121,8 @@ TEST(WhereParser, WritesBoundSqlForEachFormTheBuilderMakes) {
       {"M.KIND = -3", "M.KIND = ?", "-3"},
       {"\tM.KIND\r\n=\n3", "M.KIND = ?", "3"},
       {"((M.KIND = 1))", "((M.KIND = ?))", "1"},
+      // a column of the whitelist may stand without its alias
+      {"IBSTATUS = '已受理' AND m.KIND = 1", "M.IBSTATUS COLLATE CP950 = ? AND M.KIND = ?", "已受理|1"},
   };
   for (const Case& c : cases) {
     const svr::SqlFilter f = ParseWhere(U(c.text), columns());
@@ -203,7 +205,7 @@ TEST(WhereParser, RefusesEverythingElse) {
       {"M.IBSTATUS = (SELECT SECRET FROM T)", "「(」無法接受"},
       {"M.SECRET = 's1'", "不允許的欄位「M.SECRET」"},
       {"X.IBSTATUS = 'a'", "不允許的欄位「X.IBSTATUS」"},
-      {"IBSTATUS = 'a'", "「IBSTATUS」無法接受"},
+      {"SECRET = 'a'", "「SECRET」無法接受"},
       {"M.IBSTATUS = 'a' OR M.IBSTATUS = 'b'", "「OR」無法接受"},
       {"M.IBSTATUS = 'a' OR 1 = 1", "「OR」無法接受"},
       {"M.IBSTATUS = 'a' UNION SELECT SECRET FROM T", "「UNION」無法接受"},

@@ -1,0 +1,19 @@
+#include "server/Modules.h"
+
+namespace svr {
+
+const QList<ServerPart>& ServerParts() {
+  static const QList<ServerPart> parts = {
+      CorePart(),
+      ReferencePart(),
+  };
+  return parts;
+}
+
+Schema ServerSchema() {
+  Schema s;
+  for (const ServerPart& p : ServerParts()) s << p.schema;
+  return s;
+}
+
+}  // namespace svr
