@@ -117,7 +117,14 @@ QString MarkRareCharacters(const QString& name) {
 }
 
 QString HolderName(const QString& subject) {
-  return MarkRareCharacters(ReplaceOutsidePlanes(NameFromSubject(subject)));
+  qsizetype b = 0, e = subject.size();
+  while (b < e && subject.at(b).unicode() <= 0x20) ++b;
+  while (e > b && subject.at(e - 1).unicode() <= 0x20) --e;
+  return MarkRareCharacters(ReplaceOutsidePlanes(NameFromSubject(subject.mid(b, e - b))));
+}
+
+QByteArray SignInProofData(const QByteArray& challenge) {
+  return QByteArray("CGService.Login", 15) + '\0' + challenge;
 }
 
 }  // namespace cdc

@@ -3,6 +3,7 @@
 // subject, and the user identifier that sign-in sends for a certificate or health-insurance
 // card. The client reads these from the card; the declaration server works them out again
 // from the certificate a client presents, so both use this one module (QtCore only).
+#include <QByteArray>
 #include <QString>
 
 namespace cdc {
@@ -28,9 +29,14 @@ QString ReplaceOutsidePlanes(const QString& name);
 // "#" to the first ">" for one "?", keeping at most 255 characters after it.
 QString MarkRareCharacters(const QString& name);
 
-// The card holder's name as sign-in shows and sends it: NameFromSubject, then
-// ReplaceOutsidePlanes, then MarkRareCharacters.
+// The card holder's name as sign-in shows and sends it: the subject trimmed of blanks and
+// control characters, then NameFromSubject, ReplaceOutsidePlanes and MarkRareCharacters.
 QString HolderName(const QString& subject);
+
+// What a certificate card signs to show the server that it is present at a sign-in: the
+// text "CGService.Login", a zero byte, then the server's challenge. The fixed beginning keeps
+// such a signature from meaning anything else.
+QByteArray SignInProofData(const QByteArray& challenge);
 
 }  // namespace cdc
 
