@@ -58,6 +58,9 @@ TBaseCDC::TBaseCDC(const QString& libraryFolder) {
                   bind(hHiSecure, "GetNotBefore", hs.GetNotBefore) &&
                   bind(hHiSecure, "GetNotAfter", hs.GetNotAfter) &&
                   bind(hHiSecure, "FreeCert", hs.FreeCert);
+  // Older middleware reads the card but cannot prove it: these two may be missing.
+  bind(hHiSecure, "Cert2DER", hs.Cert2DER);
+  bind(hHiSecure, "BasicSign", hs.BasicSign);
   if (!complete) {
     dlclose(hHiSecure);
     hHiSecure = nullptr;
@@ -122,6 +125,7 @@ bool TCDCLogin::CheckCardType(bool bShowMessage) {
   FCardID.clear();
   FCardName.clear();
   FCardSerialNumber.clear();
+  FCardCertificate.clear();
   FCardDate = QDateTime();
   FLimitDate = QDateTime();
   if (!FindTokenSlot()) {
@@ -196,6 +200,19 @@ bool TCDCLogin::ReadCertData() {
   QString subject = trimControls(QString::fromUtf8(text, std::min(length, kBufferSize)));
   FCardName = cdc::HolderName(subject);
 
+  // The certificate itself, for the server.
+  if (hs.Cert2DER) {
+    QByteArray der(4096, '\0');
+    length = uint32_t(der.size());
+    uint32_t rc = hs.Cert2DER(sig_cert, reinterpret_cast<unsigned char*>(der.data()), &length);
+    if (rc == HI_ERR_BUFFER && length <= (1u << 20)) {
+      der.resize(length);
+      rc = hs.Cert2DER(sig_cert, reinterpret_cast<unsigned char*>(der.data()), &length);
+    }
+    Check(rc);
+    FCardCertificate = der.left(std::min<qsizetype>(length, der.size()));
+  }
+
   return FCardType != 0;
 }
 
@@ -230,6 +247,18 @@ bool TCDCLogin::VerifyUserPIN(const QByteArray& sPin, bool bLogout, bool bShowMe
   }
   return false;
 }
+
+QByteArray TCDCLogin::Sign(const QByteArray& data) {
+  if (!hs.BasicSign) RaiseLibraryError();
+  QByteArray signature(1024, '\0');
+  uint32_t length = uint32_t(signature.size());
+  Check(hs.BasicSign(&p11, reinterpret_cast<const unsigned char*>(data.constData()), uint32_t(data.size()),
+                     reinterpret_cast<unsigned char*>(signature.data()), &length));
+  signature.truncate(std::min<qsizetype>(length, signature.size()));
+  return signature;
+}
+
+void TCDCLogin::LogoutCard() { Check(hs.LogoutToken(&p11)); }
 
 // ---------------------------------------------------------------------------------------------
 // Steps without a card

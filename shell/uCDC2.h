@@ -41,6 +41,9 @@ class TBaseCDC {
     decltype(&::GetNotBefore) GetNotBefore = nullptr;
     decltype(&::GetNotAfter) GetNotAfter = nullptr;
     decltype(&::FreeCert) FreeCert = nullptr;
+    // What proves the card to the server; null when the middleware lacks them.
+    decltype(&::Cert2DER) Cert2DER = nullptr;
+    decltype(&::BasicSign) BasicSign = nullptr;
   };
 
   static constexpr uint32_t kNoSlot = 999;
@@ -75,6 +78,14 @@ class TCDCLogin : public TBaseCDC {
   // True when the card accepts the PIN (8-bit text); shows the card's answer otherwise.
   bool VerifyUserPIN(const QByteArray& sPin, bool bLogout = true, bool bShowMessage = true);
 
+  // Proving the card to the server. CanSign: the middleware can hand out the certificate and
+  // sign with the card. Sign needs the PIN log-in that VerifyUserPIN leaves open without
+  // bLogout, and raises the library error when the card does not sign; LogoutCard ends that
+  // log-in.
+  bool CanSign() const { return hs.Cert2DER && hs.BasicSign; }
+  QByteArray Sign(const QByteArray& data);
+  void LogoutCard();
+
   QDateTime CardDate() const { return FCardDate; }
   QDateTime LimitDate() const { return FLimitDate; }
   QString NowHost() const { return FNowHost; }
@@ -83,6 +94,9 @@ class TCDCLogin : public TBaseCDC {
   QString CardID() const { return FCardID; }
   QString CardName() const { return FCardName; }
   QString CardSerialNumber() const { return FCardSerialNumber; }
+  // The signature certificate's bytes (DER) as CheckCardType found them; empty when the
+  // middleware cannot hand them out.
+  QByteArray CardCertificate() const { return FCardCertificate; }
 
   // The local date-time CheckValid compares with; the system clock unless replaced.
   void SetClock(std::function<QDateTime()> clock) { FClock = std::move(clock); }
@@ -99,6 +113,7 @@ class TCDCLogin : public TBaseCDC {
   QString FCardID;
   QString FCardName;
   QString FCardSerialNumber;
+  QByteArray FCardCertificate;
   std::function<QDateTime()> FClock;
 };
 

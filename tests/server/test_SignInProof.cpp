@@ -92,7 +92,7 @@ struct Cards {
     other = cardtest::makeAuthority(d, QStringLiteral("other"));
     auto make = [&](const QString& name, const QString& holder, const QString& tail, auto&& change) {
       cardtest::CertSpec spec;
-      spec.issuer = QStringLiteral("trusted");
+      spec.issuer = trusted;
       spec.subject = QStringLiteral("/C=TW/CN=%1/serialNumber=00000000112233445566").arg(holder);
       spec.tail = tail;
       spec.notBefore = QStringLiteral("20240101000000Z");
@@ -106,7 +106,7 @@ struct Cards {
     expired = make(QStringLiteral("expired"), text("王大明"), QStringLiteral("6789"),
                    [](cardtest::CertSpec& s) { s.notAfter = QStringLiteral("20241231235959Z"); });
     foreign = make(QStringLiteral("foreign"), text("王大明"), QStringLiteral("6789"),
-                   [](cardtest::CertSpec& s) { s.issuer = QStringLiteral("other"); });
+                   [&](cardtest::CertSpec& s) { s.issuer = other; });
     stranger = make(QStringLiteral("stranger"), text("林小華"), QStringLiteral("0000"), same);
     encryption = make(QStringLiteral("encryption"), text("王大明"), QStringLiteral("6789"),
                       [](cardtest::CertSpec& s) { s.keyUsage = QStringLiteral("critical, keyEncipherment"); });

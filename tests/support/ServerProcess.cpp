@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 
 #include <sqlite3.h>
+#include <sys/prctl.h>
+
+#include <csignal>
 
 #include <stdexcept>
 
@@ -25,6 +28,9 @@ ServerProcess::ServerProcess(const Options& options)
   if (options.trustUnprovenSignIn) args << QStringLiteral("--trust-unproven-sign-in");
   args << options.extraArgs;
   proc_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // A test program that crashes takes its server with it, instead of leaving it to hold the
+  // test runner's output open.
+  proc_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   proc_->start(QStringLiteral(ORLIM_SERVER_BIN), args);
   if (!proc_->waitForStarted(10000)) throw std::runtime_error("OrlimMSvr did not start");
   QByteArray line;

@@ -91,9 +91,8 @@ QString makeCertificate(const QString& dir, const QString& name, const CertSpec&
                   spec.subject, "-out", work + "/req.csr"});
   QStringList signer{"-selfsign", "-keyfile", work + "/key.pem"};
   if (!spec.issuer.isEmpty()) {
-    // The authority's own folder keeps its serial numbers; this certificate's serial is its own.
-    QString authority = dir + '/' + spec.issuer + ".ca";
-    signer = QStringList{"-cert", dir + '/' + spec.issuer + ".pem", "-keyfile", authority + "/key.pem"};
+    // The authority's key lies in its folder NAME.ca beside NAME.pem.
+    signer = QStringList{"-cert", spec.issuer, "-keyfile", spec.issuer.chopped(4) + ".ca/key.pem"};
   }
   run("openssl", QStringList{"ca", "-batch", "-config", work + "/ca.cnf"} + signer +
                      QStringList{"-in", work + "/req.csr", "-out", work + "/cert.pem", "-startdate", spec.notBefore,

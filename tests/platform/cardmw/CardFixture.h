@@ -30,8 +30,8 @@ struct CertSpec {
   QString entity;
   // The key: "EC" (P-256) or "RSA" (2048 bits).
   QString keyAlgorithm = QStringLiteral("EC");
-  // The authority that issues it: the name of one made by makeAuthority in the same dir;
-  // empty: the certificate signs itself.
+  // The authority that issues it: the certificate (PEM) makeAuthority returned; empty: the
+  // certificate signs itself.
   QString issuer;
 };
 
