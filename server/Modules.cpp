@@ -6,6 +6,8 @@ const QList<ServerPart>& ServerParts() {
   static const QList<ServerPart> parts = {
       CorePart(),
       ReferencePart(),
+      CGMPart(),
+      CHMPart(),
   };
   return parts;
 }

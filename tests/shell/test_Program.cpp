@@ -37,12 +37,16 @@ QString uniqueName(const char* prefix) {
   return QString::fromLatin1(prefix) + QString::number(QCoreApplication::applicationPid());
 }
 
-void stop(QProcess& p) {
+// Ends a copy the orderly way (SIGTERM). Its exit status still says whether it could start:
+// a copy showing the update check's failure could not (1); one waiting in the sign-in was
+// only stopped (0).
+void stop(QProcess& p, int exitCode) {
   p.terminate();
   ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_EQ(p.exitCode(), exitCode);
 }
+constexpr int kCouldNotStart = 1;
 
 // A second copy ends by itself, quickly and cleanly: anything it showed would wait for ever.
 void expectEndsSilently(QProcess& p) {
@@ -77,13 +81,13 @@ TEST(Program, ASecondCopyBringsTheFirstForwardWhileItIsInItsUpdateCheck) {
   ASSERT_TRUE(WaitFor([&] { return AskRunningInstance(other.title(), 2000).kind == TInstanceAnswer::Raised; },
                       30000));
   EXPECT_EQ(first->state(), QProcess::Running);
-  stop(*third);
-  stop(*first);
+  stop(*third, kCouldNotStart);
+  stop(*first, kCouldNotStart);
   // The lock went with the process: a new copy takes it.
   auto again = client.start(unreachable);
   EXPECT_TRUE(WaitFor([&] { return AskRunningInstance(client.title(), 2000).kind == TInstanceAnswer::Raised; },
                       30000));
-  stop(*again);
+  stop(*again, kCouldNotStart);
 }
 
 // The test stands in for the first copy: it holds the lock and listens where the first copy
@@ -127,20 +131,27 @@ TEST(Program, WithoutALockThereIsNoStart) {
   expectEndsSilently(*p);
 }
 
-TEST(Program, OnceTitledTheFirstCopyIsNotAnsweredAndACurrentProgramStartsNoUpdater) {
+TEST(Program, OnceTitledTheFirstCopyStillComesForwardAndACurrentProgramStartsNoUpdater) {
   QTemporaryDir updates;
   ASSERT_TRUE(QFile::copy(updaterProgram(), updates.filePath(QStringLiteral("Renovix.exe"))));
   ServerProcess server(updates.path());
   InstalledClient client(uniqueName("OrlimTi"));
   auto first = client.start(QStringLiteral("127.0.0.1:%1").arg(server.port()));
-  // Past the update check the program carries its own title and waits in the sign-in.
-  ASSERT_TRUE(WaitFor([&] { return AskRunningInstance(client.title(), 2000).kind == TInstanceAnswer::Declined; },
-                      30000));
+  // Past the update check the program carries its own title and waits in the sign-in; asked
+  // under its default title, it brings the method choice forward.
+  TInstanceAnswer answer;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        answer = AskRunningInstance(client.title(), 2000);
+        return answer.kind == TInstanceAnswer::Raised && !answer.window.isEmpty();
+      },
+      30000));
+  EXPECT_EQ(answer.window, QStringLiteral("登錄方式選擇"));
   auto second = client.start(QStringLiteral("127.0.0.1:%1").arg(server.port()));
   expectEndsSilently(*second);
   EXPECT_EQ(first->state(), QProcess::Running);
   EXPECT_FALSE(QFile::exists(client.folder + QStringLiteral("Renovix.exe")));
-  stop(*first);
+  stop(*first, 0);
 }
 
 TEST(Program, AnOutdatedProgramHandsOverToTheUpdaterWhichReplacesItByteForByte) {
