@@ -74,3 +74,18 @@ void ServerProcess::addCardUser(const QString& userId, const QString& userName, 
   sqlite3_close(db);
   if (!ok) throw std::runtime_error("cannot add the user");
 }
+
+ServerProcess::AdminRun ServerProcess::admin(const QStringList& args) const {
+  QProcess p;
+  p.start(QStringLiteral(ORLIM_SERVER_BIN), QStringList{QStringLiteral("admin"), QStringLiteral("--data"), data_.path()} + args);
+  AdminRun r;
+  if (!p.waitForFinished(30000)) {
+    p.kill();
+    p.waitForFinished(5000);
+    return r;
+  }
+  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = QString::fromUtf8(p.readAllStandardOutput());
+  r.err = QString::fromUtf8(p.readAllStandardError());
+  return r;
+}

@@ -32,6 +32,13 @@ class ServerProcess {
   QString dataDir() const { return data_.path(); }
   QString updatesDir() const;
   bool running() const { return proc_->state() == QProcess::Running; }
+
+  // "OrlimMSvr admin --data DATA args..." beside the running server.
+  struct AdminRun {
+    int code = -1;
+    QString out, err;
+  };
+  AdminRun admin(const QStringList& args) const;
   qint64 processId() const { return proc_->processId(); }
   // Registers a card user (kind "CDC" or "NHI") in the running server's database.
   void addCardUser(const QString& userId, const QString& userName, const QString& kind = QStringLiteral("CDC")) const;
