@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "declarations/uCGMFrame.h"
+#include "declarations/uDeclReceipt.h"
 #include "declarations/uCGMNewDialog.h"
 #include "shell/uMain.h"
 
@@ -64,3 +65,5 @@ void TCGMQuery::WMCaseSubmitted() {
 void PostCaseSubmitted() {
   if (CGMQuery) QCoreApplication::postEvent(CGMQuery, new QEvent(kCaseSubmittedEvent));
 }
+
+void TCGMQuery::ShowReceipt(const QString& aKey) { ShowCGMReceipt(this, oCon, aKey); }

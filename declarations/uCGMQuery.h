@@ -37,6 +37,7 @@ class TCGMQuery : public TDeclQuery {
   TBaseGenCDS* NewList(TBaseGenRODataSnapConnection* aCon) override;
   bool ExecuteNewDialog(int& aKind) override;
   TControlClass EditorClass() const override;
+  void ShowReceipt(const QString& aKey) override;
 };
 
 // The open fire-prevention window; null while none is open.

@@ -1,6 +1,7 @@
 #include "declarations/uCHMQuery.h"
 
 #include "declarations/uCHMFrame.h"
+#include "declarations/uDeclReceipt.h"
 #include "declarations/uCHMNewDialog.h"
 #include "shell/uMain.h"
 
@@ -41,3 +42,5 @@ TBaseGenCDS* TCHMQuery::NewList(TBaseGenRODataSnapConnection*) {
 bool TCHMQuery::ExecuteNewDialog(int& aKind) { return ExecuteKindDialog<TCHMNewDialog>(aKind); }
 
 TControlClass TCHMQuery::EditorClass() const { return ControlClassOf<TCHMFrame>(); }
+
+void TCHMQuery::ShowReceipt(const QString& aKey) { ShowCHMReceipt(this, oCon, aKey); }

@@ -26,6 +26,7 @@ class TCHMQuery : public TDeclQuery {
   TBaseGenCDS* NewList(TBaseGenRODataSnapConnection* aCon) override;
   bool ExecuteNewDialog(int& aKind) override;
   TControlClass EditorClass() const override;
+  void ShowReceipt(const QString& aKey) override;
 };
 
 // The open hazardous-materials window; null while none is open.

@@ -86,12 +86,13 @@ void TDeclQuery::CreateListGroup(TevLayoutGroup* aRoot) {
   AcEdit = lc->NewAction(
       QStringLiteral("編輯案件"), [this](QObject* s) { AcEditExecute(s); },
       [this](QObject*) { AcEdit->setEnabled(CanEdit()); });
-  // Submitting and printing the receipt are commands of their own; each action is enabled
-  // by its rule once its command is there.
+  // Submitting is a command of its own; the action is enabled by its rule once the command
+  // is there.
   AcApply = lc->NewAction(QStringLiteral("案件申請"), nullptr,
                           [this](QObject*) { AcApply->setEnabled(AcApply->OnExecute && CanApply()); });
-  AcReceipt = lc->NewAction(QStringLiteral("受理單"), nullptr,
-                            [this](QObject*) { AcReceipt->setEnabled(AcReceipt->OnExecute && HasReceipt()); });
+  AcReceipt = lc->NewAction(
+      QStringLiteral("受理單"), [this](QObject* s) { AcReceiptExecute(s); },
+      [this](QObject*) { AcReceipt->setEnabled(HasReceipt()); });
   buttons->NewButton(AcDelete, ahLeft, avTop);
   for (TevAction* a : {AcNew, AcEdit, AcApply, AcReceipt}) buttons->NewButton(a, ahRight, avTop);
 
@@ -207,6 +208,10 @@ void TDeclQuery::AcEditExecute(QObject*) {
     return;
   }
   ShowTabSheetByID(pcPage, ListField(QStringLiteral("NAME"))->AsString(), key, EditorClass());
+}
+
+void TDeclQuery::AcReceiptExecute(QObject*) {
+  if (HasReceipt()) ShowReceipt(CurrentKey());
 }
 
 void TDeclQuery::PageChange() {

@@ -49,7 +49,7 @@ class TDeclQuery : public TMDIBASE {
   TevAction* AcNew = nullptr;      // "新案件"
   TevAction* AcEdit = nullptr;     // "編輯案件"
   TevAction* AcApply = nullptr;    // "案件申請": enabled by its rule once it has a command
-  TevAction* AcReceipt = nullptr;  // "受理單": likewise
+  TevAction* AcReceipt = nullptr;  // "受理單"
 
   // The WHERE text of the conditions as they stand. Fails with a message for a condition
   // that no query can use (a period that ends before it starts, a character the code page
@@ -66,6 +66,8 @@ class TDeclQuery : public TMDIBASE {
   void AcNewExecute(QObject* Sender);
   // Shows the editor of the current case: the tab whose editor holds it, else a new tab.
   void AcEditExecute(QObject* Sender);
+  // The receipt of the current case in the print preview.
+  void AcReceiptExecute(QObject* Sender);
 
   // The enable rules ("status" is the current row's, empty on an empty list).
   bool CanDelete() const;   // "編輯中" or "已退件"
@@ -94,6 +96,8 @@ class TDeclQuery : public TMDIBASE {
   // Runs the family's new-case dialog; the kind bit set when confirmed.
   virtual bool ExecuteNewDialog(int& aKind) = 0;
   virtual TControlClass EditorClass() const = 0;
+  // Shows the family's receipt of case aKey.
+  virtual void ShowReceipt(const QString& aKey) = 0;
 
   // Stores the editors' changes (asking about those that cannot be stored); a window the
   // user keeps open is not closed.

@@ -19,6 +19,7 @@
 #include "declarations/uCHMQuery.h"
 #include "declarations/uDeclStatus.h"
 #include "platform/data/Field.h"
+#include "platform/report/preview/PreviewWindow.h"
 #include "platform/text/Exception.h"
 #include "platform/ui/ModalSeam.h"
 #include "tests/declarations/DeclClient.h"
@@ -283,9 +284,9 @@ TEST_P(DeclQueryE2E, EnableRulesFollowTheStatusOfTheCurrentCase) {
     EXPECT_TRUE(window->AcEdit->isEnabled());
     EXPECT_TRUE(window->AcNew->isEnabled());
     EXPECT_TRUE(window->AcReload->isEnabled());
-    // Submitting and the receipt have no command in this window yet.
+    EXPECT_EQ(window->AcReceipt->isEnabled(), r.receipt);
+    // Submitting has no command in this window yet.
     EXPECT_FALSE(window->AcApply->isEnabled());
-    EXPECT_FALSE(window->AcReceipt->isEnabled());
   }
   // An empty list: only "讀取資料" and "新案件".
   window->edCAMName->setText(U("沒有這個場所"));
@@ -297,6 +298,27 @@ TEST_P(DeclQueryE2E, EnableRulesFollowTheStatusOfTheCurrentCase) {
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   EXPECT_TRUE(window->AcNew->isEnabled());
   EXPECT_TRUE(window->AcReload->isEnabled());
+}
+
+TEST_P(DeclQueryE2E, TheReceiptOfAReceivedCaseOpensInThePreview) {
+  Select(name(kReceived));
+  int previews = 0;
+  ui::ModalScript script;
+  script.then([&](const ui::ModalRequest& r) {
+    auto* preview = dynamic_cast<report::PreviewWindow*>(r.dialog);
+    EXPECT_NE(preview, nullptr);
+    if (preview) {
+      ++previews;
+      EXPECT_EQ(preview->pageCount(), 1);
+    }
+    return ui::ModalAnswer::of(ui::mrClose);
+  });
+  window->AcReceipt->execute();
+  EXPECT_EQ(previews, 1);
+  EXPECT_TRUE(script.unexpected().isEmpty());
+  // Not while the case has no receipt.
+  Select(name(kApplied));
+  EXPECT_FALSE(window->AcReceipt->execute());
 }
 
 TEST_P(DeclQueryE2E, ANewCaseIsStoredWithItsDefaultsAndOpensInItsTab) {
