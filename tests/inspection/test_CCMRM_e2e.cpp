@@ -179,6 +179,22 @@ QStringList Served(const QList<TFieldDef>& defs) {
 
 TReconcileErrorForm* Form(const ui::ModalRequest& r) { return dynamic_cast<TReconcileErrorForm*>(r.dialog); }
 
+// Applies what the data set holds, expecting the server to refuse one row: the message the
+// reconcile dialog shows for it (the row is then cancelled there).
+QString Refusal(TServerGenCDS* cds) {
+  ui::ModalScript script;
+  QString message;
+  script.then([&](const ui::ModalRequest& r) {
+    TReconcileErrorForm& f = *Form(r);
+    message = f.ErrorMsg->toPlainText();
+    f.SelectAction(raCancel);
+    return ui::ModalAnswer::of(ui::mrOk);
+  });
+  EXPECT_EQ(cds->ApplyUpdates(-1), 1);
+  EXPECT_TRUE(script.unexpected().isEmpty());
+  return message;
+}
+
 class InspectionModule : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { server = new ServerProcess(); }
@@ -343,6 +359,31 @@ TEST_F(InspectionModule, FilingStampsTheDateAndCancellingRecordsIt) {
   EXPECT_EQ(read->BACKMEMO->AsString(), U("取消掛件"));
 }
 
+TEST_F(InspectionModule, OnlyTheHolderFilesAndUsersRecordOnlyCancellations) {
+  Client c(*server, kWang);
+  const QString id = NewCase(c, U("代理申報"));
+  Editor e(c);
+  e.load(id);
+  e.cds->Edit();
+  e.cds->MNAME->SetAsString(U("李四"));  // the holder is someone else now
+  e.cds->IBSTATUS->SetAsString(kFiled);
+  e.cds->Post();
+  EXPECT_EQ(Refusal(e.cds), U("使用者必需是管理權人才可申報"));
+  EXPECT_EQ(Status(c, id), kEditing);
+
+  TCCMHistoryCDS* history = ui::create<TCCMHistoryCDS>(c.con);
+  history->ParamCCMID->SetAsFixedChar(id);
+  history->Open();
+  history->Append();
+  history->CCMID->SetAsString(id);
+  history->BACKDATE->SetAsDateTime(QDateTimeToDateTime(QDateTime::currentDateTime()));
+  history->SENDDATE->SetAsDateTime(QDateTimeToDateTime(QDateTime::currentDateTime()));
+  history->BACKMEMO->SetAsString(U("局方退件"));
+  history->Post();
+  EXPECT_EQ(Refusal(history), U("使用者只能記錄取消掛件"));
+  EXPECT_EQ(Count(*server, U("SELECT COUNT(*) FROM CCMHISTORY WHERE CCMID = '%1'").arg(id)), 0);
+}
+
 TEST_F(InspectionModule, TheStatusGuardsRefusalReachesTheReconcileDialog) {
   Client c(*server, kWang);
   const QString id = NewCase(c, U("守門測試"));
@@ -359,17 +400,7 @@ TEST_F(InspectionModule, TheStatusGuardsRefusalReachesTheReconcileDialog) {
   stale.cds->Edit();
   stale.cds->SBMNAME->SetAsString(U("改名"));
   stale.cds->Post();
-  ui::ModalScript script;
-  QString message;
-  script.then([&](const ui::ModalRequest& r) {
-    TReconcileErrorForm& f = *Form(r);
-    message = f.ErrorMsg->toPlainText();
-    f.SelectAction(raCancel);
-    return ui::ModalAnswer::of(ui::mrOk);
-  });
-  EXPECT_EQ(stale.cds->ApplyUpdates(-1), 1);
-  EXPECT_TRUE(script.unexpected().isEmpty());
-  EXPECT_EQ(message, U("案件狀態為「已受理」,不能修改"));
+  EXPECT_EQ(Refusal(stale.cds), U("案件狀態為「已受理」,不能修改"));
   EXPECT_EQ(stale.cds->SBMNAME->AsString(), U("守門測試"));
 
   // the user's own number may change in any status; pages and attachments may not
@@ -378,8 +409,7 @@ TEST_F(InspectionModule, TheStatusGuardsRefusalReachesTheReconcileDialog) {
   stale.cds->Post();
   EXPECT_EQ(stale.cds->ApplyUpdates(0), 0);
   stale.addPage(2, U("1=1\r\n"));
-  stale.cds->AutoCancelReconcileError = true;
-  EXPECT_EQ(stale.cds->ApplyUpdates(-1), 1);
+  EXPECT_EQ(Refusal(stale.cds), U("案件狀態為「已受理」,不能新增"));
   Editor back(c);
   back.load(id);
   EXPECT_EQ(back.cds->USERCCMID->AsString(), U("B-1"));
@@ -545,9 +575,15 @@ TEST_F(InspectionModule, BadInputIsRefusedAndChangesNothing) {
   const QString id = NewCase(c, U("大檔案"));
   Editor big(c);
   big.load(id);
-  big.files->AutoCancelReconcileError = true;
   const qint64 before = Count(*server, U("SELECT COUNT(*) FROM CCMFILES"));
-  EXPECT_EQ(big.addFile(1, U("太大"), U("pdf"), QByteArray(8 * 1048576 + 1, 'b')), 1);
+  TCCMFilesCDS* tooBig = ui::create<TCCMFilesCDS>(c.con);
+  tooBig->ParamCCMGUID->SetAsString(NewKey());
+  tooBig->Open();
+  tooBig->Append();
+  tooBig->CCMGUID->SetAsString(tooBig->ParamCCMGUID->AsString());
+  tooBig->CCMFILE->SetAsBytes(QByteArray(8 * 1048576 + 1, 'b'));
+  tooBig->Post();
+  EXPECT_EQ(Refusal(tooBig), U("欄位「CCMFILE」的內容有 8388609 位元組,超過上限 8388608 位元組"));
   EXPECT_EQ(Count(*server, U("SELECT COUNT(*) FROM CCMFILES")), before);
   EXPECT_EQ(big.addFile(1, U("剛好"), U("pdf"), QByteArray(8 * 1048576, 'b')), 0);
 
