@@ -21,6 +21,7 @@
 #include "server/InspectionModule.h"
 #include "server/SqlValues.h"
 #include "shell/CGLibrary_Intf.h"
+#include "bench/server/ProcessMemory.h"
 #include "tests/support/ServerProcess.h"
 
 #include <QCoreApplication>
@@ -28,12 +29,9 @@
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sqlite3.h>
 
 #include <chrono>
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -43,28 +41,10 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 const QString kUser = U("6789王大明");
 
-double peakMiB(qint64 pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
-void resetPeak(qint64 pid) {
-  std::ofstream f("/proc/" + std::to_string(pid) + "/clear_refs");
-  f << "5";
-}
-double heapMiB() {
-  const struct mallinfo2 m = mallinfo2();
-  return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
-}
-double rssMiB(qint64 pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
+using benchmem::heapMiB;
+using benchmem::peakMiB;
+using benchmem::resetPeak;
+using benchmem::rssMiB;
 double ms(clock_type::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 QString dbPath(const ServerProcess& s) { return QDir(s.dataDir()).filePath(QStringLiteral("orlim.db")); }

@@ -146,6 +146,33 @@ qint64 Count(const ServerProcess& server, const QString& sql) {
   return n;
 }
 
+// Files the case as the filing step does: the result cleared, the status "申報中"; the number
+// of refused rows.
+int File(Client& c, const QString& id) {
+  Editor e(c);
+  e.load(id);
+  e.cds->Edit();
+  e.cds->IBRESULT->Clear();
+  e.cds->IBSTATUS->SetAsString(kFiled);
+  e.cds->Post();
+  return e.cds->ApplyUpdates(0);
+}
+
+// A history data set of the case holding one new record with the reason given, posted.
+TCCMHistoryCDS* HistoryRow(Client& c, const QString& id, double sent, const QString& memo) {
+  TCCMHistoryCDS* history = ui::create<TCCMHistoryCDS>(c.con);
+  history->ParamCCMID->SetAsFixedChar(id);
+  history->Open();
+  history->Append();
+  history->CCMID->SetAsString(id);
+  history->BACKDATE->SetAsDateTime(QDateTimeToDateTime(QDateTime::currentDateTime()));
+  history->SENDDATE->SetAsDateTime(sent);
+  history->BACKUSER->SetAsString(c.holder.name);
+  history->BACKMEMO->SetAsString(memo);
+  history->Post();
+  return history;
+}
+
 QString Status(Client& c, const QString& id) {
   Editor e(c);
   e.load(id);
@@ -317,13 +344,8 @@ TEST_F(InspectionModule, FilingStampsTheDateAndCancellingRecordsIt) {
   Client c(*server, kWang);
   const QString id = NewCase(c, U("申報測試"));
   const double before = QDateTimeToDateTime(QDateTime::currentDateTime().addSecs(-2));
+  ASSERT_EQ(File(c, id), 0);
   Editor e(c);
-  e.load(id);
-  e.cds->Edit();
-  e.cds->IBRESULT->Clear();
-  e.cds->IBSTATUS->SetAsString(kFiled);
-  e.cds->Post();
-  ASSERT_EQ(e.cds->ApplyUpdates(0), 0);
   e.load(id);
   EXPECT_EQ(e.cds->IBSTATUS->AsString(), kFiled);
   ASSERT_FALSE(e.cds->CDATE->IsNull());
@@ -332,16 +354,7 @@ TEST_F(InspectionModule, FilingStampsTheDateAndCancellingRecordsIt) {
 
   // cancelling: the case back to editing, then the record of it
   const double filed = e.cds->CDATE->AsDateTime();
-  TCCMHistoryCDS* history = ui::create<TCCMHistoryCDS>(c.con);
-  history->ParamCCMID->SetAsFixedChar(id);
-  history->Open();
-  history->Append();
-  history->CCMID->SetAsString(id);
-  history->BACKDATE->SetAsDateTime(QDateTimeToDateTime(QDateTime::currentDateTime()));
-  history->SENDDATE->SetAsDateTime(filed);
-  history->BACKUSER->SetAsString(kWang.name);
-  history->BACKMEMO->SetAsString(U("取消掛件"));
-  history->Post();
+  TCCMHistoryCDS* history = HistoryRow(c, id, filed, U("取消掛件"));
   e.cds->Edit();
   e.cds->IBSTATUS->SetAsString(kEditing);
   e.cds->CDATE->Clear();
@@ -371,15 +384,7 @@ TEST_F(InspectionModule, OnlyTheHolderFilesAndUsersRecordOnlyCancellations) {
   EXPECT_EQ(Refusal(e.cds), U("使用者必需是管理權人才可申報"));
   EXPECT_EQ(Status(c, id), kEditing);
 
-  TCCMHistoryCDS* history = ui::create<TCCMHistoryCDS>(c.con);
-  history->ParamCCMID->SetAsFixedChar(id);
-  history->Open();
-  history->Append();
-  history->CCMID->SetAsString(id);
-  history->BACKDATE->SetAsDateTime(QDateTimeToDateTime(QDateTime::currentDateTime()));
-  history->SENDDATE->SetAsDateTime(QDateTimeToDateTime(QDateTime::currentDateTime()));
-  history->BACKMEMO->SetAsString(U("局方退件"));
-  history->Post();
+  TCCMHistoryCDS* history = HistoryRow(c, id, QDateTimeToDateTime(QDateTime::currentDateTime()), U("局方退件"));
   EXPECT_EQ(Refusal(history), U("使用者只能記錄取消掛件"));
   EXPECT_EQ(Count(*server, U("SELECT COUNT(*) FROM CCMHISTORY WHERE CCMID = '%1'").arg(id)), 0);
 }
@@ -387,12 +392,7 @@ TEST_F(InspectionModule, OnlyTheHolderFilesAndUsersRecordOnlyCancellations) {
 TEST_F(InspectionModule, TheStatusGuardsRefusalReachesTheReconcileDialog) {
   Client c(*server, kWang);
   const QString id = NewCase(c, U("守門測試"));
-  Editor e(c);
-  e.load(id);
-  e.cds->Edit();
-  e.cds->IBSTATUS->SetAsString(kFiled);
-  e.cds->Post();
-  ASSERT_EQ(e.cds->ApplyUpdates(0), 0);
+  ASSERT_EQ(File(c, id), 0);
   ASSERT_EQ(server->admin({U("ccm"), U("accept"), id}).code, 0);
 
   Editor stale(c);
@@ -422,14 +422,6 @@ TEST_F(InspectionModule, TheAdminCommandMovesACaseThroughEveryStatus) {
   Editor e(c);
   e.load(id);
   ASSERT_EQ(e.addFile(1, U("平面圖"), U("png"), QByteArray(100, 'p')), 0);
-  auto file = [&] {
-    Editor f(c);
-    f.load(id);
-    f.cds->Edit();
-    f.cds->IBSTATUS->SetAsString(kFiled);
-    f.cds->Post();
-    return f.cds->ApplyUpdates(0);
-  };
   const QString shortKey = id.mid(1, 8);
 
   // a step that does not fit the status is refused and changes nothing
@@ -438,7 +430,7 @@ TEST_F(InspectionModule, TheAdminCommandMovesACaseThroughEveryStatus) {
   EXPECT_EQ(r.err, U("案件狀態為「編輯中」,不能受理\n"));
   EXPECT_EQ(Status(c, id), kEditing);
 
-  ASSERT_EQ(file(), 0);
+  ASSERT_EQ(File(c, id), 0);
   r = server->admin({U("ccm"), U("sign"), shortKey, U("--officer"), U("李承辦")});
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_EQ(Status(c, id), U("待簽章"));
@@ -460,7 +452,7 @@ TEST_F(InspectionModule, TheAdminCommandMovesACaseThroughEveryStatus) {
   e.cds->SBMNAME->SetAsString(U("局方流程(補正)"));
   e.cds->Post();
   ASSERT_EQ(e.cds->ApplyUpdates(0), 0);
-  ASSERT_EQ(file(), 0);
+  ASSERT_EQ(File(c, id), 0);
   e.load(id);
   EXPECT_TRUE(e.cds->IBRESULT->IsNull());
   r = server->admin({U("ccm"), U("accept"), id, U("--result"), U("符合規定")});
