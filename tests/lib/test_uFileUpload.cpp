@@ -232,6 +232,16 @@ TEST(FileUpload, PicturesAreScaledToTheLongerSideAndAlwaysReEncoded) {
   }
 }
 
+TEST(FileUpload, ACameraPortraitIsStoredUpright) {
+  // Stored lying (4000 x 3000) with the camera's note to turn it a quarter clockwise: written
+  // again without that note, it must be turned already, and scaled by its upright sides.
+  const image::Bytes lying = image::encode(image::Kind::Jpeg, fixtures::photo(4000, 3000, 8));
+  Folder f;
+  auto d = picker();
+  d->AddFile(f.write(QStringLiteral("portrait.jpg"), qbytes(fixtures::withExifOrientation(lying, 6))));
+  EXPECT_EQ(sizeOf(lastRow(*d).blob), QSize(1536, 2048));
+}
+
 TEST(FileUpload, ExtensionsAndKindsAsStored) {
   Folder f;
   auto d = picker();
