@@ -134,8 +134,11 @@ void TFileUploadDialog::AddFile(const QString& aPath) {
     // A picture's limit applies to what it becomes: a large bitmap may make a small JPEG.
     blob = ReadFileBytes(aPath);
     const std::optional<image::Info> info = ProbePicture(aPath, blob, *kind);
-    // Re-encoding keeps only the first page of a TIFF: one of several pages goes as it is.
-    if (info && !(*kind == image::Kind::Tiff && info->pages > 1)) {
+    if (info && *kind == image::Kind::Tiff && info->pages > 1) {
+      // Re-encoding keeps only the first page of a TIFF: one of several pages goes as it
+      // is, once its first page has proved readable.
+      DecodePicture(aPath, blob, *kind);
+    } else if (info) {
       try {
         const int side = cbMaxWidth->isChecked() ? kMaxPictureSide : 0;
         if (const std::optional<image::Image> picture = DecodePictureToSide(aPath, blob, *kind, *info, side)) {

@@ -47,7 +47,8 @@ struct ErrorManager {
 }
 
 // Warnings (level -1) that mean the entropy-coded data is cut short or corrupt end the
-// decoding; others (extraneous bytes before a marker, unknown JFIF revisions) are ignored.
+// decoding; others (extraneous bytes before a marker, unknown JFIF revisions, a sloppy
+// progression of scans) are ignored, as viewers ignore them.
 void onEmitMessage(j_common_ptr cinfo, int level) {
   if (level != -1) return;
   switch (cinfo->err->msg_code) {
@@ -55,8 +56,6 @@ void onEmitMessage(j_common_ptr cinfo, int level) {
     case JWRN_JPEG_EOF:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_MUST_RESYNC:
-    case JWRN_NOT_SEQUENTIAL:
-    case JWRN_BOGUS_PROGRESSION:
       onErrorExit(cinfo);
     default:
       break;
