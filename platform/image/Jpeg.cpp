@@ -222,8 +222,8 @@ bool runDecode(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeJob* job)
   if (job->headerOnly) {
     if (uint64_t(cinfo->image_width) * cinfo->image_height > maxPixels) {
       job->tooMany = true;
-      job->announcedW = cinfo->image_width;
-      job->announcedH = cinfo->image_height;
+      job->announcedW = uint64_t(job->info.width);
+      job->announcedH = uint64_t(job->info.height);
     }
     return true;
   }
@@ -249,8 +249,8 @@ bool runDecode(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeJob* job)
   jpeg_calc_output_dimensions(cinfo);
   if (uint64_t(cinfo->output_width) * cinfo->output_height > maxPixels) {
     job->tooMany = true;
-    job->announcedW = cinfo->output_width;
-    job->announcedH = cinfo->output_height;
+    job->announcedW = turn ? cinfo->output_height : cinfo->output_width;
+    job->announcedH = turn ? cinfo->output_width : cinfo->output_height;
     return true;
   }
   // A progressive file keeps every coefficient of the picture in memory; bound it by the
