@@ -276,6 +276,10 @@ TEST(FileUpload, ExtensionsAndKindsAsStored) {
                 64);
     }
   }
+  // Extensions of up to ten bytes are kept whole.
+  d->AddFile(f.write(QStringLiteral("clip.mpeg4"), "...."));
+  EXPECT_EQ(lastRow(*d).ext, QStringLiteral("mpeg4"));
+  EXPECT_EQ(d->GetFileName(), QStringLiteral("clip.mpeg4"));
   // The name without its extension, without the characters file names cannot hold.
   d->AddFile(f.write(QStringLiteral("報告?第\"一\"|版.pdf"), "%PDF"));
   EXPECT_EQ(lastRow(*d).name, QStringLiteral("報告第一版"));
