@@ -7,13 +7,19 @@
 
 #include <QDir>
 
+#include <cstdio>
+
 #include <httplib.h>
 
 namespace svr {
 
+QString AuthoritiesFolder(const QString& dataDir) { return QDir(dataDir).filePath(QStringLiteral("ca")); }
+
 Server::Server(ServerOptions options)
     : options_(std::move(options)),
       db_(std::make_unique<Database>(options_.dataDir)),
+      authorities_(AuthoritiesFolder(options_.dataDir)),
+      signIn_{&authorities_, &challenges_, options_.trustUnprovenSignIn},
       declarations_(sessions_, true),
       updates_(sessions_, false),
       http_(std::make_unique<httplib::Server>()) {
@@ -21,7 +27,13 @@ Server::Server(ServerOptions options)
     options_.updatesDir = QDir(options_.dataDir).filePath(QStringLiteral("updates"));
   QDir().mkpath(options_.updatesDir);
 
-  RegisterCGService(declarations_, *db_);
+  std::fprintf(stderr, "OrlimMSvr: %d trusted certificate authorities in %s\n", authorities_.count(),
+               qPrintable(AuthoritiesFolder(options_.dataDir)));
+  for (const QString& name : authorities_.unreadable())
+    std::fprintf(stderr, "OrlimMSvr: no certificate in %s\n", qPrintable(name));
+  if (options_.trustUnprovenSignIn)
+    std::fprintf(stderr, "OrlimMSvr: sign-ins without proof (health-insurance card, access token) are trusted\n");
+  RegisterCGService(declarations_, *db_, signIn_);
   RegisterUpdateService(updates_, options_.updatesDir);
   for (const ServerPart& part : ServerParts()) {
     if (part.start) {

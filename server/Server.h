@@ -2,6 +2,9 @@
 // OrlimMSvr: the declaration endpoint and the update endpoint over HTTP.
 #include "server/Database.h"
 #include "server/Dispatcher.h"
+#include "server/CGService.h"
+#include "server/CardProof.h"
+#include "server/Challenges.h"
 #include "server/Sessions.h"
 
 #include <QString>
@@ -20,7 +23,12 @@ struct ServerOptions {
   QString host = QStringLiteral("127.0.0.1");
   int port = 0;  // 0: any free port
   bool testModules = false;  // serve the data module ITestRM (tests and benchmarks only)
+  // Accept sign-ins that prove nothing (health-insurance card, access token); see CGService.h.
+  bool trustUnprovenSignIn = false;
 };
+
+// The folder of the certificate authorities trusted for certificate card sign-ins.
+QString AuthoritiesFolder(const QString& dataDir);  // DATA/ca
 
 constexpr const char* kDeclarationPath = "/OrlimMSvrISAPI.dll/bin";
 constexpr const char* kUpdatePath = "/RenovixISAPI.dll/bin";
@@ -43,6 +51,9 @@ class Server {
   ServerOptions options_;
   std::unique_ptr<Database> db_;
   Sessions sessions_;
+  TrustedAuthorities authorities_;
+  Challenges challenges_;
+  SignInPolicy signIn_;
   Dispatcher declarations_;
   Dispatcher updates_;
   std::unique_ptr<httplib::Server> http_;

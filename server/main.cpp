@@ -1,4 +1,4 @@
-// OrlimMSvr --data DIR --listen HOST:PORT [--updates DIR] [--test-modules]
+// OrlimMSvr --data DIR --listen HOST:PORT [--updates DIR] [--trust-unproven-sign-in] [--test-modules]
 // OrlimMSvr admin --data DIR FAMILY STEP ...   (the bureau's steps, server/Admin.h)
 #include "server/Admin.h"
 #include "server/Server.h"
@@ -20,10 +20,14 @@ void onSignal(int) {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: OrlimMSvr --data DIR [--listen HOST:PORT] [--updates DIR] [--test-modules]\n"
+               "usage: OrlimMSvr --data DIR [--listen HOST:PORT] [--updates DIR] [--trust-unproven-sign-in]\n"
+               "                 [--test-modules]\n"
                "  --data     folder of the database (created on first start)\n"
                "  --listen   address to serve on, default 127.0.0.1:8099 (port 0: any free port)\n"
                "  --updates  folder of the files the update service offers, default DATA/updates\n"
+               "  --trust-unproven-sign-in  also accept sign-ins that prove nothing: the health-insurance\n"
+               "             card and the access token (each one is logged); certificate cards always\n"
+               "             prove themselves against the authorities in DATA/ca\n"
                "  --test-modules  also serve the data module ITestRM (tests and benchmarks only)\n"
                "       OrlimMSvr admin --help   the bureau's steps on the cases\n");
   return 2;
@@ -45,6 +49,10 @@ int main(int argc, char** argv) {
     const QString& a = args[i];
     if (a == QLatin1String("--test-modules")) {
       opt.testModules = true;
+      continue;
+    }
+    if (a == QLatin1String("--trust-unproven-sign-in")) {
+      opt.trustUnprovenSignIn = true;
       continue;
     }
     if (i + 1 >= args.size()) return usage();
