@@ -813,20 +813,26 @@ class Applier {
       st.bindAll(stored);
       refusal = write(st);
     }
-    if (!refusal) {
+    if (!refusal)
       for (int f = 0; f < nf; ++f)
         if (p.fields[f].type == TFieldType::ftAutoInc && isKey(p.fields[f]))
           values[f] = QVariant(qlonglong(sqlite3_last_insert_rowid(h_)));
-      if (!parent.values && !inScope(p, values))
-        refusal = Refusal{aeOutOfScope, QStringLiteral("這筆資料不屬於目前登入的使用者")};
-    }
+    if (settle(m, row, parent, values, refusal)) nestedRows(m, row, values, nullptr);
+  }
+
+  // Ends the savepoint of a written row: kept when nothing refused it and a top-level row is
+  // still the user's, else undone and the row refused. True when it was kept.
+  bool settle(const LevelMap& m, const data::TDeltaRow& row, const ParentRef& parent, const QList<QVariant>& values,
+              std::optional<Refusal> refusal) {
+    if (!refusal && !parent.values && !inScope(*m.p, values))
+      refusal = Refusal{aeOutOfScope, QStringLiteral("這筆資料不屬於目前登入的使用者")};
     if (refusal) {
       undo();
       refuse(m, row, *refusal);
-      return;
+      return false;
     }
     release();
-    nestedRows(m, row, values, nullptr);
+    return true;
   }
 
   void deleteRow(const LevelMap& m, const data::TDeltaRow& row, const ParentRef& parent,
@@ -886,14 +892,7 @@ class Applier {
         st.bindAll(stored + keyBinds);
         refusal = write(st);
       }
-      if (!refusal && !parent.values && !inScope(p, values))
-        refusal = Refusal{aeOutOfScope, QStringLiteral("這筆資料不屬於目前登入的使用者")};
-      if (refusal) {
-        undo();
-        refuse(m, row, *refusal);
-        return;
-      }
-      release();
+      if (!settle(m, row, parent, values, refusal)) return;
     }
     nestedRows(m, row, values, &current);
   }
