@@ -17,10 +17,10 @@ void TDeclCaseFrame::ShowCase(TServerGenCDS* aCase, data::TField* aStatus, data:
   TevLayOutControl* lc = NewLayOutControl();
   TevLayoutGroup* root = lc->Group();
   TevLayoutGroup* top = root->NewSubHoriGroup(avTop, ahClient, QString(), false);
-  ShowRecord(top->NewSubGroup(avTop, ahClient, aCaption, false), aCase);
+  ShowRecordReadOnly(top->NewSubGroup(avTop, ahClient, aCaption, false), aCase);
   TevLayoutGroup* records = top->NewSubGroup(avTop, ahClient, QString(), false);
   for (const auto& [caption, cds] : aRecords)
-    if (!cds->IsEmpty()) ShowRecord(records->NewSubGroup(avTop, ahClient, caption, false), cds);
+    if (!cds->IsEmpty()) ShowRecordReadOnly(records->NewSubGroup(avTop, ahClient, caption, false), cds);
   TevLayoutGroup* atts = root->NewSubGroup(avClient, ahClient, QStringLiteral("附件"), false);
   TevGrid* grid = atts->NewGrid(avClient, ahClient, 0, 0);
   grid->NewRecordView(aAttachments->NewDataSource(), true);

@@ -111,7 +111,14 @@ void TDeclQuery::BeforeDestruction() {
 
 void TDeclQuery::FormClose(ui::CloseAction& action) {
   TMDIBASE::FormClose(action);
-  if (action == ui::CloseAction::Free && !ApplyCasesOnClose(pcPage)) action = ui::CloseAction::None;
+  if (action != ui::CloseAction::Free) return;
+  for (int i = 0; i < pcPage->pageCount(); ++i) {
+    const TDeclCaseFrame* frame = CaseFrameOf<TDeclCaseFrame>(pcPage->page(i));
+    if (frame && !ApplyCaseOnClose(frame->CaseDataSet(), frame->CaseTitle())) {
+      action = ui::CloseAction::None;
+      return;
+    }
+  }
 }
 
 data::TField* TDeclQuery::ListField(const QString& aSuffix) const {
@@ -168,7 +175,7 @@ void TDeclQuery::ReloadAndLocate(const QString& aKey) {
 }
 
 void TDeclQuery::AcDeleteExecute(QObject*) {
-  CheckCaseNotOpen(pcPage, CurrentKey(), QStringLiteral("案件開啟中...請先關閉視窗後再刪除"));
+  CheckCaseNotOpen<TDeclCaseFrame>(pcPage, CurrentKey(), QStringLiteral("案件開啟中...請先關閉視窗後再刪除"));
   FList->AskDeleteRecord(true);
 }
 
@@ -203,7 +210,7 @@ void TDeclQuery::AcNewExecute(QObject*) {
 void TDeclQuery::AcEditExecute(QObject*) {
   if (!CanEdit()) return;
   const QString key = CurrentKey();
-  if (QWidget* tab = FindCaseTab(pcPage, key)) {
+  if (QWidget* tab = FindCaseTab<TDeclCaseFrame>(pcPage, key)) {
     pcPage->setActivePage(tab);
     return;
   }
@@ -221,9 +228,9 @@ void TDeclQuery::PageChange() {
 }
 
 bool TDeclQuery::PageCanClose(int aIndex) {
-  TCaseFrame* frame = CaseFrameOf(pcPage->page(aIndex));
+  const TDeclCaseFrame* frame = CaseFrameOf<TDeclCaseFrame>(pcPage->page(aIndex));
   if (!frame) return true;
-  if (!AskApplyCase(frame, FTexts.CloseQuestion, true)) return false;
+  if (!AskApplyCase(frame->CaseDataSet(), frame->CaseTitle(), FTexts.CloseQuestion, true)) return false;
   const QString key = frame->CaseKey();
   Reported([&] { ReloadAndLocate(key); });
   return true;

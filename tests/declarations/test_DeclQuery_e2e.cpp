@@ -124,8 +124,8 @@ class DeclQueryE2E : public ::testing::TestWithParam<Family> {
   int ServerCount(const QString& where, const QString& value) const {
     return CountRows(*server, U("SELECT COUNT(*) FROM %1 WHERE %2").arg(family().table, where), value);
   }
-  TCaseFrame* ActiveFrame() const { return CaseFrameOf(window->pcPage->activePage()); }
-  void SetMemo(TCaseFrame* frame, const QString& memo) {
+  TDeclCaseFrame* ActiveFrame() const { return CaseFrameOf<TDeclCaseFrame>(window->pcPage->activePage()); }
+  void SetMemo(TDeclCaseFrame* frame, const QString& memo) {
     TServerGenCDS* cds = frame->CaseDataSet();
     cds->Edit();
     cds->FieldByName(family().prefix + U("MEMO"))->SetAsString(memo);
@@ -348,11 +348,11 @@ TEST_P(DeclQueryE2E, ANewCaseIsStoredWithItsDefaultsAndOpensInItsTab) {
   EXPECT_EQ(window->pcPage->activePageIndex(), 1);
   EXPECT_EQ(window->pcPage->tabText(1), U("場所名稱"));
   EXPECT_EQ(GetTabSheetID(window->pcPage->page(1)), key);
-  TCaseFrame* frame = ActiveFrame();
+  TDeclCaseFrame* frame = ActiveFrame();
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->CaseKey(), key);
   EXPECT_EQ(frame->CaseDataSet()->RecordCount(), 1);
-  EXPECT_TRUE(static_cast<TDeclCaseFrame*>(frame)->CanModify);
+  EXPECT_TRUE(frame->CanModify);
   // Back on the list the new case is found again after the list is fetched anew.
   window->pcPage->setActivePage(window->pcPage->page(0));
   EXPECT_EQ(window->CurrentKey(), key);
@@ -430,7 +430,7 @@ TEST_P(DeclQueryE2E, OneTabPerCaseKey) {
   ASSERT_EQ(window->pcPage->pageCount(), 2);
   EXPECT_EQ(window->pcPage->tabText(1), name(kApplied));
   EXPECT_EQ(ActiveFrame()->CaseKey(), applied);
-  EXPECT_FALSE(static_cast<TDeclCaseFrame*>(ActiveFrame())->CanModify);
+  EXPECT_FALSE(ActiveFrame()->CanModify);
   // Again from the list (the page change fetched it anew): the same tab comes forward.
   window->pcPage->setActivePage(window->pcPage->page(0));
   window->AcEdit->execute();
@@ -442,7 +442,7 @@ TEST_P(DeclQueryE2E, OneTabPerCaseKey) {
   window->AcEdit->execute();
   EXPECT_EQ(window->pcPage->pageCount(), 3);
   EXPECT_EQ(ActiveFrame()->CaseKey(), window->ListField(U("ID"))->AsString());
-  EXPECT_TRUE(static_cast<TDeclCaseFrame*>(ActiveFrame())->CanModify);
+  EXPECT_TRUE(ActiveFrame()->CanModify);
   // Only the active editor tab has a close button; the list tab never has one.
   EXPECT_FALSE(window->pcPage->hasCloseButton(0));
   EXPECT_FALSE(window->pcPage->hasCloseButton(1));
@@ -478,7 +478,7 @@ TEST_P(DeclQueryE2E, ClosingATabWithUnsavedChangesAsksThenStoresOrDrops) {
 TEST_P(DeclQueryE2E, ATabWhoseChangesTheServerRefusesStaysOpen) {
   Select(name(kApplied));  // no longer changeable on the server
   window->AcEdit->execute();
-  TCaseFrame* frame = ActiveFrame();
+  TDeclCaseFrame* frame = ActiveFrame();
   static_cast<TBaseGenCDS*>(frame->CaseDataSet())->AutoCancelReconcileError = true;
   SetMemo(frame, U("已送出後的修改"));
   QStringList seen;
@@ -513,7 +513,7 @@ TEST_P(DeclQueryE2E, ClosingTheWindowStoresEveryEditorsChangesWithoutAsking) {
 TEST_P(DeclQueryE2E, ClosingTheWindowAsksAboutChangesTheServerRefuses) {
   Select(name(kReceived));
   window->AcEdit->execute();
-  TCaseFrame* frame = ActiveFrame();
+  TDeclCaseFrame* frame = ActiveFrame();
   static_cast<TBaseGenCDS*>(frame->CaseDataSet())->AutoCancelReconcileError = true;
   SetMemo(frame, U("收件後的修改"));
   QStringList seen;
