@@ -257,3 +257,71 @@ TEST(WhereParser, Limits) {
   EXPECT_THROW(ParseWhere(U("M.IBSTATUS = '") + QString(svr::kMaxWhereLength, QLatin1Char('x')) + U("'"), columns()),
                svr::ServerError);
 }
+
+namespace {
+// n predicates joined by AND; n values in one IN list; a text of exactly n characters.
+QString terms(int n) {
+  QStringList t;
+  for (int i = 0; i < n; ++i) t << U("M.KIND = %1").arg(i);
+  return t.join(U(" AND "));
+}
+QString inList(int n) {
+  QStringList v;
+  for (int i = 0; i < n; ++i) v << QString::number(i);
+  return U("M.KIND IN (") + v.join(U(",")) + U(")");
+}
+QString ofLength(int n) {
+  const QString head = U("M.IBSTATUS = '");
+  return head + QString(n - head.size() - 1, QLatin1Char('x')) + U("'");
+}
+}  // namespace
+
+TEST(WhereParser, EachLimitHoldsExactlyAndOnePastIsRefusedWithItsOwnMessage) {
+  const int half = svr::kMaxWhereList;
+  const struct {
+    const char* what;
+    QString atLimit, pastLimit;
+    const char* says;
+  } cases[] = {
+      {"terms", terms(svr::kMaxWhereTerms), terms(svr::kMaxWhereTerms + 1), "條件的項目過多"},
+      {"one list", inList(svr::kMaxWhereList), inList(svr::kMaxWhereList + 1), "IN 清單的值過多"},
+      {"values", inList(half) + U(" AND ") + inList(svr::kMaxWhereValues - half),
+       inList(half) + U(" AND ") + inList(svr::kMaxWhereValues - half) + U(" AND M.KIND = 1"), "條件中的值過多"},
+      {"length", ofLength(svr::kMaxWhereLength), ofLength(svr::kMaxWhereLength + 1), "條件文字過長"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NO_THROW(ParseWhere(c.atLimit, columns())) << c.what;
+    try {
+      ParseWhere(c.pastLimit, columns());
+      ADD_FAILURE() << "accepted one past the limit: " << c.what;
+    } catch (const svr::ServerError& e) {
+      EXPECT_EQ(e.className, U("EWhereError")) << c.what;
+      EXPECT_TRUE(e.message.startsWith(U("查詢條件不正確: ") + U(c.says))) << e.message.toStdString();
+    }
+  }
+
+  // The texts of one request share the limits: two halves pass, one more term does not.
+  svr::WhereTally tally;
+  EXPECT_NO_THROW(ParseWhere(terms(svr::kMaxWhereTerms / 2), columns(), &tally));
+  EXPECT_NO_THROW(ParseWhere(terms(svr::kMaxWhereTerms / 2), columns(), &tally));
+  EXPECT_THROW(ParseWhere(terms(1), columns(), &tally), svr::ServerError);
+}
+
+TEST(WhereParser, TextsWithinTheLimitsRunInSQLite) {
+  // What SQLite itself would refuse (an expression tree of a thousand terms, tens of
+  // thousands of variables) cannot get past the grammar; what it lets through runs.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  sqlite3_exec(db, "CREATE TABLE T (KIND INTEGER)", nullptr, nullptr, nullptr);
+  for (const QString& text : {terms(svr::kMaxWhereTerms), inList(svr::kMaxWhereList)}) {
+    const svr::SqlFilter f = ParseWhere(text, columns());
+    const QByteArray sql = (U("SELECT COUNT(*) FROM T M WHERE ") + f.sql).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    for (int i = 0; i < f.binds.size(); ++i) sqlite3_bind_int64(st, i + 1, f.binds[i].toLongLong());
+    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  EXPECT_THROW(ParseWhere(terms(997), columns()), svr::ServerError);
+}
