@@ -342,6 +342,7 @@ QByteArray FetchRecordsEncoded(Database& db, const Provider& p, const ro::TRODat
   bool anyWhere = false;
   QList<bool> given(p.params.size(), false);
   const QList<WhereColumn> whereColumns = p.WhereColumns();
+  WhereTally tally;  // the texts of one request share the grammar's limits
   for (const ro::TRODataParam& prm : params) {
     if (prm.Name.isEmpty()) {
       if (!p.whereText) providerError(QStringLiteral("資料集「%1」不接受條件文字").arg(p.name));
@@ -349,7 +350,7 @@ QByteArray FetchRecordsEncoded(Database& db, const Provider& p, const ro::TRODat
       anyWhere = true;
       const QString text = prm.AsString();
       if (text.isEmpty()) continue;  // an empty condition adds nothing
-      const SqlFilter f = ParseWhere(text, whereColumns);
+      const SqlFilter f = ParseWhere(text, whereColumns, &tally);
       conds << QLatin1Char('(') + f.sql + QLatin1Char(')');
       binds << f.binds;
       continue;
@@ -431,6 +432,12 @@ std::unique_ptr<LevelMap> mapLevel(const Provider& p, const QList<data::TFieldDe
   return m;
 }
 
+}  // namespace
+
+void CheckDeltaFields(const Provider& p, const QList<data::TFieldDef>& fields) { (void)mapLevel(p, fields); }
+
+namespace {
+
 struct Refusal {
   Refusal(int c, QString m) : code(c), message(std::move(m)) {}
   Refusal(int c, QString m, QList<QVariant> cur)
@@ -439,7 +446,13 @@ struct Refusal {
   QString message;
   bool hasCurrent = false;
   QList<QVariant> current;  // provider field order
+  bool reference = false;   // a reference to a row that is not there
 };
+
+// A written row outside the user's rows. A row of a scoped provider that refers to a missing
+// row gets the same answer as one that refers to another user's: the answer never tells
+// whether a key exists.
+Refusal outOfScope() { return Refusal{aeOutOfScope, QStringLiteral("這筆資料不屬於目前登入的使用者")}; }
 
 class Applier {
  public:
@@ -527,8 +540,11 @@ class Applier {
         case SQLITE_CONSTRAINT_PRIMARYKEY:
         case SQLITE_CONSTRAINT_UNIQUE:
           return Refusal{aeConstraint, QStringLiteral("資料重複: 已有相同鍵值的資料")};
-        case SQLITE_CONSTRAINT_FOREIGNKEY:
-          return Refusal{aeConstraint, QStringLiteral("資料仍被其他資料使用,或所參照的資料不存在")};
+        case SQLITE_CONSTRAINT_FOREIGNKEY: {
+          Refusal r{aeConstraint, QStringLiteral("資料仍被其他資料使用,或所參照的資料不存在")};
+          r.reference = true;
+          return r;
+        }
         case SQLITE_CONSTRAINT_NOTNULL:
           return Refusal{aeInvalidValue, QStringLiteral("必填的欄位沒有值")};
         case SQLITE_CONSTRAINT_CHECK:
@@ -676,13 +692,13 @@ class Applier {
                         marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
         st.bindAll(values);
         refusal = write(st);
+        if (refusal && refusal->reference && !parent && !p.scope.isEmpty()) refusal = outOfScope();
       }
       if (!refusal) {
         for (int f = 0; f < nf; ++f)
           if (p.fields[f].type == TFieldType::ftAutoInc && isKey(p.fields[f]))
             effective[f] = QVariant(qlonglong(sqlite3_last_insert_rowid(h_)));
-        if (!parent && !inScope(p, effective))
-          refusal = Refusal{aeOutOfScope, QStringLiteral("這筆資料不屬於目前登入的使用者")};
+        if (!parent && !inScope(p, effective)) refusal = outOfScope();
       }
       if (refusal) {
         undo();
@@ -775,9 +791,9 @@ class Applier {
                         keyConds.join(QStringLiteral(" AND ")));
         st.bindAll(values + keyBinds);
         refusal = write(st);
+        if (refusal && refusal->reference && !parent && !p.scope.isEmpty()) refusal = outOfScope();
       }
-      if (!refusal && !parent && !inScope(p, effective))
-        refusal = Refusal{aeOutOfScope, QStringLiteral("這筆資料不屬於目前登入的使用者")};
+      if (!refusal && !parent && !inScope(p, effective)) refusal = outOfScope();
       if (refusal) {
         undo();
         refuse(m, row, *refusal);
