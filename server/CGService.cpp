@@ -20,6 +20,7 @@ void requireClient(const CallContext& ctx) {
 void signIn(CallContext& ctx, const SessionUser& user) {
   requireClient(ctx);
   ctx.sessions.signIn(ctx.request.clientId, user);
+  ctx.info.user = user.userId;
   ctx.result(QStringLiteral("Result"), UserInfoValue(user));
 }
 

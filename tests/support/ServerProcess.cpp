@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <cstring>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 ServerProcess::ServerProcess(const QString& updatesDir, const QStringList& extraArgs)
     : updates_(updatesDir), proc_(std::make_unique<QProcess>()) {
@@ -35,4 +38,22 @@ ServerProcess::~ServerProcess() {
 
 QString ServerProcess::updatesDir() const {
   return updates_.isEmpty() ? QDir(data_.path()).filePath(QStringLiteral("updates")) : updates_;
+}
+
+namespace {
+// A "Vm...:" line of /proc/PID/status in MiB.
+double statusMiB(qint64 pid, const char* key) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) / 1024.0;
+  return 0;
+}
+}  // namespace
+
+double ServerProcess::residentMiB() const { return statusMiB(processId(), "VmRSS:"); }
+double ServerProcess::peakResidentMiB() const { return statusMiB(processId(), "VmHWM:"); }
+void ServerProcess::resetPeak() const {
+  std::ofstream f("/proc/" + std::to_string(processId()) + "/clear_refs");
+  f << "5";
 }

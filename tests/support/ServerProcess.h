@@ -22,6 +22,10 @@ class ServerProcess {
   QString updatesDir() const;
   bool running() const { return proc_->state() == QProcess::Running; }
   qint64 processId() const { return proc_->processId(); }
+  // The server's resident memory now and at its peak since start (or since resetPeak), in MiB.
+  double residentMiB() const;
+  double peakResidentMiB() const;
+  void resetPeak() const;
 
  private:
   QTemporaryDir data_;
