@@ -1,6 +1,8 @@
 // OrlimCln [ACCESS_TOKEN]
 // The declaration client. It runs once per desktop user, hands over to the updater when its
 // program file is out of date, signs the user in and shows the main window until it closes.
+// Exit status 0 when it ended normally (also when it brought the running copy forward or
+// handed over to the updater), 1 when it could not start, update or sign in.
 #include <QSocketNotifier>
 
 #include <memory>
@@ -72,7 +74,8 @@ int main(int argc, char** argv) {
     ProgramBlock(app);
   } catch (...) {
     ui::handleException(std::current_exception());
+    app.terminate(ui::kExitFailed);
   }
   DeleteTempFiles();
-  return 0;
+  return app.exitCode();
 }

@@ -101,11 +101,13 @@ void TEBookControler::FeedLine(int h) {
 
 void TEBookControler::LabelText(const QString& aCaption, int nWidth, TAlignment aAlignment,
                                 TTextLayout aTextLayout) {
+  FElementRows = 0;
   DoLabelText(aCaption, nWidth, aAlignment, aTextLayout);
   CheckLineEnd(nCellHeight);
 }
 
 void TEBookControler::Border(int nWidth, int nHeight, bool MoveTo) {
+  FElementRows = nHeight;
   const int h = RowsToPixels(nHeight);
   DoBorder(nWidth, h, MoveTo);
   if (MoveTo) CheckLineEnd(h);
@@ -115,48 +117,56 @@ void TEBookControler::BorderToEnd(int nHeight) { Border(nMaxWidth - X, nHeight, 
 
 void TEBookControler::BorderLabel(int nWidth, int nHeight, const QString& aCaption,
                                   bool aStretchMode) {
+  FElementRows = nHeight;
   const int h = RowsToPixels(nHeight);
   DoBorderLabel(nWidth, h, aCaption, aStretchMode);
   CheckLineEnd(h);
 }
 
 void TEBookControler::FullEditText(int nWidth, int nHeight) {
+  FElementRows = nHeight;
   const int h = RowsToPixels(nHeight);
   DoFullEditText(nWidth, h);
   CheckLineEnd(h);
 }
 
 void TEBookControler::EditText(int nWidth, int nHeight) {
+  FElementRows = nHeight;
   const int h = RowsToPixels(nHeight);
   DoEditText(nWidth, h);
   CheckLineEnd(h);
 }
 
 void TEBookControler::CheckBox(const QString& aCaption, int nHeight) {
+  FElementRows = nHeight;
   const int h = RowsToPixels(nHeight);
   DoCheckBox(aCaption, h);
   CheckLineEnd(h);
 }
 
 void TEBookControler::ComboBox(int nWidth, int nHeight, const QString& aValues) {
+  FElementRows = nHeight;
   const int h = RowsToPixels(nHeight);
   DoComboBox(nWidth, h, aValues);
   CheckLineEnd(h);
 }
 
 void TEBookControler::StringComboBox(int nWidth, int nHeight, const QString& st) {
+  FElementRows = nHeight;
   const int h = RowsToPixels(nHeight);
   DoStringComboBox(nWidth, h, st);
   CheckLineEnd(h);
 }
 
 void TEBookControler::Memo(int nWidth, int nHeight, bool aStretchMode) {
+  FElementRows = nHeight;
   const int h = RowsToPixels(nHeight);
   DoMemo(nWidth, h, aStretchMode);
   CheckLineEnd(h);
 }
 
 void TEBookControler::ButtonEdit(int nWidth, int nHeight) {
+  FElementRows = nHeight;
   const int h = RowsToPixels(nHeight);
   DoButtonEdit(nWidth, h);
   CheckLineEnd(h);

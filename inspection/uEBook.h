@@ -84,6 +84,9 @@ class TEBookControler {
   int Seq() const { return FSeq; }
   // The current left margin: every line feed returns X to it.
   int StartX() const { return FStartX; }
+  // The height in rows the element being made was called with, before it became pixels
+  // (0 for a caption without border). Valid inside the Do... operations.
+  int ElementRows() const { return FElementRows; }
 
   // Lays a page description out and frees it, also when the layout throws.
   void LoadEBook(std::unique_ptr<TEBook> aEBook);
@@ -102,6 +105,10 @@ class TEBookControler {
   void StringComboBox(int nWidth, int nHeight, const QString& st);
   void Memo(int nWidth, int nHeight, bool aStretchMode);
   void ButtonEdit(int nWidth, int nHeight);
+  // Gives the button editor made last the replacement-date action of the inspection pages:
+  // the editing controller on screen opens the date dialog from its button; any other
+  // controller shows the editor as it is and does nothing here.
+  virtual void AttachActionEdit() {}
 
   // A line of running text with fields and check boxes. Script: blanks are fields, "#" or
   // "□" bracket a check box caption. Script2: underscores are fields, "□" starts a check
@@ -185,6 +192,7 @@ class TEBookControler {
   QStringList FDataValue;
   bool FIsReport = false;
   int FSeq = 0;
+  int FElementRows = 0;
 };
 
 // Text helpers of the value lines. Memo values and combo item lists are comma text, read

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "inspection/uCCMActionEdit.h"
 #include "platform/ui/Align.h"
 #include "platform/ui/Fonts.h"
 
@@ -563,6 +564,8 @@ void TEBookEdtControler::ReadLoad(const QString& aText) {
     }
   }
 }
+
+void TEBookEdtControler::AttachActionEdit() { ConnectActionEdit(GetLastControll()); }
 
 QWidget* TEBookEdtControler::GetLastControll() const {
   TEBookScrollBox* box = EBookFrame() ? EBookFrame()->ScrollBox() : nullptr;

@@ -259,6 +259,9 @@ class TEBookEdtControler : public TEBookWidgetControler {
   QWidget* GetLastControll() const;
   // Change handler of every editor: writes the editor's value to its value line.
   void EditorChanged(QObject* Sender);
+  // The button of the button editor made last asks for a replacement date
+  // (uCCMActionEdit.h).
+  void AttachActionEdit() override;
 
  protected:
   void MakeControl(const TEBookElementCall& aCall) override;

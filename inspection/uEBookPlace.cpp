@@ -144,6 +144,7 @@ void TEBookPlacingControler::Place(TEBookElement aElement, bool aEditor, int nWi
   call.Y = Y;
   call.Width = nWidth;
   call.Height = nHeight;
+  call.Rows = ElementRows();
   call.Text = aText;
   call.Flag = aFlag;
   call.Alignment = aAlignment;

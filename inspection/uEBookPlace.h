@@ -118,6 +118,7 @@ struct TEBookElementCall {
   int Y = 0;
   int Width = 0;       // nWidth as handed down, in pixels (0 for a check box)
   int Height = 0;      // in pixels (0 for a caption without border)
+  int Rows = 0;        // the height in rows the element was called with
   QString Text;        // caption, or the item list of a combo as comma text
   bool Flag = false;   // MoveTo of a border; stretch mode of a bordered caption or a memo
   TAlignment Alignment = taLeftJustify;  // of a caption without border

@@ -5,9 +5,12 @@
 #include <QDateTime>
 
 TSQLTimeStamp LocalSQLTimeStamp(bool aWithMSec) {
-  const QDateTime now = QDateTime::currentDateTime();
-  const QDate d = now.date();
-  const QTime t = now.time();
+  return SQLTimeStampOf(QDateTime::currentDateTime(), aWithMSec);
+}
+
+TSQLTimeStamp SQLTimeStampOf(const QDateTime& aLocal, bool aWithMSec) {
+  const QDate d = aLocal.date();
+  const QTime t = aLocal.time();
   TSQLTimeStamp ts;
   ts.Year = static_cast<int16_t>(d.year());
   ts.Month = static_cast<uint16_t>(d.month());

@@ -2,11 +2,16 @@
 // Local clock and the "yyyy/mm/dd" date texts.
 #include "platform/text/DateTime.h"
 
+#include <QDateTime>
 #include <QString>
 
 // The local clock as an SQL time stamp; Fractions holds the milliseconds when aWithMSec,
 // else 0.
 TSQLTimeStamp LocalSQLTimeStamp(bool aWithMSec);
+
+// aLocal (a local date and time) as an SQL time stamp, with its milliseconds in Fractions
+// when aWithMSec, else 0. LocalSQLTimeStamp is this of the clock.
+TSQLTimeStamp SQLTimeStampOf(const QDateTime& aLocal, bool aWithMSec);
 
 // The local date and time to the second.
 TDateTime LocalNow();

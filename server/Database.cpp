@@ -1,6 +1,7 @@
 #include "server/Database.h"
 
-#include "server/Passwords.h"
+#include "server/Modules.h"
+#include "server/SqlValues.h"
 
 #include <QDir>
 
@@ -83,24 +84,47 @@ QString Statement::text(int c) const {
 
 qint64 Statement::integer(int c) const { return sqlite3_column_int64(st_, c); }
 
-Database::Database(const QString& dataDir) {
-  if (!QDir().mkpath(dataDir)) throw DbError("cannot create the data folder");
-  const QByteArray path = QDir(dataDir).filePath(QStringLiteral("orlim.db")).toUtf8();
-  if (sqlite3_open_v2(path.constData(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+sqlite3* Database::openConnection(const QString& path) {
+  sqlite3* db = nullptr;
+  const QByteArray p = path.toUtf8();
+  if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                       nullptr) != SQLITE_OK) {
-    const std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    throw DbError("cannot open the database " + p.toStdString() + ": " + msg);
+  }
+  auto run = [db](const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+      const std::string msg = err ? err : "unknown";
+      sqlite3_free(err);
+      sqlite3_close(db);
+      throw DbError("cannot set up the database: " + msg);
+    }
+  };
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  run("PRAGMA journal_mode=WAL");
+  run("PRAGMA foreign_keys=ON");
+  // Lists are read whole: keep the pages in memory instead of reading them again each time.
+  run("PRAGMA cache_size=-65536");
+  run("PRAGMA mmap_size=268435456");
+  RegisterSqlFunctions(db);
+  return db;
+}
+
+Database::Database(const QString& dataDir) : Database(dataDir, ServerSchema()) {}
+
+Database::Database(const QString& dataDir, const Schema& schema) {
+  if (!QDir().mkpath(dataDir)) throw DbError("cannot create the data folder " + dataDir.toStdString());
+  path_ = QDir(dataDir).filePath(QStringLiteral("orlim.db"));
+  db_ = openConnection(path_);
+  try {
+    MigrateSchema(*this, schema, path_);
+  } catch (...) {
     sqlite3_close(db_);
     db_ = nullptr;
-    throw DbError("cannot open the database: " + msg);
+    throw;
   }
-  sqlite3_busy_timeout(db_, 5000);
-  exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-  exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-  // Lists are read whole: keep the pages in memory instead of reading them again each time.
-  exec(QStringLiteral("PRAGMA cache_size=-65536"));
-  exec(QStringLiteral("PRAGMA mmap_size=268435456"));
-  createSchema();
 }
 
 Database::~Database() { sqlite3_close(db_); }
@@ -112,56 +136,6 @@ void Database::exec(const QString& sql) {
     sqlite3_free(err);
     throw DbError("SQL error: " + msg);
   }
-}
-
-namespace {
-// Users who may sign in. USERID is what the client sends to Login: the last four characters
-// of the holder's national ID followed by the holder's name (certificate and health-insurance
-// cards), or a card identifier; e-mail users sign in by EMAIL and password.
-constexpr const char* kSchema = R"SQL(
-CREATE TABLE IF NOT EXISTS USERS (
-  USERID   TEXT PRIMARY KEY,
-  USERNAME TEXT NOT NULL,
-  KIND     TEXT NOT NULL CHECK (KIND IN ('CDC','NHI','MAIL')),
-  EMAIL    TEXT UNIQUE,
-  PWHASH   TEXT
-);
-)SQL";
-
-struct SeedUser {
-  const char* id;
-  const char* name;
-  const char* kind;
-  const char* email;
-  const char* password;
-};
-
-// Demo users. The certificate-card user matches the demo card that the run script makes.
-const SeedUser kSeed[] = {
-    {"6789王大明", "王大明", "CDC", nullptr, nullptr},
-    {"4321陳美玲", "陳美玲", "NHI", nullptr, nullptr},
-    {"0002林志豪", "林志豪", "CDC", nullptr, nullptr},
-    {"MAIL0001", "張雅婷", "MAIL", "demo@orlim.example", "demo1234"},
-};
-}  // namespace
-
-void Database::createSchema() {
-  exec(QString::fromUtf8(kSchema));
-  Statement count(db_, QStringLiteral("SELECT COUNT(*) FROM USERS"));
-  count.step();
-  if (count.integer(0) > 0) return;
-  inTransaction(*this, [&] {
-    Statement ins(db_, QStringLiteral(
-                           "INSERT INTO USERS (USERID, USERNAME, KIND, EMAIL, PWHASH) VALUES (?,?,?,?,?)"));
-    for (const SeedUser& u : kSeed) {
-      ins.reset();
-      ins.bind(1, QString::fromUtf8(u.id)).bind(2, QString::fromUtf8(u.name))
-          .bind(3, QString::fromLatin1(u.kind))
-          .bind(4, u.email ? QVariant(QString::fromUtf8(u.email)) : QVariant())
-          .bind(5, u.password ? QVariant(HashPassword(QString::fromUtf8(u.password))) : QVariant());
-      ins.step();
-    }
-  });
 }
 
 }  // namespace svr

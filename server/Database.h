@@ -1,5 +1,11 @@
 #pragma once
-// The server's SQLite storage: one connection, used under one lock.
+// The server's SQLite storage: one file per data folder (DIR/orlim.db) in WAL mode, with
+// foreign keys enforced and a busy timeout, so that another process on the same file (the
+// admin command) waits for a writer instead of failing. Opening brings the file to the
+// server's schema (server/Schema.h). The server uses one connection, under one lock; every
+// connection is set up by openConnection, in one place.
+#include "server/Schema.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -42,10 +48,16 @@ class Statement {
   sqlite3_stmt* st_ = nullptr;
 };
 
+// How long a statement waits for another connection's write to end before it fails.
+constexpr int kBusyTimeoutMs = 10000;
+
 class Database {
  public:
-  // Opens (creating when missing) DIR/orlim.db, creates the schema and the seed data.
+  // Opens (creating when missing) DIR/orlim.db and brings it to the server's schema
+  // (ServerSchema(), server/Modules.h). Throws DbError or SchemaError.
   explicit Database(const QString& dataDir);
+  // The same with another schema (tests).
+  Database(const QString& dataDir, const Schema& schema);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -53,9 +65,13 @@ class Database {
   sqlite3* handle() { return db_; }
   std::mutex& lock() { return lock_; }
   void exec(const QString& sql);
+  const QString& path() const { return path_; }
 
  private:
-  void createSchema();
+  // A new connection to the file with the settings every connection needs: busy timeout,
+  // WAL, foreign keys, the SQL functions of server/SqlValues.h.
+  static sqlite3* openConnection(const QString& path);
+  QString path_;
   sqlite3* db_ = nullptr;
   std::mutex lock_;
 };

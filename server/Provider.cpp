@@ -97,7 +97,49 @@ QList<WhereColumn> Provider::WhereColumns() const {
   QList<WhereColumn> out;
   for (const ProviderField& f : fields)
     if (!f.column.isEmpty() && f.type != TFieldType::ftBlob) out.append({f.column, columnSql(f.column), f.type});
+  for (const auto& [column, type] : whereOnly) out.append({column, columnSql(column), type});
   return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Rules
+
+int RowChange::index(const QString& field) const {
+  const int i = indexOfField(provider, field);
+  if (i < 0) throw std::logic_error(("provider " + provider.name + " has no field " + field).toStdString());
+  return i;
+}
+
+QVariant RowChange::stored(const QString& field) const { return stored_[index(field)]; }
+
+QVariant RowChange::value(const QString& field) const { return values_[index(field)]; }
+
+bool RowChange::changes(const QString& field) const {
+  const int i = index(field);
+  return writes_.testBit(i) && !SamePacketValue(values_[i], stored_[i], provider.fields[i].type);
+}
+
+QStringList RowChange::changedFields() const {
+  QStringList out;
+  for (int i = 0; i < provider.fields.size(); ++i)
+    if (writes_.testBit(i) && !SamePacketValue(values_[i], stored_[i], provider.fields[i].type))
+      out << provider.fields[i].name;
+  return out;
+}
+
+void RowChange::set(const QString& field, const QVariant& value) {
+  const int i = index(field);
+  if (provider.fields[i].column.isEmpty())
+    throw std::logic_error(("field " + field + " of " + provider.name + " has no column").toStdString());
+  values_[i] = value;
+  writes_.setBit(i);
+}
+
+QVariant RowChange::parentStored(const QString& field) const {
+  if (!parentProvider_ || !parentStored_) return {};
+  const int i = indexOfField(*parentProvider_, field);
+  if (i < 0) throw std::logic_error(("provider " + parentProvider_->name + " has no field " + field).toStdString());
+  return (*parentStored_)[i];
 }
 
 void Provider::Validate(bool topLevel) const {
@@ -454,16 +496,24 @@ struct Refusal {
 // whether a key exists.
 Refusal outOfScope() { return Refusal{aeOutOfScope, QStringLiteral("這筆資料不屬於目前登入的使用者")}; }
 
+// The parent of a nested level: its provider, the detail, and its values as the apply leaves
+// them (links, restriction) and as they were stored before (rules; null for a new parent).
+struct ParentRef {
+  const Provider* provider = nullptr;
+  int detailIndex = -1;
+  const QList<QVariant>* values = nullptr;
+  const QList<QVariant>* before = nullptr;
+};
+
 class Applier {
  public:
   Applier(Database& db, const SessionUser& user, int maxErrors)
-      : h_(db.handle()), user_(user), maxErrors_(maxErrors) {}
+      : db_(db), h_(db.handle()), user_(user), maxErrors_(maxErrors) {}
 
-  void rows(const LevelMap& m, const std::vector<data::TDeltaRow>& rows, const QList<QVariant>* parent,
-            const Provider* parentProvider, int detailIndex) {
+  void rows(const LevelMap& m, const std::vector<data::TDeltaRow>& rows, const ParentRef& parent) {
     for (const data::TDeltaRow& row : rows) {
       if (stopped()) return;
-      one(m, row, parent, parentProvider, detailIndex);
+      one(m, row, parent);
     }
   }
 
@@ -473,28 +523,26 @@ class Applier {
 
  private:
   // The restriction that keeps a row to the user (top level) or to its parent (nested).
-  void restriction(const Provider& p, const QList<QVariant>* parent, const Provider* parentProvider,
-                   int detailIndex, QStringList& conds, QList<QVariant>& binds) const {
-    if (!parent) {
+  void restriction(const Provider& p, const ParentRef& parent, QStringList& conds, QList<QVariant>& binds) const {
+    if (!parent.values) {
       addScope(p, user_, conds, binds);
       return;
     }
-    for (const auto& [pf, df] : parentProvider->details[detailIndex].links) {
-      const int pi = indexOfField(*parentProvider, pf);
+    for (const auto& [pf, df] : parent.provider->details[parent.detailIndex].links) {
+      const int pi = indexOfField(*parent.provider, pf);
       const ProviderField& dfield = p.fields[indexOfField(p, df)];
       conds << columnSql(dfield.column) + QStringLiteral(" = ?");
-      const auto stored = PacketToStored((*parent)[pi], parentProvider->fields[pi].type);
+      const auto stored = PacketToStored((*parent.values)[pi], parent.provider->fields[pi].type);
       binds << (stored ? *stored : QVariant());
     }
   }
 
   // Link columns a nested row takes from its parent: provider field index -> value.
-  QHash<int, QVariant> linkValues(const Provider& p, const QList<QVariant>* parent,
-                                  const Provider* parentProvider, int detailIndex) const {
+  QHash<int, QVariant> linkValues(const Provider& p, const ParentRef& parent) const {
     QHash<int, QVariant> out;
-    if (!parent) return out;
-    for (const auto& [pf, df] : parentProvider->details[detailIndex].links)
-      out.insert(indexOfField(p, df), (*parent)[indexOfField(*parentProvider, pf)]);
+    if (!parent.values) return out;
+    for (const auto& [pf, df] : parent.provider->details[parent.detailIndex].links)
+      out.insert(indexOfField(p, df), (*parent.values)[indexOfField(*parent.provider, pf)]);
     return out;
   }
 
@@ -569,6 +617,12 @@ class Applier {
       if (f.type == TFieldType::ftWideString && v.toString().size() > f.size)
         return Refusal{aeInvalidValue, QStringLiteral("欄位「%1」超過 %2 個字").arg(f.name).arg(f.size)};
     }
+    if (f.maxBytes > 0 && !v.isNull()) {
+      const qint64 n = f.type == TFieldType::ftBlob ? v.toByteArray().size() : cp950::byteLength(v.toString());
+      if (n > f.maxBytes)
+        return Refusal{aeInvalidValue, QStringLiteral("欄位「%1」的內容有 %2 位元組,超過上限 %3 位元組")
+                                           .arg(f.name).arg(n).arg(f.maxBytes)};
+    }
     out = *s;
     return std::nullopt;
   }
@@ -628,8 +682,18 @@ class Applier {
     return locate(p, keysOf(p, values), conds, binds).has_value();
   }
 
-  void one(const LevelMap& m, const data::TDeltaRow& row, const QList<QVariant>* parent,
-           const Provider* parentProvider, int detailIndex) {
+  // Asks the provider's rules about the row; the first refusal wins.
+  std::optional<QString> askRules(const Provider& p, data::TUpdateKind kind, const QList<QVariant>& stored,
+                                  QList<QVariant>& values, QBitArray& writes, const ParentRef& parent) {
+    if (p.rules.isEmpty()) return std::nullopt;
+    RowChange change(kind, p, user_, db_, stored, values, writes, parent.provider,
+                     parent.before ? parent.before : parent.values, parent.values && !parent.before);
+    for (const RowRule& rule : p.rules)
+      if (auto refusal = rule(change)) return refusal;
+    return std::nullopt;
+  }
+
+  void one(const LevelMap& m, const data::TDeltaRow& row, const ParentRef& parent) {
     const Provider& p = *m.p;
     const int nf = int(p.fields.size());
     const bool hasNew = row.Kind != data::TUpdateKind::ukDelete;
@@ -639,78 +703,16 @@ class Applier {
         row.Details.size() > m.nested.size())
       throw ServerError{QStringLiteral("EROInvalidMessage"), QStringLiteral("變更資料的欄位數與定義不符")};
 
-    auto deltaOld = [&](int f) { return m.deltaOfField[f] >= 0 ? row.OldValues[m.deltaOfField[f]] : QVariant(); };
-    auto assigned = [&](int f) { return m.deltaOfField[f] >= 0 && row.Assigned.testBit(m.deltaOfField[f]); };
-    auto deltaNew = [&](int f) { return row.NewValues[m.deltaOfField[f]]; };
-
-    QStringList rConds;
-    QList<QVariant> rBinds;
-    restriction(p, parent, parentProvider, detailIndex, rConds, rBinds);
-    const QHash<int, QVariant> links = linkValues(p, parent, parentProvider, detailIndex);
-
     if (row.Kind == data::TUpdateKind::ukInsert) {
-      savepoint();
-      QStringList cols;
-      QList<QVariant> values;
-      QList<QVariant> effective(nf);
-      std::optional<Refusal> refusal;
-      for (int f = 0; f < nf && !refusal; ++f) {
-        const ProviderField& pf = p.fields[f];
-        QVariant v;
-        bool give = false;
-        if (links.contains(f)) {
-          v = links.value(f);
-          give = true;
-        } else if (!p.ownerColumn.isEmpty() && !pf.column.isEmpty() &&
-                   pf.column.compare(p.ownerColumn, Qt::CaseInsensitive) == 0) {
-          v = user_.userId;
-          give = true;
-        } else if (writable(p, f, links) && assigned(f)) {
-          v = deltaNew(f);
-          give = true;
-        } else if ((pf.flags & data::pfRequired) && pf.type != TFieldType::ftAutoInc && !pf.column.isEmpty()) {
-          refusal = Refusal{aeInvalidValue, QStringLiteral("欄位「%1」必須有值").arg(pf.name)};
-          break;
-        }
-        if (!give) continue;
-        QVariant stored;
-        refusal = storedFor(pf, v, stored);
-        if (refusal) break;
-        cols << quoteIdent(pf.column);
-        values << stored;
-        effective[f] = v;
-      }
-      if (!p.ownerColumn.isEmpty() && !cols.contains(quoteIdent(p.ownerColumn))) {
-        cols << quoteIdent(p.ownerColumn);
-        values << user_.userId;
-      }
-      if (!refusal) {
-        QStringList marks;
-        for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
-        Stmt& st = prepared(QStringLiteral("INSERT INTO ") + quoteIdent(p.table) + QStringLiteral(" (") +
-                        cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                        marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
-        st.bindAll(values);
-        refusal = write(st);
-        if (refusal && refusal->reference && !parent && !p.scope.isEmpty()) refusal = outOfScope();
-      }
-      if (!refusal) {
-        for (int f = 0; f < nf; ++f)
-          if (p.fields[f].type == TFieldType::ftAutoInc && isKey(p.fields[f]))
-            effective[f] = QVariant(qlonglong(sqlite3_last_insert_rowid(h_)));
-        if (!parent && !inScope(p, effective)) refusal = outOfScope();
-      }
-      if (refusal) {
-        undo();
-        refuse(m, row, *refusal);
-        return;
-      }
-      release();
-      nestedRows(m, row, effective);
+      insertRow(m, row, parent);
       return;
     }
 
     // modify or delete: find the row by its old key among the rows it may reach
+    auto deltaOld = [&](int f) { return m.deltaOfField[f] >= 0 ? row.OldValues[m.deltaOfField[f]] : QVariant(); };
+    QStringList rConds;
+    QList<QVariant> rBinds;
+    restriction(p, parent, rConds, rBinds);
     QList<QVariant> oldKeys;
     for (int f = 0; f < nf; ++f)
       if (isKey(p.fields[f])) oldKeys << deltaOld(f);
@@ -720,13 +722,16 @@ class Applier {
       return;
     }
 
-    QList<int> writes;
-    if (row.Kind == data::TUpdateKind::ukModify)
+    QBitArray writes(nf);
+    if (row.Kind == data::TUpdateKind::ukModify) {
+      const QHash<int, QVariant> links = linkValues(p, parent);
       for (int f = 0; f < nf; ++f)
-        if (writable(p, f, links) && assigned(f)) writes << f;
+        if (writable(p, f, links) && m.deltaOfField[f] >= 0 && row.Assigned.testBit(m.deltaOfField[f]))
+          writes.setBit(f);
+    }
 
     // compare what the client read with what is stored now
-    if (row.Kind == data::TUpdateKind::ukDelete || !writes.isEmpty()) {
+    if (row.Kind == data::TUpdateKind::ukDelete || writes.count(true) > 0) {
       QStringList changed;
       for (int f = 0; f < nf; ++f) {
         const ProviderField& pf = p.fields[f];
@@ -745,55 +750,151 @@ class Applier {
     QList<QVariant> keyBinds;
     for (int f = 0, k = 0; f < nf; ++f) {
       if (!isKey(p.fields[f])) continue;
+      // Keys were converted once already, by locate: a key that does not convert found no row.
       const QVariant& v = oldKeys[k++];
       if (v.isNull()) {
         keyConds << quoteIdent(p.fields[f].column) + QStringLiteral(" IS NULL");
       } else {
+        const auto stored = PacketToStored(v, p.fields[f].type);
+        Q_ASSERT(stored);
         keyConds << quoteIdent(p.fields[f].column) + QStringLiteral(" = ?");
-        keyBinds << *PacketToStored(v, p.fields[f].type);
+        keyBinds << *stored;
       }
     }
 
-    if (row.Kind == data::TUpdateKind::ukDelete) {
-      // nested rows first, under the row as it is stored
-      nestedRows(m, row, *current);
-      if (stopped()) return;
-      savepoint();
-      Stmt& st = prepared(QStringLiteral("DELETE FROM ") + quoteIdent(p.table) + QStringLiteral(" WHERE ") +
-                      keyConds.join(QStringLiteral(" AND ")));
-      st.bindAll(keyBinds);
-      if (auto refusal = write(st)) {
-        undo();
-        refuse(m, row, *refusal);
-        return;
+    if (row.Kind == data::TUpdateKind::ukDelete)
+      deleteRow(m, row, parent, *current, keyConds, keyBinds);
+    else
+      modifyRow(m, row, parent, *current, writes, keyConds, keyBinds);
+  }
+
+  void insertRow(const LevelMap& m, const data::TDeltaRow& row, const ParentRef& parent) {
+    const Provider& p = *m.p;
+    const int nf = int(p.fields.size());
+    const QHash<int, QVariant> links = linkValues(p, parent);
+    QList<QVariant> values(nf);
+    QBitArray writes(nf);
+    for (int f = 0; f < nf; ++f) {
+      const ProviderField& pf = p.fields[f];
+      if (links.contains(f)) {
+        values[f] = links.value(f);
+        writes.setBit(f);
+      } else if (!p.ownerColumn.isEmpty() && !pf.column.isEmpty() &&
+                 pf.column.compare(p.ownerColumn, Qt::CaseInsensitive) == 0) {
+        values[f] = user_.userId;
+        writes.setBit(f);
+      } else if (writable(p, f, links) && m.deltaOfField[f] >= 0 && row.Assigned.testBit(m.deltaOfField[f])) {
+        values[f] = row.NewValues[m.deltaOfField[f]];
+        writes.setBit(f);
       }
-      release();
+    }
+
+    savepoint();
+    std::optional<Refusal> refusal;
+    if (auto message = askRules(p, data::TUpdateKind::ukInsert, QList<QVariant>(nf), values, writes, parent))
+      refusal = Refusal{aeRefused, *message};
+    QStringList cols;
+    QList<QVariant> stored;
+    for (int f = 0; f < nf && !refusal; ++f) {
+      const ProviderField& pf = p.fields[f];
+      if (!writes.testBit(f)) {
+        if ((pf.flags & data::pfRequired) && pf.type != TFieldType::ftAutoInc && !pf.column.isEmpty())
+          refusal = Refusal{aeInvalidValue, QStringLiteral("欄位「%1」必須有值").arg(pf.name)};
+        continue;
+      }
+      QVariant v;
+      refusal = storedFor(pf, values[f], v);
+      cols << quoteIdent(pf.column);
+      stored << v;
+    }
+    if (!refusal && !p.ownerColumn.isEmpty() && !cols.contains(quoteIdent(p.ownerColumn))) {
+      cols << quoteIdent(p.ownerColumn);
+      stored << user_.userId;
+    }
+    if (!refusal) {
+      QStringList marks;
+      for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+      Stmt& st = prepared(QStringLiteral("INSERT INTO ") + quoteIdent(p.table) + QStringLiteral(" (") +
+                          cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                          marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
+      st.bindAll(stored);
+      refusal = write(st);
+      if (refusal && refusal->reference && !parent.values && !p.scope.isEmpty()) refusal = outOfScope();
+    }
+    if (!refusal) {
+      for (int f = 0; f < nf; ++f)
+        if (p.fields[f].type == TFieldType::ftAutoInc && isKey(p.fields[f]))
+          values[f] = QVariant(qlonglong(sqlite3_last_insert_rowid(h_)));
+      if (!parent.values && !inScope(p, values)) refusal = outOfScope();
+    }
+    if (refusal) {
+      undo();
+      refuse(m, row, *refusal);
       return;
     }
+    release();
+    nestedRows(m, row, values, nullptr);
+  }
 
-    QList<QVariant> effective = *current;
-    if (!writes.isEmpty()) {
+  void deleteRow(const LevelMap& m, const data::TDeltaRow& row, const ParentRef& parent,
+                 const QList<QVariant>& current, const QStringList& keyConds, const QList<QVariant>& keyBinds) {
+    const Provider& p = *m.p;
+    QList<QVariant> values = current;
+    QBitArray writes(int(p.fields.size()));
+    if (auto message = askRules(p, data::TUpdateKind::ukDelete, current, values, writes, parent)) {
+      refuse(m, row, Refusal{aeRefused, *message, current});
+      return;
+    }
+    // nested rows first, under the row as it is stored
+    nestedRows(m, row, current, &current);
+    if (stopped()) return;
+    savepoint();
+    Stmt& st = prepared(QStringLiteral("DELETE FROM ") + quoteIdent(p.table) + QStringLiteral(" WHERE ") +
+                        keyConds.join(QStringLiteral(" AND ")));
+    st.bindAll(keyBinds);
+    if (auto refusal = write(st)) {
+      undo();
+      refuse(m, row, *refusal);
+      return;
+    }
+    release();
+  }
+
+  void modifyRow(const LevelMap& m, const data::TDeltaRow& row, const ParentRef& parent,
+                 const QList<QVariant>& current, QBitArray& writes, const QStringList& keyConds,
+                 const QList<QVariant>& keyBinds) {
+    const Provider& p = *m.p;
+    QList<QVariant> values = current;
+    for (int f = 0; f < p.fields.size(); ++f)
+      if (writes.testBit(f)) values[f] = row.NewValues[m.deltaOfField[f]];
+    // A row that only carries changes of its nested rows asks no rule of its own.
+    if (writes.count(true) > 0) {
+      if (auto message = askRules(p, data::TUpdateKind::ukModify, current, values, writes, parent)) {
+        refuse(m, row, Refusal{aeRefused, *message, current});
+        return;
+      }
+    }
+    if (writes.count(true) > 0) {
       savepoint();
       QStringList sets;
-      QList<QVariant> values;
+      QList<QVariant> stored;
       std::optional<Refusal> refusal;
-      for (int f : writes) {
-        QVariant stored;
-        refusal = storedFor(p.fields[f], deltaNew(f), stored);
-        if (refusal) break;
+      for (int f = 0; f < p.fields.size() && !refusal; ++f) {
+        if (!writes.testBit(f)) continue;
+        QVariant v;
+        refusal = storedFor(p.fields[f], values[f], v);
         sets << quoteIdent(p.fields[f].column) + QStringLiteral(" = ?");
-        values << stored;
-        effective[f] = deltaNew(f);
+        stored << v;
       }
       if (!refusal) {
         Stmt& st = prepared(QStringLiteral("UPDATE ") + quoteIdent(p.table) + QStringLiteral(" SET ") +
-                        sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
-                        keyConds.join(QStringLiteral(" AND ")));
-        st.bindAll(values + keyBinds);
+                            sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
+                            keyConds.join(QStringLiteral(" AND ")));
+        st.bindAll(stored + keyBinds);
         refusal = write(st);
-        if (refusal && refusal->reference && !parent && !p.scope.isEmpty()) refusal = outOfScope();
+        if (refusal && refusal->reference && !parent.values && !p.scope.isEmpty()) refusal = outOfScope();
       }
-      if (!refusal && !parent && !inScope(p, effective)) refusal = outOfScope();
+      if (!refusal && !parent.values && !inScope(p, values)) refusal = outOfScope();
       if (refusal) {
         undo();
         refuse(m, row, *refusal);
@@ -801,16 +902,18 @@ class Applier {
       }
       release();
     }
-    nestedRows(m, row, effective);
+    nestedRows(m, row, values, &current);
   }
 
-  void nestedRows(const LevelMap& m, const data::TDeltaRow& row, const QList<QVariant>& effective) {
+  void nestedRows(const LevelMap& m, const data::TDeltaRow& row, const QList<QVariant>& values,
+                  const QList<QVariant>* before) {
     for (size_t k = 0; k < row.Details.size(); ++k) {
       if (stopped()) return;
-      rows(*m.nested[k], row.Details[k], &effective, m.p, m.detailOfNested[int(k)]);
+      rows(*m.nested[k], row.Details[k], ParentRef{m.p, m.detailOfNested[int(k)], &values, before});
     }
   }
 
+  Database& db_;
   sqlite3* h_;
   const SessionUser& user_;
   int maxErrors_;
@@ -828,7 +931,7 @@ data::TApplyResult ApplyDelta(Database& db, const Provider& p, const data::TDelt
   Applier a(db, user, maxErrors);
   db.exec(QStringLiteral("BEGIN IMMEDIATE"));
   try {
-    a.rows(*map, delta.Rows, nullptr, nullptr, -1);
+    a.rows(*map, delta.Rows, ParentRef{});
   } catch (...) {
     try { db.exec(QStringLiteral("ROLLBACK")); } catch (...) {}
     throw;

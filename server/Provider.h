@@ -15,20 +15,26 @@
 // deleted parent's nested rows go first. A modified or deleted row is located by its key
 // fields (old values) among the rows of the signed-in user (a nested row: among its parent's
 // rows), then every in-where field's old value is compared with the stored value; a row not
-// found, or changed since it was read, is refused, the latter with its current values. Only
-// in-update fields with a column are written; the owner column is always the signed-in user
-// and the link columns of a nested row always its parent's values. Each row runs in a
-// savepoint, so a refused row leaves nothing behind. With MaxErrors >= 0 and more refused
+// found, or changed since it was read, is refused, the latter with its current values. Then
+// the provider's rules see the row (RowChange) and may refuse it (with its current values) or
+// add values of the server's own. Only in-update fields with a column and the values the
+// rules set are written; the owner column is always the signed-in user and the link columns
+// of a nested row always its parent's values, also when the client sent none. Each row runs
+// in a savepoint, so a refused row leaves nothing behind. With MaxErrors >= 0 and more refused
 // rows than that, the whole transaction is rolled back and the result says so.
 #include "platform/data/DataPacket.h"
 #include "platform/remoting/RODataParam.h"
 #include "server/Sessions.h"
 #include "server/WhereParser.h"
 
+#include <QBitArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace svr {
 
@@ -46,6 +52,9 @@ struct ProviderField {
   QString column;
   // The expression in the SELECT; empty means M.column.
   QString expr;
+  // The largest value an apply may write, in bytes (blobs; code page 950 bytes for memos);
+  // 0: no limit beyond the message's.
+  qint64 maxBytes = 0;
 };
 
 // A named parameter: rows whose column equals the value.
@@ -56,6 +65,13 @@ struct ProviderParam {
 };
 
 struct Provider;
+class RowChange;
+
+// A rule of a provider, asked for every row an apply is about to insert, modify or delete
+// (after the row was located and found unchanged since it was read, before anything of it is
+// written). It returns a message to refuse the row, or nothing to let it pass; it may set
+// values of its own (RowChange::set), which are written with the row.
+using RowRule = std::function<std::optional<QString>(RowChange&)>;
 
 // A nested detail: the field of type ftDataSet in the parent's packet, the provider of its
 // rows, and the link: detail column = parent field, pair by pair.
@@ -83,6 +99,10 @@ struct Provider {
   QString scope;
   bool shared = false;    // rows of every user (reference lists): read-only
   bool readOnly = false;
+  // Columns of the table that a WHERE text may name besides the fields' columns.
+  QList<QPair<QString, data::TFieldType>> whereOnly;
+  // Asked in order; the first refusal refuses the row.
+  QList<RowRule> rules;
 
   // Declaration helpers; each returns the new item for further settings.
   ProviderField& field(const QString& name, data::TFieldType type, int size = 0,
@@ -102,6 +122,49 @@ struct Provider {
   void Validate(bool topLevel = true) const;
 };
 
+// One row of an apply as the provider's rules see it. Values are packet values (DataPacket.h)
+// in the provider's field order.
+class RowChange {
+ public:
+  RowChange(data::TUpdateKind kind, const Provider& provider, const SessionUser& user, Database& db,
+            const QList<QVariant>& stored, QList<QVariant>& values, QBitArray& writes,
+            const Provider* parentProvider, const QList<QVariant>* parentStored, bool parentInserted)
+      : kind(kind), provider(provider), user(user), db(db), stored_(stored), values_(values), writes_(writes),
+        parentProvider_(parentProvider), parentStored_(parentStored), parentInserted_(parentInserted) {}
+
+  const data::TUpdateKind kind;
+  const Provider& provider;
+  const SessionUser& user;
+  Database& db;  // locked, inside the apply's transaction
+
+  // The field's index; std::logic_error for a field the provider does not declare.
+  int index(const QString& field) const;
+  // The row as stored when the apply reached it (modify, delete); null for an insert.
+  QVariant stored(const QString& field) const;
+  // The value the row will hold: the stored value, or the one the apply writes.
+  QVariant value(const QString& field) const;
+  // True when the apply writes the field with a value that differs from the stored one.
+  bool changes(const QString& field) const;
+  // The fields the apply writes with values that differ from the stored ones.
+  QStringList changedFields() const;
+  // Writes the field with the row (a server's own value: any field with a column).
+  void set(const QString& field, const QVariant& value);
+
+  // A nested row's parent: its provider, and its values as stored before this apply changed
+  // it (for a parent inserted by the same apply: its new values). Null at the top level.
+  const Provider* parentProvider() const { return parentProvider_; }
+  QVariant parentStored(const QString& field) const;
+  bool parentInserted() const { return parentInserted_; }
+
+ private:
+  const QList<QVariant>& stored_;
+  QList<QVariant>& values_;
+  QBitArray& writes_;
+  const Provider* parentProvider_;
+  const QList<QVariant>* parentStored_;
+  bool parentInserted_;
+};
+
 // Error codes of refused rows.
 enum ApplyErrorCode {
   aeNotFound = 1,      // no such row of this user (deleted, or never this user's)
@@ -109,6 +172,7 @@ enum ApplyErrorCode {
   aeInvalidValue = 3,  // a value that does not suit its field, or a required field left empty
   aeConstraint = 4,    // the database refused: duplicate key, reference, check
   aeOutOfScope = 5,    // the written row would not belong to the signed-in user
+  aeRefused = 6,       // a rule of the provider refused it: current values sent when stored
 };
 
 // The provider's rows for the parameters. Throws ServerError for parameters it does not take

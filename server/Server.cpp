@@ -1,8 +1,8 @@
 #include "server/Server.h"
 
 #include "server/CGService.h"
+#include "server/Modules.h"
 #include "server/RequestLog.h"
-#include "server/SqlValues.h"
 #include "server/TestModule.h"
 #include "server/UpdateService.h"
 
@@ -25,7 +25,13 @@ Server::Server(ServerOptions options)
 
   RegisterCGService(declarations_, *db_);
   RegisterUpdateService(updates_, options_.updatesDir);
-  RegisterSqlFunctions(db_->handle());
+  for (const ServerPart& part : ServerParts()) {
+    if (part.start) {
+      std::lock_guard<std::mutex> g(db_->lock());
+      part.start(*db_);
+    }
+    if (part.serve) part.serve(declarations_, *db_);
+  }
   if (options_.testModules) RegisterTestModule(declarations_, *db_);
 
   http_ = std::make_unique<HttpServer>(options_.http, memory_, std::min(options_.requestMemory, memory_.limit()));

@@ -233,14 +233,22 @@ class Parser {
     return operand(col) + QLatin1Char(' ') + op + QStringLiteral(" ?");
   }
 
+  // "M." name, or a name of the whitelist alone (the postal module's village list writes
+  // its condition so).
   const WhereColumn& column() {
-    const Token& alias = peek();
-    if (alias.kind != Tok::Ident || alias.text.compare(QLatin1String("M"), Qt::CaseInsensitive) != 0 ||
-        peek(1).kind != Tok::Dot || peek(2).kind != Tok::Ident) {
-      if (alias.kind == Tok::Ident && peek(1).kind == Tok::Dot && peek(2).kind == Tok::Ident)
-        refuse(QStringLiteral("不允許的欄位「%1.%2」").arg(alias.text, peek(2).text));
+    const Token& first = peek();
+    if (first.kind != Tok::Ident) unexpected();
+    if (peek(1).kind != Tok::Dot) {
+      for (const WhereColumn& c : columns_)
+        if (c.name.compare(first.text, Qt::CaseInsensitive) == 0) {
+          next();
+          return c;
+        }
       unexpected();
     }
+    if (peek(2).kind != Tok::Ident) unexpected();
+    if (first.text.compare(QLatin1String("M"), Qt::CaseInsensitive) != 0)
+      refuse(QStringLiteral("不允許的欄位「%1.%2」").arg(first.text, peek(2).text));
     next();
     next();
     const Token& name = next();

@@ -10,7 +10,7 @@
 //              | column ( "=" | "<>" | ">=" | "<" ) literal
 //              | column [ "NOT" ] "IN" "(" literal { "," literal } ")"
 //              | column [ "NOT" ] "LIKE" string
-//   column    := "M" "." name          (a column of the whitelist)
+//   column    := [ "M" "." ] name      (a column of the whitelist)
 //   literal   := string | number       string: '...' with '' for a quote inside
 //
 // Keywords are read in any case; blanks, tabs and line breaks separate tokens. A literal is

@@ -1,8 +1,11 @@
 // OrlimMSvr --data DIR [--listen HOST:PORT] [--updates DIR] [limits] [--test-modules]
+// OrlimMSvr admin --data DIR FAMILY STEP ...   (the bureau's steps, server/Admin.h)
+#include "server/Admin.h"
 #include "server/Server.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <QTextStream>
 
 #include <csignal>
 #include <cstdio>
@@ -29,7 +32,8 @@ int usage() {
                "  --per-address   connections of one client address, default %d\n"
                "  --request-seconds  time for a whole request to arrive, default %d\n"
                "  --idle-seconds  time a kept-alive connection may wait for its next request, default %d\n"
-               "  --test-modules  also serve the data module ITestRM (tests and benchmarks only)\n",
+               "  --test-modules  also serve the data module ITestRM (tests and benchmarks only)\n"
+               "       OrlimMSvr admin --help   the bureau's steps on the cases\n",
                static_cast<long long>(d.memoryBudget >> 20), static_cast<long long>(d.requestMemory >> 20),
                d.http.workers, d.http.perAddress, d.http.requestSeconds, d.http.idleSeconds);
   return 2;
@@ -40,6 +44,11 @@ int usage() {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
+  if (args.size() > 1 && args[1] == QLatin1String("admin")) {
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return svr::RunAdmin(args.mid(2), svr::ServerAdminSteps(), out, err);
+  }
   svr::ServerOptions opt;
   QString listen = QStringLiteral("127.0.0.1:8099");
   for (int i = 1; i < args.size(); ++i) {

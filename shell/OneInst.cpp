@@ -33,7 +33,7 @@ QWidget* windowToRaise() {
 // Answers the requests of later copies for as long as the process lives.
 class InstanceServer : public QObject {
  public:
-  InstanceServer(const QString& title, QObject* parent) : QObject(parent), title_(title) {
+  InstanceServer(const QString& title, QObject* parent) : QObject(parent) {
     const QString path = InstanceSocketPath(title);
     // This process holds the lock: a socket left at that path belonged to a copy that died.
     QLocalServer::removeServer(path);
@@ -52,26 +52,22 @@ class InstanceServer : public QObject {
   void answer(QLocalSocket* s) {
     if (!s->canReadLine()) return;
     s->readAll();
-    const ui::Application* app = ui::Application::instance();
-    // Once the program carries its own title it no longer answers to the default one.
-    if (app && app->title() == title_) {
-      QString caption;
-      if (QWidget* w = windowToRaise()) {
-        if (w->isMinimized())
-          w->showNormal();
-        else
-          w->show();
-        w->raise();
-        w->activateWindow();
-        caption = w->windowTitle();
-      }
-      s->write("1 " + caption.toUtf8() + '\n');
-      s->flush();
+    // The copy answers for its whole life, also once it carries the system's title: a user
+    // who starts the program again wants the running one in front, whatever it is doing.
+    QString caption;
+    if (QWidget* w = windowToRaise()) {
+      // Out of the minimised state back to the one before it (a maximised window stays so).
+      if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+      w->show();
+      w->raise();
+      w->activateWindow();
+      caption = w->windowTitle();
     }
+    s->write("1 " + caption.toUtf8() + '\n');
+    s->flush();
     s->disconnectFromServer();
   }
 
-  QString title_;
   QLocalServer server_;
 };
 

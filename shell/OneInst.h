@@ -1,9 +1,9 @@
 #pragma once
 // One copy of the program per desktop user. The first copy holds a lock named after the
 // application's default title (the kernel drops it when the process ends, however it ends)
-// and answers a local socket of the same name: while its title is still the default title
-// (during the guard and the update check) it brings its window, or its modal dialog,
-// forward. A later copy asks the first one, waits a bounded time, and ends without a word.
+// and answers a local socket of the same name for as long as it runs: it brings its window,
+// or its modal dialog, forward. A later copy asks the first one, waits a bounded time, and
+// ends without a word.
 #include <QString>
 
 // True when this copy may continue (it now holds the lock for the rest of its life). False

@@ -218,6 +218,10 @@ bool CheckClientUpdate(const QString& aHttp) {
     return RunClientUpdate(aHttp);
   } catch (...) {
     ShowMessageMemo(UpdateFailureMessage());
+    if (ui::Application* app = ui::Application::instance()) {
+      app->setShowMainForm(false);
+      app->terminate(ui::kExitFailed);
+    }
     return false;
   }
 }

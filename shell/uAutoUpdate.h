@@ -82,8 +82,8 @@ widgets::ProgressBar* NewUpdateProgressBar(QWidget* window);
 // program's file name, and the application was asked to terminate. Raises when any step
 // fails, also when the updater cannot be started.
 bool RunClientUpdate(const QString& aHttp);
-// RunClientUpdate; when it raises, shows the four lines of UpdateFailureMessage and returns
-// false.
+// RunClientUpdate; when it raises, shows the four lines of UpdateFailureMessage, asks the
+// application to end with the failure status (ui::kExitFailed) and returns false.
 bool CheckClientUpdate(const QString& aHttp);
 // "系統無法執行,可能原因如下" and the three likely causes, one per line.
 QString UpdateFailureMessage();

@@ -140,14 +140,16 @@ void TMainForm::SignInAtStart() {
     FSigningIn = false;
     if (app) app->setShowMainForm(false);
     ui::showMessage(ui::exceptionMessage(std::current_exception()));
-    if (app) app->terminate();
+    if (app) app->terminate(ui::kExitFailed);
     return;
   }
   if (!app) return;
   if (signedIn)
     app->setShowMainForm(true);
-  else
-    app->terminate();
+  else if (!app->terminated())
+    app->terminate(ui::kExitFailed);
+  // else: the program was asked to end during the sign-in (a termination signal), which
+  // ended the sign-in's dialogs; that is no failure to sign in.
 }
 
 void TMainForm::BeforeDestruction() {
@@ -211,7 +213,7 @@ void TMainForm::ServerException(const ro::EROServerException& e, bool& RaiseExce
 
 void TMainForm::EndWithoutUser() {
   UserInfo.reset();
-  if (ui::Application* app = ui::Application::instance()) app->terminate();
+  if (ui::Application* app = ui::Application::instance()) app->terminate(ui::kExitFailed);
 }
 
 void TMainForm::dxBarButton1Click() {

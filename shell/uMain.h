@@ -69,7 +69,8 @@ class TMainForm : public ui::MdiFrame {
   void ChannelProgress(ro::TProgressType aType, ro::TProgressDirection aDirection, qint64 aTransferred,
                        qint64 aTotal);
   // A reply saying the client is not signed in: tells the user, signs in again and lets the
-  // request go once more when that worked. A failed or cancelled new sign-in ends the program.
+  // request go once more when that worked. A failed or cancelled new sign-in ends the program
+  // with the failure status.
   void ServerException(const ro::EROServerException& e, bool& RaiseException);
 
   // The menu commands.
@@ -79,12 +80,13 @@ class TMainForm : public ui::MdiFrame {
 
  protected:
   // Runs the sign-in of the construction: shown only after it succeeds; a failure, a
-  // cancel or an error (its text shown first) ends the program.
+  // cancel or an error (its text shown first) ends the program with the failure status
+  // (ui::kExitFailed).
   virtual void SignInAtStart();
   void showEvent(QShowEvent* event) override;
 
  private:
-  // Ends the program: nobody is signed in.
+  // Ends the program with the failure status: nobody is signed in.
   void EndWithoutUser();
 
   std::shared_ptr<CGLibrary::ICGService> CGService;

@@ -5,9 +5,12 @@
 #include <QAbstractEventDispatcher>
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QToolTip>
+#include <QTranslator>
 #include <QWidget>
 
 #include "platform/ui/Action.h"
@@ -39,6 +42,24 @@ QString hintOf(QWidget* w) {
   return QString();
 }
 
+// Qt's own texts (standard buttons, the file, print and colour dialogs) in Traditional
+// Chinese, from Qt's translation catalogues ("qt_zh_TW" gathers qtbase and the modules'). The
+// screens of the program are Chinese whatever the desktop's language, and so are these.
+bool installQtTranslation(QCoreApplication* app) {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  auto* translator = new QTranslator(app);
+  if (!translator->load(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
+                        QStringLiteral("qt"), QStringLiteral("_"), folder) ||
+      !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    qWarning("Qt's Traditional Chinese translations (qt_zh_TW.qm) are not in %s: Qt's own buttons and "
+             "dialogs read in English",
+             qPrintable(folder));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void prepareEnvironment() {
@@ -52,8 +73,8 @@ void prepareEnvironment() {
 Application::Application(int& argc, char** argv)
     : QApplication((prepareEnvironment(), argc), argv) {
   m_title = defaultTitle(applicationFilePath());
-  // Windows without a caption of their own show nothing else than the application title.
-  setApplicationDisplayName(m_title);
+  // No application display name: the platform would add it to every window's caption.
+  m_qtTranslated = installQtTranslation(this);
   if (QStyle* base = QStyleFactory::create(QStringLiteral("Windows"))) {
     auto* style = new ClassicStyle(base);
     setStyle(style);
@@ -73,8 +94,9 @@ Application* Application::instance() { return qobject_cast<Application*>(QCoreAp
 
 QString Application::defaultTitle(const QString& programPath) { return os::defaultTitle(programPath); }
 
-void Application::terminate() {
+void Application::terminate(int exitCode) {
   m_terminated = true;
+  if (m_exitCode == 0) m_exitCode = exitCode;
   quit();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The application object: screen fonts at 96 DPI, the classic look, the title, the
-// current hint (the hint of the control under the mouse), the hint style, the idle pass
-// that runs the actions' enable rules, and the default exception handler.
+// The application object: screen fonts at 96 DPI, the classic look, Qt's own texts in
+// Traditional Chinese, the title, the current hint (the hint of the control under the
+// mouse), the hint style, the idle pass that runs the actions' enable rules, the exit status
+// and the default exception handler.
 #include <QApplication>
 #include <QFont>
 #include <QString>
@@ -9,6 +10,9 @@
 #include <exception>
 
 namespace ui {
+
+// The exit status of a program that ended because it could not start, update or sign in.
+constexpr int kExitFailed = 1;
 
 struct HintStyle {
   int hideAfterMs = 10000;  // a hint disappears after this long
@@ -31,11 +35,10 @@ class Application : public QApplication {
   // The running application object, or null when the QApplication is not ours.
   static Application* instance();
 
+  // The application title: the caption of the message boxes and of the main window. Other
+  // windows carry their own caption only (the platform adds no application name to it).
   QString title() const { return m_title; }
-  void setTitle(const QString& title) {
-    m_title = title;
-    setApplicationDisplayName(title);
-  }
+  void setTitle(const QString& title) { m_title = title; }
   // The program file's name without folder, cut at its first ".", every letter after the
   // first in lower case, at most 259 characters.
   static QString defaultTitle(const QString& programPath);
@@ -44,7 +47,13 @@ class Application : public QApplication {
   void setShowMainForm(bool on) { m_showMainForm = on; }
 
   bool terminated() const { return m_terminated; }
-  void terminate();
+  // Asks the application to end. A non-zero exitCode says why the program could not do its
+  // work (kExitFailed); the first such code is kept and becomes the process's exit status.
+  void terminate(int exitCode = 0);
+  int exitCode() const { return m_exitCode; }
+
+  // Whether Qt's own Traditional Chinese texts (standard buttons, Qt's dialogs) were loaded.
+  bool qtTranslated() const { return m_qtTranslated; }
 
   // The hint of the control under the mouse (its tool tip), empty over none.
   QString hint() const { return m_hint; }
@@ -73,6 +82,8 @@ class Application : public QApplication {
   HintStyle m_hintStyle;
   bool m_showMainForm = true;
   bool m_terminated = false;
+  int m_exitCode = 0;
+  bool m_qtTranslated = false;
   bool m_idleDirty = true;
   bool m_inIdle = false;
 };

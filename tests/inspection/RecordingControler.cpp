@@ -102,6 +102,7 @@ void TEBookRecordingControler::MakeControl(const TEBookElementCall& aCall) {
   c.Y = aCall.Y;
   c.Width = aCall.Width;
   c.Height = aCall.Height;
+  c.Rows = aCall.Rows;
   c.Text = aCall.Text;
   c.Flag = aCall.Flag;
   c.Alignment = aCall.Alignment;

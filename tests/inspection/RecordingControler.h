@@ -38,6 +38,7 @@ struct TEBookCall {
   int Y = 0;
   int Width = 0;     // as handed down, in pixels
   int Height = 0;
+  int Rows = 0;      // the height in rows the element was called with
   QString Text;      // caption, or item list of a combo
   bool Flag = false; // MoveTo of a border, stretch mode of a bordered caption or memo
   TAlignment Alignment = taLeftJustify;  // of a caption without border

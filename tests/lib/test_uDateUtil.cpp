@@ -52,11 +52,28 @@ TEST(uDateUtil, LocalClock) {
   const int hourGap = (ts.Hour - utcNow.time().hour() + 24) % 24;
   EXPECT_TRUE(hourGap == 8 || hourGap == 7) << hourGap;  // 7 only at an hour's turn
 
-  bool sawMilliseconds = false;
-  for (int i = 0; i < 50 && !sawMilliseconds; ++i) {
-    const TSQLTimeStamp t = LocalSQLTimeStamp(true);
-    EXPECT_LT(t.Fractions, 1000u);
-    sawMilliseconds = t.Fractions != 0;
-  }
-  EXPECT_TRUE(sawMilliseconds);
+  // With milliseconds, the stamp lies between two readings of the clock to the millisecond.
+  const QDateTime justBefore = QDateTime::currentDateTime();
+  const TSQLTimeStamp precise = LocalSQLTimeStamp(true);
+  const QDateTime justAfter = QDateTime::currentDateTime();
+  const QDateTime preciseAt(QDate(precise.Year, precise.Month, precise.Day),
+                            QTime(precise.Hour, precise.Minute, precise.Second, int(precise.Fractions)),
+                            Qt::LocalTime);
+  EXPECT_LE(justBefore, preciseAt);
+  EXPECT_GE(justAfter, preciseAt);
+}
+
+TEST(uDateUtil, SQLTimeStampKeepsMillisecondsOnlyWhenAsked) {
+  const QDateTime t(QDate(2024, 2, 29), QTime(23, 5, 7, 42), Qt::LocalTime);
+  const TSQLTimeStamp with = SQLTimeStampOf(t, true);
+  EXPECT_EQ(with.Year, 2024);
+  EXPECT_EQ(with.Month, 2);
+  EXPECT_EQ(with.Day, 29);
+  EXPECT_EQ(with.Hour, 23);
+  EXPECT_EQ(with.Minute, 5);
+  EXPECT_EQ(with.Second, 7);
+  EXPECT_EQ(with.Fractions, 42u);
+  EXPECT_EQ(SQLTimeStampOf(t, false).Fractions, 0u);
+  EXPECT_EQ(SQLTimeStampOf(t.addMSecs(957), true).Fractions, 999u);
+  EXPECT_EQ(SQLTimeStampOf(t.addMSecs(958), true).Second, 8);
 }

@@ -195,13 +195,18 @@ TEST(FileUtil, ProgramsStartDirectlyWithTheirParameters) {
   const QString prog = dir.filePath(QStringLiteral("prog"));
   QFile f(prog);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '%1'\n").arg(out).toUtf8());
+  // The script writes its answer under another name and renames it when complete, so the
+  // answer appears whole or not at all.
+  f.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '%1.part'\n"
+                         "mv '%1.part' '%1'\n")
+              .arg(out)
+              .toUtf8());
   f.close();
   f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   // A parameter text is never given to a shell: ; and $ stay literal.
   ASSERT_TRUE(ShellRun(prog, QStringLiteral("http://h/RenovixISAPI.dll/bin \"Orlim Cln\" a;b $HOME")));
   QFile result(out);
-  for (int i = 0; i < 100 && !(result.exists() && result.size() > 0); ++i) QThread::msleep(20);
+  for (int i = 0; i < 500 && !result.exists(); ++i) QThread::msleep(20);
   ASSERT_TRUE(result.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(result.readAll()),
             QStringLiteral("[http://h/RenovixISAPI.dll/bin][Orlim Cln][a;b][$HOME]"));

@@ -124,8 +124,14 @@ TEST_F(Hostile, SlowIdleAndSurplusConnectionsNeverStopASignIn) {
   held[2]->send("y");
   // Each is closed once its deadline has passed, trickling or not.
   for (auto& c : held) EXPECT_TRUE(c->closedWithin(kSeconds * 1000 + 3000));
-  RawHttp again(server->port(), "127.0.0.2");
-  EXPECT_EQ(again.post(kPath, ro::EncodeMessage(call("CGService", "LogOut", {}))), 200) << "the address is free again";
+  // The address is free again once the server has cleaned the closed connections up.
+  int status = -1;
+  for (int i = 0; i < 20 && status != 200; ++i) {
+    if (i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    RawHttp again(server->port(), "127.0.0.2");
+    status = again.post(kPath, ro::EncodeMessage(call("CGService", "LogOut", {})), nullptr, 2000);
+  }
+  EXPECT_EQ(status, 200);
 }
 
 TEST_F(Hostile, EveryBadShapeIsRefusedWithinTheMemoryBudget) {

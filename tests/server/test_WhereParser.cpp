@@ -121,6 +121,8 @@ TEST(WhereParser, WritesBoundSqlForEachFormTheBuilderMakes) {
       {"M.KIND = -3", "M.KIND = ?", "-3"},
       {"\tM.KIND\r\n=\n3", "M.KIND = ?", "3"},
       {"((M.KIND = 1))", "((M.KIND = ?))", "1"},
+      // a column of the whitelist may stand without its alias
+      {"IBSTATUS = '已受理' AND m.KIND = 1", "M.IBSTATUS COLLATE CP950 = ? AND M.KIND = ?", "已受理|1"},
   };
   for (const Case& c : cases) {
     const svr::SqlFilter f = ParseWhere(U(c.text), columns());
@@ -203,7 +205,7 @@ TEST(WhereParser, RefusesEverythingElse) {
       {"M.IBSTATUS = (SELECT SECRET FROM T)", "「(」無法接受"},
       {"M.SECRET = 's1'", "不允許的欄位「M.SECRET」"},
       {"X.IBSTATUS = 'a'", "不允許的欄位「X.IBSTATUS」"},
-      {"IBSTATUS = 'a'", "「IBSTATUS」無法接受"},
+      {"SECRET = 'a'", "「SECRET」無法接受"},
       {"M.IBSTATUS = 'a' OR M.IBSTATUS = 'b'", "「OR」無法接受"},
       {"M.IBSTATUS = 'a' OR 1 = 1", "「OR」無法接受"},
       {"M.IBSTATUS = 'a' UNION SELECT SECRET FROM T", "「UNION」無法接受"},
@@ -245,21 +247,9 @@ TEST(WhereParser, RefusesEverythingElse) {
   }
 }
 
-TEST(WhereParser, Limits) {
-  QString deep = U("M.KIND = 1");
-  for (int i = 0; i < svr::kMaxWhereDepth; ++i) deep = U("(") + deep + U(")");
-  EXPECT_NO_THROW(ParseWhere(deep, columns()));
-  EXPECT_THROW(ParseWhere(U("(") + deep + U(")"), columns()), svr::ServerError);
-
-  QStringList items;
-  for (int i = 0; i < svr::kMaxWhereValues + 1; ++i) items << U("'%1'").arg(i);
-  EXPECT_THROW(ParseWhere(U("M.IBSTATUS IN (") + items.join(U(",")) + U(")"), columns()), svr::ServerError);
-  EXPECT_THROW(ParseWhere(U("M.IBSTATUS = '") + QString(svr::kMaxWhereLength, QLatin1Char('x')) + U("'"), columns()),
-               svr::ServerError);
-}
-
 namespace {
-// n predicates joined by AND; n values in one IN list; a text of exactly n characters.
+// n predicates joined by AND; n values in one IN list; n nested parentheses; a text of exactly
+// n characters.
 QString terms(int n) {
   QStringList t;
   for (int i = 0; i < n; ++i) t << U("M.KIND = %1").arg(i);
@@ -270,37 +260,46 @@ QString inList(int n) {
   for (int i = 0; i < n; ++i) v << QString::number(i);
   return U("M.KIND IN (") + v.join(U(",")) + U(")");
 }
-QString ofLength(int n) {
-  const QString head = U("M.IBSTATUS = '");
-  return head + QString(n - head.size() - 1, QLatin1Char('x')) + U("'");
+QString nested(int depth) {
+  QString t = U("M.KIND = 1");
+  for (int i = 0; i < depth; ++i) t = U("(") + t + U(")");
+  return t;
+}
+QString ofLength(int length) {
+  const QString head = U("M.IBSTATUS = '"), tail = U("'");
+  return head + QString(length - head.size() - tail.size(), QLatin1Char('x')) + tail;
 }
 }  // namespace
 
-TEST(WhereParser, EachLimitHoldsExactlyAndOnePastIsRefusedWithItsOwnMessage) {
-  const int half = svr::kMaxWhereList;
-  const struct {
-    const char* what;
+// Each limit exactly at its value is accepted, and one past it refused with its own message.
+TEST(WhereParser, LimitsHoldExactlyAtTheirValue) {
+  // The values of a request fill two lists of the longest kind.
+  const QString values = inList(svr::kMaxWhereList) + U(" AND ") + inList(svr::kMaxWhereValues - svr::kMaxWhereList);
+  struct Limit {
+    const char* name;
     QString atLimit, pastLimit;
     const char* says;
-  } cases[] = {
-      {"terms", terms(svr::kMaxWhereTerms), terms(svr::kMaxWhereTerms + 1), "條件的項目過多"},
+  } const limits[] = {
+      {"parentheses", nested(svr::kMaxWhereDepth), nested(svr::kMaxWhereDepth + 1), "括號層次過多"},
+      {"predicates", terms(svr::kMaxWhereTerms), terms(svr::kMaxWhereTerms + 1), "條件的項目過多"},
       {"one list", inList(svr::kMaxWhereList), inList(svr::kMaxWhereList + 1), "IN 清單的值過多"},
-      {"values", inList(half) + U(" AND ") + inList(svr::kMaxWhereValues - half),
-       inList(half) + U(" AND ") + inList(svr::kMaxWhereValues - half) + U(" AND M.KIND = 1"), "條件中的值過多"},
+      {"values", values, values + U(" AND M.KIND = 1"), "條件中的值過多"},
       {"length", ofLength(svr::kMaxWhereLength), ofLength(svr::kMaxWhereLength + 1), "條件文字過長"},
   };
-  for (const auto& c : cases) {
-    EXPECT_NO_THROW(ParseWhere(c.atLimit, columns())) << c.what;
+  for (const Limit& l : limits) {
+    SCOPED_TRACE(l.name);
+    EXPECT_NO_THROW(ParseWhere(l.atLimit, columns()));
     try {
-      ParseWhere(c.pastLimit, columns());
-      ADD_FAILURE() << "accepted one past the limit: " << c.what;
+      ParseWhere(l.pastLimit, columns());
+      ADD_FAILURE() << "one past the limit was accepted";
     } catch (const svr::ServerError& e) {
-      EXPECT_EQ(e.className, U("EWhereError")) << c.what;
-      EXPECT_TRUE(e.message.startsWith(U("查詢條件不正確: ") + U(c.says))) << e.message.toStdString();
+      EXPECT_EQ(e.className, U("EWhereError"));
+      EXPECT_TRUE(e.message.startsWith(U("查詢條件不正確: ") + U(l.says))) << e.message.toStdString();
     }
   }
+  ASSERT_EQ(ofLength(svr::kMaxWhereLength).size(), svr::kMaxWhereLength);
 
-  // The texts of one request share the limits: two halves pass, one more term does not.
+  // The texts of one request share the limits: two halves pass, one more predicate does not.
   svr::WhereTally tally;
   EXPECT_NO_THROW(ParseWhere(terms(svr::kMaxWhereTerms / 2), columns(), &tally));
   EXPECT_NO_THROW(ParseWhere(terms(svr::kMaxWhereTerms / 2), columns(), &tally));
@@ -313,7 +312,7 @@ TEST(WhereParser, TextsWithinTheLimitsRunInSQLite) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
   sqlite3_exec(db, "CREATE TABLE T (KIND INTEGER)", nullptr, nullptr, nullptr);
-  for (const QString& text : {terms(svr::kMaxWhereTerms), inList(svr::kMaxWhereList)}) {
+  for (const QString& text : {terms(svr::kMaxWhereTerms), inList(svr::kMaxWhereList), nested(svr::kMaxWhereDepth)}) {
     const svr::SqlFilter f = ParseWhere(text, columns());
     const QByteArray sql = (U("SELECT COUNT(*) FROM T M WHERE ") + f.sql).toUtf8();
     sqlite3_stmt* st = nullptr;

@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QTemporaryDir>
 
 #include "ShellFixture.h"
+#include "platform/os/InstanceLock.h"
 #include "shell/OneInst.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/StampVersion.h"
@@ -34,12 +37,16 @@ QString uniqueName(const char* prefix) {
   return QString::fromLatin1(prefix) + QString::number(QCoreApplication::applicationPid());
 }
 
-void stop(QProcess& p) {
+// Ends a copy the orderly way (SIGTERM). Its exit status still says whether it could start:
+// a copy showing the update check's failure could not (1); one waiting in the sign-in was
+// only stopped (0).
+void stop(QProcess& p, int exitCode) {
   p.terminate();
   ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_EQ(p.exitCode(), exitCode);
 }
+constexpr int kCouldNotStart = 1;
 
 // A second copy ends by itself, quickly and cleanly: anything it showed would wait for ever.
 void expectEndsSilently(QProcess& p) {
@@ -74,13 +81,44 @@ TEST(Program, ASecondCopyBringsTheFirstForwardWhileItIsInItsUpdateCheck) {
   ASSERT_TRUE(WaitFor([&] { return AskRunningInstance(other.title(), 2000).kind == TInstanceAnswer::Raised; },
                       30000));
   EXPECT_EQ(first->state(), QProcess::Running);
-  stop(*third);
-  stop(*first);
+  stop(*third, kCouldNotStart);
+  stop(*first, kCouldNotStart);
   // The lock went with the process: a new copy takes it.
   auto again = client.start(unreachable);
   EXPECT_TRUE(WaitFor([&] { return AskRunningInstance(client.title(), 2000).kind == TInstanceAnswer::Raised; },
                       30000));
-  stop(*again);
+  stop(*again, kCouldNotStart);
+}
+
+// The test stands in for the first copy: it holds the lock and listens where the first copy
+// listens. A second copy must ask it to come forward, then end without a word.
+TEST(Program, ASecondCopyAsksTheFirstToComeForward) {
+  InstalledClient client(uniqueName("OrlimAs"));
+  os::InstanceLock lock;
+  ASSERT_TRUE(lock.tryLock(client.title()));
+  QLocalServer first;
+  const QString path = InstanceSocketPath(client.title());
+  QLocalServer::removeServer(path);
+  ASSERT_TRUE(first.listen(path));
+  QByteArray asked;
+  QObject::connect(&first, &QLocalServer::newConnection, [&] {
+    while (QLocalSocket* s = first.nextPendingConnection()) {
+      QObject::connect(s, &QLocalSocket::readyRead, s, [&asked, s] {
+        asked += s->readAll();
+        if (!asked.contains('\n')) return;
+        s->write("1 請確認\n");
+        s->flush();
+        s->disconnectFromServer();
+      });
+    }
+  });
+
+  auto second = client.start(QStringLiteral("127.0.0.1:1"));
+  ASSERT_TRUE(WaitFor([&] { return second->state() == QProcess::NotRunning; }, 20000))
+      << "the second copy did not end";
+  EXPECT_EQ(asked, QByteArray("raise\n"));
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 0);
 }
 
 TEST(Program, WithoutALockThereIsNoStart) {
@@ -93,20 +131,27 @@ TEST(Program, WithoutALockThereIsNoStart) {
   expectEndsSilently(*p);
 }
 
-TEST(Program, OnceTitledTheFirstCopyIsNotAnsweredAndACurrentProgramStartsNoUpdater) {
+TEST(Program, OnceTitledTheFirstCopyStillComesForwardAndACurrentProgramStartsNoUpdater) {
   QTemporaryDir updates;
   ASSERT_TRUE(QFile::copy(updaterProgram(), updates.filePath(QStringLiteral("Renovix.exe"))));
   ServerProcess server(updates.path());
   InstalledClient client(uniqueName("OrlimTi"));
   auto first = client.start(QStringLiteral("127.0.0.1:%1").arg(server.port()));
-  // Past the update check the program carries its own title and waits in the sign-in.
-  ASSERT_TRUE(WaitFor([&] { return AskRunningInstance(client.title(), 2000).kind == TInstanceAnswer::Declined; },
-                      30000));
+  // Past the update check the program carries its own title and waits in the sign-in; asked
+  // under its default title, it brings the method choice forward.
+  TInstanceAnswer answer;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        answer = AskRunningInstance(client.title(), 2000);
+        return answer.kind == TInstanceAnswer::Raised && !answer.window.isEmpty();
+      },
+      30000));
+  EXPECT_EQ(answer.window, QStringLiteral("登錄方式選擇"));
   auto second = client.start(QStringLiteral("127.0.0.1:%1").arg(server.port()));
   expectEndsSilently(*second);
   EXPECT_EQ(first->state(), QProcess::Running);
   EXPECT_FALSE(QFile::exists(client.folder + QStringLiteral("Renovix.exe")));
-  stop(*first);
+  stop(*first, 0);
 }
 
 TEST(Program, AnOutdatedProgramHandsOverToTheUpdaterWhichReplacesItByteForByte) {

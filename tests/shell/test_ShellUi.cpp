@@ -10,7 +10,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
+#include <future>
 
 #include "lib/uLayOutGrid.h"
 #include "lib/uMDIBase.h"
@@ -385,7 +387,9 @@ TEST(Update, AFailedStartUpCheckListsTheFourLikelyCauses) {
   EXPECT_EQ(shown, QStringLiteral("系統無法執行,可能原因如下\n1.無法更新系統(請重試以管理者身份執行)\n"
                                   "2.無法連線網路(請檢查是否可上網)\n3.伺服器停機或維護"));
   EXPECT_TRUE(script.unexpected().isEmpty());
-  EXPECT_FALSE(ui::Application::instance()->terminated());
+  // The program ends, telling whoever started it that it could not start.
+  EXPECT_TRUE(ui::Application::instance()->terminated());
+  EXPECT_EQ(ui::Application::instance()->exitCode(), ui::kExitFailed);
 }
 
 namespace {
@@ -475,4 +479,26 @@ TEST(Update, DownloadsFollowTheAnnouncedSizeAndAdvancingPositions) {
 TEST(SingleInstance, NobodyAnswersForATitleThatNoCopyHolds) {
   EXPECT_EQ(AskRunningInstance(QStringLiteral("Orlimnobody%1").arg(QCoreApplication::applicationPid()), 500).kind,
             TInstanceAnswer::NoCopy);
+}
+
+TEST(SingleInstance, ARunningCopyComesForwardAsItWasBeforeItWasMinimised) {
+  // This process is the running copy: the guard takes its lock and answers; the later copy
+  // asks from a thread of its own, as another process would.
+  ui::Application* app = ui::Application::instance();
+  const QString title = QStringLiteral("Orlimfront%1").arg(QCoreApplication::applicationPid());
+  app->setTitle(title);
+  ASSERT_TRUE(CheckSingleInstance());
+  app->setTitle(QString::fromUtf8(kApplicationTitle));  // titled: it still answers
+  QWidget window;
+  window.setWindowTitle(QString::fromUtf8(kApplicationTitle));
+  window.showMaximized();
+  window.showMinimized();
+  ASSERT_TRUE(window.isMinimized());
+  auto asked = std::async(std::launch::async, [title] { return AskRunningInstance(title, 5000); });
+  while (asked.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) QApplication::processEvents();
+  const TInstanceAnswer answer = asked.get();
+  EXPECT_EQ(answer.kind, TInstanceAnswer::Raised);
+  EXPECT_EQ(answer.window, QString::fromUtf8(kApplicationTitle));
+  EXPECT_FALSE(window.isMinimized());
+  EXPECT_TRUE(window.isMaximized());
 }

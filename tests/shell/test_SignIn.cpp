@@ -151,6 +151,7 @@ TEST_F(SignIn, TheAccessTokenSignsInWithTheCardAloneAndLogsOutAtTheEnd) {
   EXPECT_EQ(form->StatusBar->InfoText(), QStringLiteral("使用者:王大明"));
   EXPECT_TRUE(ui::Application::instance()->showMainForm());
   EXPECT_FALSE(terminated());
+  EXPECT_EQ(ui::Application::instance()->exitCode(), 0);
   EXPECT_EQ(form->ROMessage->ClientID, tokenId());
   EXPECT_EQ(ProbeSession(server.declarationUrl(), tokenId()), SessionState::SignedIn);
   form.reset();
@@ -203,6 +204,7 @@ TEST_F(SignIn, ClosingTheMethodChoiceEndsSilently) {
   EXPECT_FALSE(form->UserInfo);
   EXPECT_FALSE(ui::Application::instance()->showMainForm());
   EXPECT_TRUE(terminated());
+  EXPECT_EQ(ui::Application::instance()->exitCode(), ui::kExitFailed);  // nobody signed in
 }
 
 TEST_F(SignIn, AnUnsupportedCardCountsAsNoCardUntilTheUserGivesUp) {
@@ -236,6 +238,7 @@ TEST_F(SignIn, ARefusedLogInShowsItsTextOnceAndEnds) {
   EXPECT_FALSE(form->UserInfo);
   EXPECT_FALSE(ui::Application::instance()->showMainForm());
   EXPECT_TRUE(terminated());
+  EXPECT_EQ(ui::Application::instance()->exitCode(), ui::kExitFailed);
 }
 
 TEST_F(SignIn, ARefusedMailSignInShowsTheMessageAndTheDialogAgainWithTheTextKept) {
@@ -384,8 +387,10 @@ TEST_F(SignIn, TheProgramFetchesMissingOrOlderMiddlewareOnlyWhenNeeded) {
       EXPECT_EQ(inode(hs), hsInode);
       EXPECT_EQ(inode(p11), p11Inode);
     }
-    // Titled: a later copy is not answered.
-    EXPECT_EQ(AskRunningInstance(client.title(), 3000).kind, TInstanceAnswer::Declined);
+    // Titled and signed in: a later copy still brings the main window forward.
+    const TInstanceAnswer answer = AskRunningInstance(client.title(), 3000);
+    EXPECT_EQ(answer.kind, TInstanceAnswer::Raised);
+    EXPECT_EQ(answer.window, QString::fromUtf8(kApplicationTitle));
     p->terminate();
     ASSERT_TRUE(p->waitForFinished(30000));
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);

@@ -121,6 +121,7 @@ TEST_F(SignInNHI, DecliningTheNameEndsWithoutAMessage) {
   EXPECT_TRUE(script.unexpected().isEmpty());
   EXPECT_FALSE(form->UserInfo);
   EXPECT_TRUE(terminated());
+  EXPECT_EQ(ui::Application::instance()->exitCode(), ui::kExitFailed);
 }
 
 TEST_F(SignInNHI, AnEmptyReaderShowsThatTheCardCannotBeReadAndEnds) {
@@ -135,4 +136,5 @@ TEST_F(SignInNHI, AnEmptyReaderShowsThatTheCardCannotBeReadAndEnds) {
   EXPECT_TRUE(script.unexpected().isEmpty());
   EXPECT_FALSE(form->UserInfo);
   EXPECT_TRUE(terminated());
+  EXPECT_EQ(ui::Application::instance()->exitCode(), ui::kExitFailed);
 }

@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ro;
 
@@ -267,4 +272,60 @@ TEST(MessageCodec, ARequestTakesItsMemoryFromItsShareAndTheSharedBudget) {
   EXPECT_EQ(budget.used(), 0);
   MemoryShare third(&budget, 32 << 20);
   EXPECT_NO_THROW(DecodeMessage(bytes, &third));
+}
+
+// A compressed message whose header declares `declared` body bytes and whose stored bytes
+// inflate to a few hundred bytes only.
+QByteArray messageDeclaring(uint32_t declared) {
+  QByteArray m = EncodeMessage(sample(600), 0);
+  EXPECT_EQ(flagsOf(m), 1);
+  for (int i = 0; i < 4; ++i) m[24 + i] = char((declared >> (8 * i)) & 0xFF);
+  return m;
+}
+
+// Decodes `bytes` in a child process whose address space may grow by `budget` bytes only.
+// The child's exit code: 0 refused as an invalid message, 1 accepted, 2 out of memory, 3 any
+// other failure.
+int decodeWithinBudget(const QByteArray& bytes, uint64_t budget) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    const rlimit lim{rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + budget, RLIM_INFINITY};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &lim) != 0) _exit(4);
+    int code = 3;
+    try {
+      DecodeMessage(bytes);
+      code = 1;
+    } catch (const EROInvalidMessage&) {
+      code = 0;
+    } catch (const std::bad_alloc&) {
+      code = 2;
+    } catch (...) {
+    }
+    _exit(code);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// The declared body size is checked against the limit before any memory is taken for it: a
+// message declaring 4 GiB is refused within a budget far below that; one declaring exactly
+// the limit is let through to inflating (and refused there, as it inflates to less).
+TEST(MessageCodec, TheDeclaredBodySizeIsCappedBeforeMemoryIsTaken) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than any budget";
+#else
+  const uint64_t budget = uint64_t(kMaxBodySize) + 64u * 1024u * 1024u;
+  EXPECT_EQ(decodeWithinBudget(messageDeclaring(0xFFFFFFFFu), budget), 0);
+  EXPECT_EQ(decodeWithinBudget(messageDeclaring(kMaxBodySize + 1), budget), 0);
+  EXPECT_EQ(decodeWithinBudget(messageDeclaring(kMaxBodySize), budget), 0);
+  // The same limit in its own process, where nothing but the check stands in the way: the
+  // message declaring one byte past the limit must not reach the allocation at all.
+  EXPECT_EQ(decodeWithinBudget(messageDeclaring(kMaxBodySize + 1), 64u * 1024u * 1024u), 0);
+#endif
 }

@@ -1,10 +1,15 @@
 // The application object, the modal seam, actions, dialogs, placement by side and bars.
 #include <gtest/gtest.h>
 
+#include <QColorDialog>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <stdexcept>
@@ -35,6 +40,42 @@ TEST(ApplicationObject, DefaultTitle) {
   EXPECT_EQ(ui::Application::defaultTitle("C:/x/ORLIMCLN.EXE"), "Orlimcln");
   EXPECT_EQ(ui::Application::defaultTitle("a.b.c"), "a");
   EXPECT_EQ(ui::Application::defaultTitle(QString(300, 'X')).size(), 259);
+}
+
+TEST(ApplicationObject, QtsOwnButtonsAndDialogsReadInTraditionalChinese) {
+  ASSERT_TRUE(ui::Application::instance()->qtTranslated());
+  QMessageBox box;
+  box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
+  const struct {
+    QMessageBox::StandardButton button;
+    const char* english;
+  } buttons[] = {{QMessageBox::Ok, "OK"}, {QMessageBox::Cancel, "Cancel"}, {QMessageBox::Yes, "Yes"},
+                 {QMessageBox::No, "No"}};
+  for (const auto& b : buttons) {
+    const QString text = box.button(b.button)->text().remove(QLatin1Char('&'));
+    EXPECT_NE(text, QLatin1String(b.english));
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\p{Han}")))) << b.english << " reads " << text.toStdString();
+  }
+  EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QStringLiteral("確定"));
+  // Qt's own dialogs: the file dialog's labels and the colour dialog's title.
+  QFileDialog files(nullptr, QString(), QString(), QString());
+  files.setOption(QFileDialog::DontUseNativeDialog);
+  EXPECT_TRUE(files.labelText(QFileDialog::LookIn).contains(QRegularExpression(QStringLiteral("\\p{Han}"))))
+      << files.labelText(QFileDialog::LookIn).toStdString();
+  QColorDialog colours;
+  colours.setOption(QColorDialog::DontUseNativeDialog);
+  EXPECT_TRUE(colours.windowTitle().contains(QRegularExpression(QStringLiteral("\\p{Han}"))))
+      << colours.windowTitle().toStdString();
+}
+
+TEST(ApplicationObject, WindowsCarryOnlyTheirOwnCaption) {
+  // The platform appends the application display name, when one is set, to every caption.
+  ui::Application* app = ui::Application::instance();
+  const QString before = app->title();
+  app->setTitle(QStringLiteral("澄岳市防火管理及其他自主申報系統"));
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+  app->setTitle(before);
 }
 
 TEST(ModalSeam, ScriptsAnswerInTurnAndRecordTheUnexpected) {

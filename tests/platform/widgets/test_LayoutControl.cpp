@@ -201,3 +201,54 @@ TEST_F(Fixture, HiddenGroupTakesNoRoomAndHidesItsControls) {
   lc.ensureLayout();
   EXPECT_FALSE(inside->control()->isHidden());
 }
+
+// Two client items of one row share what the row leaves them: the free length split in two
+// halves (the second takes the odd pixel) when there is room, the room in proportion to
+// their natural widths when there is not. Either way they end exactly at the row's far edge.
+TEST_F(Fixture, ClientItemsShareTheRowToTheLastPixel) {
+  struct Row {
+    const char* name;
+    int widthA, widthB;  // control widths: naturals are these plus the control offsets
+    int freeLength;      // the row's length minus what the items need
+  };
+  const Row rows[] = {
+      {"exact fit", 50, 50, 0},
+      {"even room to spare", 50, 70, 10},
+      {"odd room to spare: the odd pixel goes to the second", 50, 70, 11},
+      {"one pixel to spare", 40, 40, 1},
+      {"one pixel short", 60, 60, -1},
+      {"too little room, equal items get equal halves", 80, 80, -30},
+      {"too little room, odd remainder", 80, 80, -31},
+      {"too little room, shared in proportion", 60, 120, -60},
+  };
+  LayoutGroup* root = lc.root();
+  root->setDirection(LayoutDirection::Horizontal);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    while (root->count() > 0) delete root->child(0);
+    LayoutItem* a = item(root, AlignV::Top, AlignH::Client, r.widthA);
+    LayoutItem* b = item(root, AlignV::Top, AlignH::Client, r.widthB);
+    const int natA = r.widthA + 2 * L.controlOffsetHorz;
+    const int natB = r.widthB + 2 * L.controlOffsetHorz;
+    const int rowLength = natA + natB + L.itemOffset + r.freeLength;
+    lc.resize(rowLength + 2 * L.rootItemsAreaOffsetHorz, 100);
+    lc.ensureLayout();
+
+    int spanA, spanB;
+    if (r.freeLength >= 0) {
+      spanA = natA + r.freeLength / 2;
+      spanB = natB + r.freeLength - r.freeLength / 2;
+    } else {
+      const int room = natA + natB + r.freeLength;
+      spanA = room * natA / (natA + natB);
+      spanB = room - spanA;
+    }
+    EXPECT_EQ(a->bounds().left(), L.rootItemsAreaOffsetHorz);
+    EXPECT_EQ(a->bounds().width(), spanA);
+    EXPECT_EQ(b->bounds().left(), a->bounds().right() + 1 + L.itemOffset);
+    EXPECT_EQ(b->bounds().width(), spanB);
+    EXPECT_EQ(b->bounds().right() + 1, lc.width() - L.rootItemsAreaOffsetHorz);
+    EXPECT_EQ(ctl(a).width(), spanA - 2 * L.controlOffsetHorz);
+    EXPECT_EQ(ctl(b).width(), spanB - 2 * L.controlOffsetHorz);
+  }
+}

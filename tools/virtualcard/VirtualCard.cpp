@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include <QElapsedTimer>
 #include <QString>
 
@@ -38,6 +40,11 @@ bool VirtualCard::insert() {
   }
   thread_ = std::thread([this] { serve(); });
   return true;
+}
+
+bool VirtualCard::waitUntilServed(int timeoutMs) {
+  std::unique_lock<std::mutex> guard(lock_);
+  return servedChanged_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [this] { return served_; });
 }
 
 QList<QByteArray> VirtualCard::commands() const {
@@ -76,6 +83,11 @@ void VirtualCard::serve() {
     size_t length = (size_t(header[0]) << 8) | header[1];
     QByteArray payload(static_cast<qsizetype>(length), '\0');
     if (length && !readExactly(payload.data(), length)) return;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      served_ = true;
+    }
+    servedChanged_.notify_all();
     if (length == 1) {
       if (payload.at(0) == 4 && !send(atr_)) return;  // power off, on and reset need no answer
       continue;

@@ -1,0 +1,132 @@
+#include "server/Admin.h"
+
+#include "server/Database.h"
+#include "server/Modules.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace svr {
+
+AdminArgs::AdminArgs(const QStringList& args, const QStringList& allowed) {
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (!a.startsWith(QLatin1String("--"))) {
+      positional_ << a;
+      continue;
+    }
+    const QString name = a.mid(2);
+    if (!allowed.contains(name)) throw AdminError(QStringLiteral("這個步驟沒有選項 %1").arg(a));
+    if (i + 1 >= args.size()) throw AdminError(QStringLiteral("選項 %1 缺少值").arg(a));
+    options_.insert(name, args[++i]);
+  }
+}
+
+QString AdminArgs::at(int i, const QString& what) const {
+  if (i >= positional_.size()) throw AdminError(QStringLiteral("缺少") + what);
+  return positional_[i];
+}
+
+QString AdminArgs::option(const QString& name, const QString& fallback) const {
+  return options_.value(name, fallback);
+}
+
+void AdminSteps::add(AdminStep step) {
+  if (find(step.family, step.name))
+    throw std::logic_error("admin step declared twice: " + (step.family + QLatin1Char(' ') + step.name).toStdString());
+  steps_.append(std::move(step));
+}
+
+const AdminStep* AdminSteps::find(const QString& family, const QString& name) const {
+  for (const AdminStep& s : steps_)
+    if (s.family == family && s.name == name) return &s;
+  return nullptr;
+}
+
+AdminSteps ServerAdminSteps() {
+  AdminSteps steps;
+  for (const ServerPart& p : ServerParts())
+    if (p.admin) p.admin(steps);
+  return steps;
+}
+
+namespace {
+
+void printHelp(const AdminSteps& steps, QTextStream& out) {
+  out << "usage: OrlimMSvr admin --data DIR FAMILY STEP [ARGUMENTS] [--OPTION VALUE ...]\n"
+         "  --data  the server's data folder (DIR/orlim.db); the server may be running\n"
+         "A step that does not fit the case's status is refused and changes nothing.\n"
+         "Case keys may be given in full or by their first characters (at least 4).\n\n"
+         "steps:\n";
+  QString family;
+  for (const AdminStep& s : steps.all()) {
+    if (s.family != family) {
+      family = s.family;
+      out << "\n";
+    }
+    QString head = QStringLiteral("  %1 %2").arg(s.family, s.name);
+    if (!s.usage.isEmpty()) head += QLatin1Char(' ') + s.usage;
+    out << head << "\n      " << s.help << "\n";
+  }
+  out.flush();
+}
+
+}  // namespace
+
+int RunAdmin(const QStringList& args, const AdminSteps& steps, QTextStream& out, QTextStream& err) {
+  QString dataDir;
+  QStringList rest;
+  for (int i = 0; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--help") || args[i] == QLatin1String("-h")) {
+      printHelp(steps, out);
+      return 0;
+    }
+    if (args[i] == QLatin1String("--data") && rest.isEmpty()) {
+      if (i + 1 >= args.size()) break;
+      dataDir = args[++i];
+      continue;
+    }
+    rest << args[i];
+  }
+  if (dataDir.isEmpty() || rest.size() < 2) {
+    printHelp(steps, err);
+    return 2;
+  }
+  const AdminStep* step = steps.find(rest[0], rest[1]);
+  if (!step) {
+    err << "OrlimMSvr admin: no step \"" << rest[0] << ' ' << rest[1] << "\" (see OrlimMSvr admin --help)\n";
+    err.flush();
+    return 2;
+  }
+  if (!QFileInfo::exists(QDir(dataDir).filePath(QStringLiteral("orlim.db")))) {
+    err << "OrlimMSvr admin: " << dataDir << " holds no database (orlim.db)\n";
+    err.flush();
+    return 2;
+  }
+  try {
+    const AdminArgs a(rest.mid(2), step->options);
+    Database db(dataDir);
+    QString report;
+    QTextStream buffer(&report);
+    {
+      std::lock_guard<std::mutex> g(db.lock());
+      inTransaction(db, [&] { step->run(db, a, buffer); });
+    }
+    buffer.flush();
+    out << report;
+    out.flush();
+    return 0;
+  } catch (const AdminError& e) {
+    err << e.message() << "\n";
+    err.flush();
+    return 1;
+  } catch (const std::exception& e) {
+    err << "OrlimMSvr admin: " << QString::fromUtf8(e.what()) << "\n";
+    err.flush();
+    return 1;
+  }
+}
+
+}  // namespace svr

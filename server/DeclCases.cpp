@@ -1,0 +1,262 @@
+#include "server/DeclCases.h"
+
+#include "server/DataModule.h"
+#include "server/Database.h"
+#include "server/ReferenceTables.h"
+
+namespace svr {
+
+using data::TFieldType;
+using data::TUpdateKind;
+
+namespace {
+
+constexpr uint16_t kDefault = data::pfInUpdate | data::pfInWhere;
+// Written only by the bureau's steps: compared when a row is located, never written by a user.
+constexpr uint16_t kServerOnly = data::pfInWhere;
+
+QString text(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+// A field read from elsewhere: never written, located or filtered on.
+ProviderField& computed(Provider& p, const QString& name, TFieldType type, int size, const QString& expr) {
+  ProviderField& f = p.field(name, type, size, 0);
+  f.column.clear();
+  f.expr = expr;
+  return f;
+}
+
+ProviderField& decimal(Provider& p, const QString& name, int digits, uint16_t flags = kDefault) {
+  ProviderField& f = p.field(name, TFieldType::ftFMTBcd, 0, flags);
+  f.precision = digits;
+  return f;
+}
+
+ProviderField& stamp(Provider& p, const QString& name, uint16_t flags = kDefault) {
+  return p.field(name, TFieldType::ftSQLTimeStamp, 0, flags);
+}
+
+// The fields the list and the case share, up to the case's name, address and holder.
+void caseHead(const DeclFamily& f, Provider& p) {
+  p.key(f.key(), TFieldType::ftString, 38);
+  p.field(f.status(), TFieldType::ftString, 6);
+  decimal(p, f.n("MKIND"), f.kindDigits);
+  stamp(p, f.n("ADATE"));
+  p.field(f.n("MNAME"), TFieldType::ftString, 60);
+  p.field(f.n("MADDR"), TFieldType::ftString, 60);
+  p.field(f.n("MMAN"), TFieldType::ftString, 8);
+}
+
+// The return reason is the bureau's text: a user may only clear it, as submitting does.
+RowRule resultRule(const QString& field) {
+  return [field](RowChange& c) -> std::optional<QString> {
+    if (c.kind == TUpdateKind::ukDelete || !c.changes(field) || text(c.value(field)).isEmpty()) return std::nullopt;
+    return QStringLiteral("退件理由由消防局填寫,申請人只能清除");
+  };
+}
+
+// A squad chosen without its name gets the name from the squad list.
+RowRule squadNameRule() {
+  return [](RowChange& c) -> std::optional<QString> {
+    if (c.kind == TUpdateKind::ukDelete || !c.changes(QStringLiteral("S203")) ||
+        c.changes(QStringLiteral("S203NAME")))
+      return std::nullopt;
+    const QString squad = text(c.value(QStringLiteral("S203")));
+    c.set(QStringLiteral("S203NAME"), squad.isEmpty() ? QVariant() : SquadName(c.db, squad));
+    return std::nullopt;
+  };
+}
+
+// The status of the case whose attachment names this blob, when there is one.
+std::optional<QString> statusOfBlobCase(const DeclFamily& f, Database& db, const QVariant& attachment) {
+  Statement st(db.handle(), QStringLiteral("SELECT C.%1 FROM %2 A JOIN %3 C ON C.%4 = A.%4 WHERE A.%5 = ?")
+                                .arg(f.status(), f.n("MATTS"), f.caseTable(), f.key(), f.n("MATTSGUID")));
+  st.bind(1, attachment);
+  if (!st.step()) return std::nullopt;
+  return st.text(0);
+}
+
+// A blob belongs to its attachment's case: it changes only while the case may change.
+RowRule blobRule(const DeclFamily& f, const StatusGuard& guard) {
+  return [f, guard](RowChange& c) -> std::optional<QString> {
+    const auto status = statusOfBlobCase(f, c.db, c.value(f.n("MATTSGUID")));
+    if (!status || guard.editable.contains(*status)) return std::nullopt;
+    return guard.Refusal(*status, c.kind == TUpdateKind::ukDelete ? QStringLiteral("刪除附件")
+                                                                    : QStringLiteral("修改附件"));
+  };
+}
+
+// An attachment row names a blob of its own user, or one still to come.
+RowRule attachmentBlobRule(const DeclFamily& f) {
+  return [f](RowChange& c) -> std::optional<QString> {
+    if (c.kind != TUpdateKind::ukInsert) return std::nullopt;
+    Statement st(c.db.handle(), QStringLiteral("SELECT CGUSERID FROM %1 WHERE %2 = ?").arg(f.n("MFILES"), f.n("MATTSGUID")));
+    st.bind(1, c.value(f.n("MATTSGUID")));
+    if (!st.step() || st.text(0) == c.user.userId) return std::nullopt;
+    return QStringLiteral("附件檔案不屬於目前登入的使用者");
+  };
+}
+
+QString blobSizeExpr(const DeclFamily& f) {
+  QString e = QStringLiteral("(SELECT length(F.%1) FROM %2 F WHERE F.%3 = M.%3)")
+                  .arg(f.n("MFILE"), f.n("MFILES"), f.n("MATTSGUID"));
+  if (f.archivedFiles)
+    e = QStringLiteral("COALESCE(%1, (SELECT length(H.%2) FROM H_%3 H WHERE H.%4 = M.%4))")
+            .arg(e, f.n("MFILE"), f.n("MFILES"), f.n("MATTSGUID"));
+  return e;
+}
+
+std::shared_ptr<Provider> listProvider(const DeclFamily& f, const StatusGuard& guard) {
+  auto p = std::make_shared<Provider>();
+  p->name = QStringLiteral("p%1List").arg(f.n("M"));
+  p->table = f.caseTable();
+  p->ownerColumn = QStringLiteral("CGUSERID");
+  p->whereText = true;
+  p->orderBy = QStringLiteral("M.CREATED DESC, M.%1").arg(f.key());
+  caseHead(f, *p);
+  stamp(*p, f.n("RDATE"), kServerOnly);
+  p->field(f.n("MMEMO"), TFieldType::ftMemo, 0, data::pfInUpdate);
+  p->field(QStringLiteral("CGUSERID"), TFieldType::ftString, 31);
+  p->field(f.n("MRESULT"), TFieldType::ftMemo, 0, data::pfInUpdate);
+  p->rules = {guard.CaseRule(), resultRule(f.n("MRESULT"))};
+  return p;
+}
+
+std::shared_ptr<Provider> nested(const QString& name, const QString& table, const StatusGuard& guard) {
+  auto p = std::make_shared<Provider>();
+  p->name = name;
+  p->table = table;
+  p->rules = {guard.NestedRule()};
+  return p;
+}
+
+std::shared_ptr<Provider> managerProvider(const DeclFamily& f, const StatusGuard& guard) {
+  auto p = nested(QStringLiteral("p%1Man").arg(f.n("M")), f.n("MMAN"), guard);
+  p->key(f.key(), TFieldType::ftString, 38);
+  stamp(*p, QStringLiteral("UDATE"));
+  p->field(QStringLiteral("UID"), TFieldType::ftString, 10);
+  p->field(QStringLiteral("UNAME"), TFieldType::ftString, 8);
+  p->field(QStringLiteral("UJOBS"), TFieldType::ftString, 10);
+  stamp(*p, QStringLiteral("PASSDATE"));
+  if (f.managerExtras) f.managerExtras(*p);
+  return p;
+}
+
+std::shared_ptr<Provider> attachmentProvider(const DeclFamily& f, const StatusGuard& guard) {
+  auto p = nested(QStringLiteral("p%1Atts").arg(f.n("M")), f.n("MATTS"), guard);
+  p->orderBy = QStringLiteral("M.ROWID");
+  p->key(f.n("MATTSGUID"), TFieldType::ftString, 38);
+  p->field(f.key(), TFieldType::ftString, 38);
+  p->field(f.n("MATTSNAME"), TFieldType::ftString, 60);
+  computed(*p, f.n("MFILESIZE"), TFieldType::ftInteger, 0, blobSizeExpr(f));
+  if (f.ySize) computed(*p, QStringLiteral("YSIZE"), TFieldType::ftInteger, 0, blobSizeExpr(f));
+  p->rules << attachmentBlobRule(f);
+  return p;
+}
+
+std::shared_ptr<Provider> caseProvider(const DeclFamily& f, const StatusGuard& guard) {
+  auto p = std::make_shared<Provider>();
+  p->name = QStringLiteral("p%1").arg(f.n("M"));
+  p->table = f.caseTable();
+  p->ownerColumn = QStringLiteral("CGUSERID");
+  p->param(f.key(), f.key());
+  caseHead(f, *p);
+  p->field(QStringLiteral("S203"), TFieldType::ftString, 3);
+  if (f.squadNameStored)
+    p->field(QStringLiteral("S203NAME"), TFieldType::ftString, 10);
+  else
+    computed(*p, QStringLiteral("S203NAME"), TFieldType::ftString, 10,
+             QStringLiteral("(SELECT S.S103NAME FROM S103 S WHERE S.S103 = M.S203)"));
+  stamp(*p, f.n("RDATE"), kServerOnly);
+  p->field(f.n("MMEMO"), TFieldType::ftMemo, 0, data::pfInUpdate);
+  p->field(QStringLiteral("CGUSERID"), TFieldType::ftString, 31);
+  stamp(*p, QStringLiteral("FDATE"));
+  if (f.caseExtras) f.caseExtras(*p);
+  const QList<QPair<QString, QString>> link = {{f.key(), f.key()}};
+  p->detail(QStringLiteral("q%1Man").arg(f.n("M")), managerProvider(f, guard), link);
+  if (f.nestedExtras) f.nestedExtras(*p, guard);
+  p->detail(QStringLiteral("q%1Atts").arg(f.n("M")), attachmentProvider(f, guard), link);
+  p->rules = {guard.CaseRule()};
+  if (f.squadNameStored) p->rules << squadNameRule();
+  return p;
+}
+
+std::shared_ptr<Provider> filesProvider(const DeclFamily& f, const StatusGuard& guard, const QString& name,
+                                        const QString& table, bool readOnly) {
+  auto p = std::make_shared<Provider>();
+  p->name = name;
+  p->table = table;
+  p->ownerColumn = QStringLiteral("CGUSERID");
+  p->readOnly = readOnly;
+  p->param(f.n("MATTSGUID"), f.n("MATTSGUID"));
+  p->key(f.n("MATTSGUID"), TFieldType::ftString, 38);
+  p->field(f.n("MFILE"), TFieldType::ftBlob, 0, data::pfInUpdate).maxBytes = f.maxFileBytes;
+  if (!readOnly) p->rules = {blobRule(f, guard)};
+  return p;
+}
+
+std::shared_ptr<Provider> receiptProvider(const DeclFamily& f) {
+  auto p = std::make_shared<Provider>();
+  p->name = QStringLiteral("p%1").arg(f.n("R"));
+  p->table = f.n("R");
+  p->readOnly = true;
+  p->scope = QStringLiteral("M.%1 IN (SELECT C.%1 FROM %2 C WHERE C.CGUSERID = ?)").arg(f.key(), f.caseTable());
+  p->param(f.key(), f.key());
+  decimal(*p, f.n("RNO"), 7, kDefault | data::pfRequired);
+  p->field(QStringLiteral("USERNAME"), TFieldType::ftString, 8);
+  stamp(*p, f.n("ADATE"));
+  stamp(*p, f.n("RDATE"));
+  p->field(QStringLiteral("S203NAME"), TFieldType::ftString, 10);
+  return p;
+}
+
+}  // namespace
+
+QString DeclFamily::kindNames(int kind) const {
+  QStringList names;
+  for (int i = 0; i < kinds.size(); ++i)
+    if (kind & (1 << i)) names << kinds[i];
+  return names.join(QStringLiteral("、"));
+}
+
+StatusGuard DeclGuard(const DeclFamily& f) {
+  using namespace declstatus;
+  StatusGuard g;
+  g.field = f.status();
+  g.editable = {kEditing, kReturned};
+  g.initial = kEditing;
+  g.transitions = {StatusTransition{{kEditing, kReturned}, kApplied, {}, {}}};
+  return g;
+}
+
+std::shared_ptr<const DataModule> DeclModule(const DeclFamily& f) {
+  const StatusGuard guard = DeclGuard(f);
+  auto m = std::make_shared<DataModule>(f.module);
+  m->add(listProvider(f, guard));
+  m->add(caseProvider(f, guard));
+  m->add(filesProvider(f, guard, QStringLiteral("p%1Files").arg(f.n("M")), f.n("MFILES"), false));
+  if (f.archivedFiles)
+    m->add(filesProvider(f, guard, QStringLiteral("pH_%1Files").arg(f.n("M")), QStringLiteral("H_") + f.n("MFILES"), true));
+  m->add(receiptProvider(f));
+  m->add(SquadsProvider());
+  if (f.trainingOffices) m->add(TrainingOfficesProvider());
+  return m;
+}
+
+ServerPart DeclPart(const DeclFamily& f, QList<Migration> migrations) {
+  ServerPart p;
+  p.schema.name = f.module;
+  p.schema.migrations = std::move(migrations);
+  p.schema.demo = [&f](Database& db) { AddDeclDemoCases(f, db); };
+  p.serve = [&f](Dispatcher& d, Database& db) { RegisterDataModule(d, db, DeclModule(f)); };
+  p.admin = [&f](AdminSteps& steps) { AddDeclAdminSteps(f, steps); };
+  p.start = [&f](Database& db) { PurgeOrphanBlobs(f, db); };
+  return p;
+}
+
+void PurgeOrphanBlobs(const DeclFamily& f, Database& db) {
+  const QString dayAgo = QStringLiteral("strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime', '-1 day')");
+  db.exec(QStringLiteral("DELETE FROM ") + f.n("MFILES") + QStringLiteral(" WHERE CREATED < ") + dayAgo +
+          QStringLiteral(" AND %1 NOT IN (SELECT %1 FROM %2)").arg(f.n("MATTSGUID"), f.n("MATTS")));
+}
+
+}  // namespace svr

@@ -1,0 +1,322 @@
+// The bureau's steps on the two families ("OrlimMSvr admin cgm|chm ...", run beside a serving
+// OrlimMSvr) move a case through every status, and the client reads back what they wrote:
+// statuses, received dates, receipts with their running numbers, return reasons, archived
+// attachments. Steps that do not fit the case's status are refused and change nothing.
+#include "tests/declarations/DeclClient.h"
+
+#include "declarations/uDeclStatus.h"
+#include "platform/text/DateTime.h"
+#include "tests/platform/text/PrintQString.h"
+
+#include <gtest/gtest.h>
+
+using namespace data;
+using namespace decltest;
+
+namespace {
+
+class DeclarationAdminE2E : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server = new ServerProcess(); }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  static ServerProcess* server;
+};
+ServerProcess* DeclarationAdminE2E::server = nullptr;
+
+// One family as the client and the admin command see it.
+struct Family {
+  const char* admin;  // "cgm"
+  const char* stem;   // "CG"
+  std::function<TBaseGenCDS*(Client&)> list;
+  std::function<TBaseGenCDS*(Client&)> receipt;
+  std::function<TBaseGenCDS*(Client&)> blob;
+  std::function<TBaseGenCDS*(Client&)> archivedBlob;  // empty: the family keeps no archive
+  std::function<TBaseGenCDS*(Client&, TBaseGenCDS** atts)> caseWithAtts;
+  QString F(const char* suffix) const { return QString::fromLatin1(stem) + QString::fromLatin1(suffix); }
+};
+
+const Family kFamilies[] = {
+    {"cgm", "CG", [](Client& c) -> TBaseGenCDS* { return ui::create<TCGMListCDSEx>(c.cgm); },
+     [](Client& c) -> TBaseGenCDS* { return ui::create<TCGRCDS>(c.cgm); },
+     [](Client& c) -> TBaseGenCDS* { return ui::create<TCGMFilesCDS>(c.cgm); }, {},
+     [](Client& c, TBaseGenCDS** atts) -> TBaseGenCDS* {
+       auto* cds = ui::create<TCGMCDSEx>(c.cgm);
+       *atts = ui::create<TCGMAttsCDSEx>(cds, cds->qCGMAtts);
+       return cds;
+     }},
+    {"chm", "CH", [](Client& c) -> TBaseGenCDS* { return ui::create<TCHMListCDSEx>(c.chm); },
+     [](Client& c) -> TBaseGenCDS* { return ui::create<TCHRCDS>(c.chm); },
+     [](Client& c) -> TBaseGenCDS* { return ui::create<TCHMFilesCDS>(c.chm); },
+     [](Client& c) -> TBaseGenCDS* { return ui::create<TH_CHMFilesCDS>(c.chm); },
+     [](Client& c, TBaseGenCDS** atts) -> TBaseGenCDS* {
+       auto* cds = ui::create<TCHMCDSEx>(c.chm);
+       *atts = ui::create<TCHMAttsCDS>(cds, cds->qCHMAtts);
+       return cds;
+     }},
+};
+
+// The user's side of one case: list row, case with attachments, receipt.
+class CaseView {
+ public:
+  CaseView(Client& c, const Family& f, const QString& key) : f_(f), c_(c), key_(key) {
+    list_ = f.list(c);
+    refused_ = CollectRefusals(list_);
+    list_->AddSqlParam(f.F("MID = '") + key + U("'"));
+  }
+  ~CaseView() { ui::destroy(list_); }
+
+  TField* Field(const char* suffix) { return list_->FieldByName(f_.F(suffix)); }
+  void Reload() {
+    list_->Close();
+    list_->Open();
+  }
+  QString Status() {
+    Reload();
+    return Field("MSTATUS")->AsString();
+  }
+  // The list's submit (status, application date, cleared reason); the number of refused rows.
+  int Submit() {
+    Reload();
+    list_->Edit();
+    Field("MSTATUS")->SetAsString(decl::kStatusApplied);
+    Field("ADATE")->SetAsDateTime(EncodeDateTime(2024, 6, 3, 14, 5, 0, 0));
+    Field("MRESULT")->Clear();
+    list_->Post();
+    return list_->ApplyUpdates(0);
+  }
+  int Rename(const QString& name) {
+    Reload();
+    list_->Edit();
+    Field("MNAME")->SetAsString(name);
+    list_->Post();
+    return list_->ApplyUpdates(0);
+  }
+  // The receipt's fields in order (number, officer, applied, received, squad), or none.
+  QStringList Receipt() {
+    TBaseGenCDS* r = f_.receipt(c_);
+    r->Params().ParamByName(f_.F("MID"))->SetAsString(key_);
+    r->Open();
+    QStringList out;
+    if (!r->IsEmpty())
+      for (TField* field : r->ClientDataSet()->Fields()) out << field->AsString();
+    ui::destroy(r);
+    return out;
+  }
+  TBaseGenCDS* list() { return list_; }
+  QStringList& refused() { return *refused_; }
+
+ private:
+  const Family& f_;
+  Client& c_;
+  QString key_;
+  TBaseGenCDS* list_;
+  QStringList* refused_;
+};
+
+QString NewCase(Client& c, const Family& f, const QString& squad) {
+  TBaseGenCDS* list = f.list(c);
+  list->AddSqlParam(U("1 = 0"));
+  list->Open();
+  const QString key = NewKey();
+  list->Append();
+  list->FieldByName(f.F("MID"))->SetAsString(key);
+  list->FieldByName(f.F("MSTATUS"))->SetAsString(decl::kStatusEditing);
+  list->FieldByName(f.F("MKIND"))->SetAsInteger(2);
+  list->FieldByName(U("CGUSERID"))->SetAsString(kWang);
+  list->FieldByName(f.F("MNAME"))->SetAsString(U("場所名稱"));
+  list->Post();
+  EXPECT_EQ(list->ApplyUpdates(0), 0);
+  ui::destroy(list);
+  // the squad, as the editor sets it
+  TBaseGenCDS* atts = nullptr;
+  TBaseGenCDS* cds = f.caseWithAtts(c, &atts);
+  cds->Params().ParamByName(f.F("MID"))->SetAsString(key);
+  cds->Open();
+  cds->Edit();
+  cds->FieldByName(U("S203"))->SetAsString(squad);
+  cds->Post();
+  EXPECT_EQ(cds->ApplyUpdates(0), 0);
+  ui::destroy(cds);
+  return key;
+}
+
+QString Attach(Client& c, const Family& f, const QString& key, const QByteArray& bytes) {
+  TBaseGenCDS* blob = f.blob(c);
+  const QString att = NewKey();
+  blob->Params().ParamByName(f.F("MATTSGUID"))->SetAsString(att);
+  blob->Open();
+  blob->Append();
+  blob->FieldByName(f.F("MATTSGUID"))->SetAsString(att);
+  blob->FieldByName(f.F("MFILE"))->SetAsBytes(bytes);
+  blob->Post();
+  EXPECT_EQ(blob->ApplyUpdates(0), 0);
+  ui::destroy(blob);
+  TBaseGenCDS* atts = nullptr;
+  TBaseGenCDS* cds = f.caseWithAtts(c, &atts);
+  cds->Params().ParamByName(f.F("MID"))->SetAsString(key);
+  cds->Open();
+  atts->Append();
+  atts->FieldByName(f.F("MATTSGUID"))->SetAsString(att);
+  atts->FieldByName(f.F("MATTSNAME"))->SetAsString(U("計畫書.pdf"));
+  atts->Post();
+  EXPECT_EQ(cds->ApplyUpdates(0), 0);
+  ui::destroy(cds);
+  return att;
+}
+
+QByteArray ReadBlob(TBaseGenCDS* blob, const Family& f, const QString& att) {
+  blob->Params().ParamByName(f.F("MATTSGUID"))->SetAsString(att);
+  blob->Open();
+  const QByteArray bytes = blob->IsEmpty() ? QByteArray() : blob->FieldByName(f.F("MFILE"))->AsBytes();
+  ui::destroy(blob);
+  return bytes;
+}
+
+TEST_F(DeclarationAdminE2E, AdminMovesACaseThroughEveryStatusAndTheClientReadsItBack) {
+  for (const Family& f : kFamilies) {
+    SCOPED_TRACE(f.admin);
+    const QString fam = U(f.admin);
+    Client c(*server, kWang);
+    const QString key = NewCase(c, f, U("202"));
+    const QByteArray bytes("%PDF-1.4 plan", 13);
+    const QString att = Attach(c, f, key, bytes);
+    CaseView v(c, f, key);
+    EXPECT_EQ(v.Status(), decl::kStatusEditing);
+
+    // the bureau cannot receive what was not submitted: refused, nothing changes
+    AdminRun r = Admin(*server, {fam, U("receive"), key});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(U("的狀態為「編輯中」,不能收件"))) << r.err.toStdString();
+    EXPECT_TRUE(v.Receipt().isEmpty());
+
+    ASSERT_EQ(v.Submit(), 0) << v.refused().join(U("; ")).toStdString();
+    EXPECT_EQ(v.Status(), decl::kStatusApplied);
+
+    // return with a reason: the user sees it and may edit again
+    r = Admin(*server, {fam, U("return"), key.mid(1, 8), U("--reason"), U("計畫書缺少簽章")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(v.Status(), decl::kStatusReturned);
+    EXPECT_EQ(v.Field("MRESULT")->AsString(), U("計畫書缺少簽章"));
+    EXPECT_EQ(v.Rename(U("補正後的場所")), 0) << v.refused().join(U("; ")).toStdString();
+    ASSERT_EQ(v.Submit(), 0);
+    EXPECT_TRUE(v.Field("MRESULT")->IsNull());
+
+    // receive: the receipt record with the next running number, the squad, the officer
+    r = Admin(*server, {fam, U("receive"), key, U("--officer"), U("王承辦")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(v.Status(), decl::kStatusReceived);
+    EXPECT_TRUE(decl::StatusHasReceipt(v.Field("MSTATUS")));
+    EXPECT_FALSE(v.Field("RDATE")->IsNull());
+    const QStringList receipt = v.Receipt();
+    ASSERT_EQ(receipt.size(), 5);
+    EXPECT_GT(receipt[0].toInt(), 0);
+    EXPECT_TRUE(r.out.contains(U("收件編號 ") + receipt[0].rightJustified(6, QLatin1Char('0')))) << r.out.toStdString();
+    EXPECT_EQ(receipt[1], U("王承辦"));
+    EXPECT_EQ(receipt[2], v.Field("ADATE")->AsString());
+    EXPECT_EQ(receipt[3], v.Field("RDATE")->AsString());
+    EXPECT_EQ(receipt[4], U("光明分隊"));
+    EXPECT_EQ(v.Rename(U("收件後改名")), 1) << "a received case is the bureau's";
+
+    // steps out of order are refused and change nothing
+    r = Admin(*server, {fam, U("archive"), key});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(U("的狀態為「已收件」,不能歸檔"))) << r.err.toStdString();
+    r = Admin(*server, {fam, U("receive"), key});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(v.Receipt(), receipt);
+
+    r = Admin(*server, {fam, U("accept"), key});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(v.Status(), decl::kStatusAccepted);
+    EXPECT_EQ(v.Receipt(), receipt) << "accepting keeps the receipt";
+
+    r = Admin(*server, {fam, U("archive"), key});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    TBaseGenCDS* atts = nullptr;
+    TBaseGenCDS* cds = f.caseWithAtts(c, &atts);
+    cds->Params().ParamByName(f.F("MID"))->SetAsString(key);
+    cds->Open();
+    EXPECT_EQ(cds->FieldByName(U("ISHISTORY"))->AsInteger(), 1);
+    EXPECT_EQ(atts->FieldByName(f.F("MFILESIZE"))->AsInteger(), bytes.size()) << "the size survives archiving";
+    ui::destroy(cds);
+    if (f.archivedBlob) {
+      EXPECT_TRUE(ReadBlob(f.blob(c), f, att).isEmpty());
+      EXPECT_EQ(ReadBlob(f.archivedBlob(c), f, att), bytes);
+    } else {
+      EXPECT_EQ(ReadBlob(f.blob(c), f, att), bytes);
+    }
+    r = Admin(*server, {fam, U("archive"), key});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(U("已經歸檔"))) << r.err.toStdString();
+  }
+}
+
+TEST_F(DeclarationAdminE2E, AcceptingASubmittedCaseReceivesItFirstWithTheNextNumber) {
+  for (const Family& f : kFamilies) {
+    SCOPED_TRACE(f.admin);
+    const QString fam = U(f.admin);
+    Client c(*server, kWang);
+    const QString first = NewCase(c, f, U("101"));
+    const QString second = NewCase(c, f, U("501"));
+    CaseView a(c, f, first), b(c, f, second);
+    ASSERT_EQ(a.Submit(), 0);
+    ASSERT_EQ(b.Submit(), 0);
+    ASSERT_EQ(Admin(*server, {fam, U("accept"), first}).code, 0);
+    AdminRun r = Admin(*server, {fam, U("accept"), second, U("--officer"), U("陳承辦")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(U("已收件"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(U("已受理"))) << r.out.toStdString();
+    EXPECT_EQ(b.Status(), decl::kStatusAccepted);
+    const QStringList ra = a.Receipt(), rb = b.Receipt();
+    ASSERT_EQ(ra.size(), 5);
+    ASSERT_EQ(rb.size(), 5);
+    EXPECT_EQ(rb[0].toInt(), ra[0].toInt() + 1);
+    EXPECT_EQ(ra[1], U("承辦人"));
+    EXPECT_EQ(rb[1], U("陳承辦"));
+    EXPECT_EQ(ra[4], U("中正分隊"));
+    EXPECT_EQ(rb[4], U("西山分隊"));
+  }
+}
+
+TEST_F(DeclarationAdminE2E, StepsWithBadArgumentsAreRefusedWithAMessage) {
+  Client c(*server, kWang);
+  const QString key = NewCase(c, kFamilies[0], U("101"));
+  CaseView v(c, kFamilies[0], key);
+  ASSERT_EQ(v.Submit(), 0);
+  struct Case {
+    const char* label;
+    QStringList args;
+    int code;
+    const char* says;
+  } const cases[] = {
+      {"a return needs its reason", {U("cgm"), U("return"), key}, 1, "退件必須寫明理由"},
+      {"a key too short", {U("cgm"), U("receive"), key.mid(1, 3)}, 1, "太短"},
+      {"a key of no case", {U("cgm"), U("receive"), U("{00000000-0000-0000-0000-000000000000}")}, 1, "沒有案件"},
+      {"a key of the other family", {U("chm"), U("receive"), key}, 1, "沒有案件"},
+      {"an officer's name too long", {U("cgm"), U("receive"), key, U("--officer"), U("非常長的承辦人姓名")}, 1,
+       "超過 8 個位元組"},
+      {"an option the step does not take", {U("cgm"), U("accept"), key, U("--reason"), U("x")}, 1, "沒有選項 --reason"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    const AdminRun r = Admin(*server, k.args);
+    EXPECT_EQ(r.code, k.code);
+    EXPECT_TRUE(r.err.contains(U(k.says))) << r.err.toStdString();
+  }
+  EXPECT_EQ(v.Status(), decl::kStatusApplied);
+  EXPECT_TRUE(v.Receipt().isEmpty());
+
+  const AdminRun help = Admin(*server, {U("--help")});
+  EXPECT_EQ(help.code, 0);
+  for (const char* step : {"cgm list", "cgm receive", "cgm accept", "cgm return", "cgm archive", "chm list",
+                           "chm receive", "chm accept", "chm return", "chm archive"})
+    EXPECT_TRUE(help.out.contains(U(step))) << step;
+  const AdminRun list = Admin(*server, {U("cgm"), U("list"), U("--user"), kWang, U("--status"), U("申請中")});
+  EXPECT_EQ(list.code, 0);
+  EXPECT_TRUE(list.out.contains(key)) << list.out.toStdString();
+}
+
+}  // namespace

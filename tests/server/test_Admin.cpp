@@ -1,0 +1,112 @@
+// The admin command's frame: the help lists every step, a wrong command line is answered with
+// the usage, and a refused step changes nothing and says why.
+#include "server/Admin.h"
+
+#include "server/Database.h"
+#include "tests/platform/text/PrintQString.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace svr;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+// A family "t" with one step that writes a row and then refuses when told to.
+AdminSteps testSteps() {
+  AdminSteps steps;
+  steps.add({U("t"), U("note"), U("文字 [--refuse 原因]"), U("寫一筆記錄"), {U("refuse")},
+             [](Database& db, const AdminArgs& a, QTextStream& out) {
+               Statement st(db.handle(), U("INSERT INTO NOTES (TXT) VALUES (?)"));
+               st.bind(1, a.at(0, U("文字")));
+               st.step();
+               out << "寫入 " << a.at(0, U("文字")) << "\n";
+               if (a.has(U("refuse"))) throw AdminError(a.option(U("refuse")));
+             }});
+  steps.add({U("t"), U("count"), {}, U("筆數"), {},
+             [](Database& db, const AdminArgs&, QTextStream& out) {
+               Statement st(db.handle(), U("SELECT COUNT(*) FROM NOTES"));
+               st.step();
+               out << st.integer(0) << "\n";
+             }});
+  return steps;
+}
+
+struct Outcome {
+  int code = 0;
+  QString out, err;
+};
+
+class AdminCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Database db(dir.path(), Schema{});
+    db.exec(U("CREATE TABLE NOTES (TXT TEXT)"));
+  }
+  Outcome run(const QStringList& args) {
+    Outcome r;
+    QTextStream out(&r.out), err(&r.err);
+    r.code = RunAdmin(args, steps, out, err);
+    return r;
+  }
+  QStringList withData(const QStringList& rest) { return QStringList{U("--data"), dir.path()} + rest; }
+
+  QTemporaryDir dir;
+  AdminSteps steps = testSteps();
+};
+
+}  // namespace
+
+TEST_F(AdminCommand, HelpListsEveryStepWithItsArguments) {
+  const Outcome r = run({U("--help")});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(r.out.contains(U("t note 文字 [--refuse 原因]\n      寫一筆記錄"))) << r.out.toStdString();
+  EXPECT_TRUE(r.out.contains(U("t count\n      筆數"))) << r.out.toStdString();
+}
+
+TEST_F(AdminCommand, WrongCommandLinesGetTheUsage) {
+  struct Case {
+    const char* what;
+    QStringList args;
+    int code;
+    const char* says;
+  } const cases[] = {
+      {"no data folder", {U("t"), U("count")}, 2, "usage: OrlimMSvr admin"},
+      {"no step", withData({U("t")}), 2, "usage: OrlimMSvr admin"},
+      {"an unknown step", withData({U("t"), U("nope")}), 2, "no step \"t nope\""},
+      {"a folder without a database", {U("--data"), dir.path() + U("/none"), U("t"), U("count")}, 2,
+       "holds no database"},
+      {"an option the step does not take", withData({U("t"), U("note"), U("x"), U("--officer"), U("y")}), 1,
+       "這個步驟沒有選項 --officer"},
+      {"an option without its value", withData({U("t"), U("note"), U("x"), U("--refuse")}), 1, "選項 --refuse 缺少值"},
+      {"a missing argument", withData({U("t"), U("note")}), 1, "缺少文字"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.what;
+    EXPECT_TRUE(r.err.contains(U(c.says))) << c.what << ": " << r.err.toStdString();
+  }
+  EXPECT_EQ(run(withData({U("t"), U("count")})).out, U("0\n"));
+}
+
+TEST_F(AdminCommand, ARefusedStepChangesNothingAndReportsOnlyTheRefusal) {
+  const Outcome refused = run(withData({U("t"), U("note"), U("甲"), U("--refuse"), U("案件狀態為「編輯中」,不能受理")}));
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.err, U("案件狀態為「編輯中」,不能受理\n"));
+  EXPECT_EQ(refused.out, QString());
+  EXPECT_EQ(run(withData({U("t"), U("count")})).out, U("0\n"));
+
+  const Outcome done = run(withData({U("t"), U("note"), U("乙")}));
+  EXPECT_EQ(done.code, 0);
+  EXPECT_EQ(done.out, U("寫入 乙\n"));
+  EXPECT_EQ(run(withData({U("t"), U("count")})).out, U("1\n"));
+}
+
+TEST(AdminSteps, AStepNamedTwiceIsAnError) {
+  AdminSteps steps = testSteps();
+  EXPECT_THROW(steps.add({U("t"), U("count"), {}, {}, {}, {}}), std::logic_error);
+  EXPECT_NO_THROW(ServerAdminSteps());
+}
