@@ -1,5 +1,5 @@
 # The screen modules of lib/: screen builder, dialogs, status bar, MDI base, data sets bound
-# to remote data modules and the reconcile dialog.
+# to remote data modules, the reconcile dialog and the attachment picker.
 # Included from lib/CMakeLists.txt.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Charts)
 
@@ -8,6 +8,7 @@ add_library(orlim_lib_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/uDataSetLink.cpp ${CMAKE_CURRENT_LIST_DIR}/uDataSetLink.h
   ${CMAKE_CURRENT_LIST_DIR}/uDialog.cpp ${CMAKE_CURRENT_LIST_DIR}/uDialog.h
   ${CMAKE_CURRENT_LIST_DIR}/uGenCDS.cpp ${CMAKE_CURRENT_LIST_DIR}/uGenCDS.h
+  ${CMAKE_CURRENT_LIST_DIR}/uFileUpload.cpp ${CMAKE_CURRENT_LIST_DIR}/uFileUpload.h
   ${CMAKE_CURRENT_LIST_DIR}/uFileUtil.cpp ${CMAKE_CURRENT_LIST_DIR}/uFileUtil.h
   ${CMAKE_CURRENT_LIST_DIR}/uLayOut.cpp ${CMAKE_CURRENT_LIST_DIR}/uLayOut.h
   ${CMAKE_CURRENT_LIST_DIR}/uLayOutGrid.cpp ${CMAKE_CURRENT_LIST_DIR}/uLayOutGrid.h

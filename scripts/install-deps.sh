@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 check() {
   local scratch
   scratch=$(mktemp -d)
-  if cmake -S scripts/deps -B "$scratch" >"$scratch/out.log" 2>&1; then
+  if cmake -S scripts/deps -B "$scratch" -G Ninja >"$scratch/out.log" 2>&1; then
     rm -rf "$scratch"
     return 0
   fi

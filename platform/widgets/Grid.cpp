@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QComboBox>
 #include <QStyledItemDelegate>
 
 #include <cmath>
@@ -20,7 +21,7 @@
 namespace widgets {
 
 namespace {
-// Values of a check box compare as numbers when both are numbers (a decimal field stores
+// Values of a check box or a combo entry compare as numbers when both are numbers (a decimal field stores
 // "1" as text), else as text.
 bool sameValue(const QVariant& a, const QVariant& b) {
   if (!a.isValid() || !b.isValid()) return a.isValid() == b.isValid();
@@ -208,6 +209,30 @@ class GridDelegate : public QStyledItemDelegate {
     o.rect.setBottom(o.rect.bottom() - previewPart(index.row()));
     QStyledItemDelegate::updateEditorGeometry(editor, o, index);
   }
+  // A column with combo entries edits through a drop-down list of their descriptions.
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    GridColumn* c = m_view->column(index.column());
+    if (!c || c->comboItems().isEmpty()) return QStyledItemDelegate::createEditor(parent, option, index);
+    auto* box = new QComboBox(parent);
+    for (const ImageComboItem& item : c->comboItems()) box->addItem(item.description, item.value);
+    return box;
+  }
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    GridColumn* c = m_view->column(index.column());
+    auto* box = qobject_cast<QComboBox*>(editor);
+    if (!c || c->comboItems().isEmpty() || !box) return QStyledItemDelegate::setEditorData(editor, index);
+    const QVariant v = index.data(Qt::EditRole);
+    int at = -1;
+    for (int i = 0; i < c->comboItems().size() && at < 0; ++i)
+      if (v.isValid() && sameValue(c->comboItems()[i].value, v)) at = i;
+    box->setCurrentIndex(at);
+  }
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    GridColumn* c = m_view->column(index.column());
+    auto* box = qobject_cast<QComboBox*>(editor);
+    if (!c || c->comboItems().isEmpty() || !box) return QStyledItemDelegate::setModelData(editor, model, index);
+    if (box->currentIndex() >= 0) model->setData(index, box->currentData(), Qt::EditRole);
+  }
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
     GridColumn* c = m_view->column(index.column());
@@ -318,6 +343,18 @@ void GridColumn::setCheckBox(const QVariant& checkedValue, const QVariant& unche
   m_checked = checkedValue;
   m_unchecked = uncheckedValue;
   m_view->viewport()->update();
+}
+
+void GridColumn::setComboItems(const QList<ImageComboItem>& items) {
+  m_comboItems = items;
+  m_view->viewport()->update();
+}
+
+QString GridColumn::comboDescription(const QVariant& value) const {
+  if (!value.isValid()) return QString();
+  for (const ImageComboItem& item : m_comboItems)
+    if (item.value.isValid() && sameValue(item.value, value)) return item.description;
+  return QString();
 }
 
 void GridColumn::setUnboundCheck(bool on) {
@@ -755,6 +792,10 @@ QString GridView::displayText(int row, int col) const {
   if (c->isCheckBox()) {
     const QVariant v = ds->recordValue(row, f);
     return v.isValid() && sameValue(v, c->checkedValue()) ? QStringLiteral("True") : QStringLiteral("False");
+  }
+  if (!c->comboItems().isEmpty()) {
+    const QString description = c->comboDescription(ds->recordValue(row, f));
+    if (!description.isNull()) return description;
   }
   return ds->recordDisplayText(row, f);
 }

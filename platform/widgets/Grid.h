@@ -17,6 +17,7 @@
 
 #include <functional>
 
+#include "platform/widgets/ComboEditors.h"
 #include "platform/widgets/GridData.h"
 
 namespace widgets {
@@ -86,6 +87,12 @@ class GridColumn : public QObject {
   void setCheckBox(const QVariant& checkedValue, const QVariant& uncheckedValue);
   QVariant checkedValue() const { return m_checked; }
   QVariant uncheckedValue() const { return m_unchecked; }
+  // Values shown by their descriptions and edited by choosing one from a drop-down list (an
+  // image combo): a value without an entry shows as it is. Empty: a plain column.
+  const QList<ImageComboItem>& comboItems() const { return m_comboItems; }
+  void setComboItems(const QList<ImageComboItem>& items);
+  // The description of a value, or null when no entry holds it.
+  QString comboDescription(const QVariant& value) const;
   // An unbound column of Boolean values kept by record key, shown as check boxes that
   // take effect at once (null shows unchecked).
   bool isUnboundCheck() const { return m_unboundCheck; }
@@ -115,6 +122,7 @@ class GridColumn : public QObject {
   int m_bestFitMax = 0;
   bool m_checkBox = false;
   QVariant m_checked, m_unchecked;
+  QList<ImageComboItem> m_comboItems;
   bool m_unboundCheck = false;
   SummaryKind m_footerKind = SummaryKind::None;
   QString m_footerFormat;

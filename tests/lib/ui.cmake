@@ -11,6 +11,7 @@ orlim_add_test(NAME test_lib_ui LABEL ui
     ${CMAKE_CURRENT_LIST_DIR}/test_uStatusBar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_uMDIBase.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_uFileUtil.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_uFileUpload.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_RecError.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_uGenCDS.cpp
     ${CMAKE_SOURCE_DIR}/tests/platform/ui/ui_test_main.cpp

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
@@ -312,4 +313,29 @@ TEST_F(GridFixture, EnterMovesOnAndNewRecordsGetTheFirstCell) {
   EXPECT_EQ(data.currentIndex(), 4);
   EXPECT_EQ(view.displayText(5, 0), QStringLiteral("004"));
   EXPECT_EQ(view.currentIndex(), view.model()->index(4, 1));
+}
+
+TEST_F(GridFixture, ComboColumnShowsDescriptionsAndEditsThroughItsList) {
+  view.column(1)->setComboItems({{QStringLiteral("現場照片"), QStringLiteral("名稱2"), -1},
+                                 {QStringLiteral("設備圖說"), 7, -1}});
+  data.edit();
+  data.setFieldValue(name, QStringLiteral("7"));  // a number's text still finds its entry
+  data.post();
+  const int current = data.currentIndex();
+  EXPECT_EQ(view.displayText(2, 1), QStringLiteral("現場照片"));
+  EXPECT_EQ(view.displayText(current, 1), QStringLiteral("設備圖說"));
+  EXPECT_EQ(view.displayText(4, 1), QStringLiteral("名稱4"));  // no entry: the value itself
+
+  QAbstractItemModel* m = view.model();
+  const QModelIndex cell = m->index(4, 1);
+  view.setCurrentIndex(cell);
+  view.edit(cell);
+  auto* box = qobject_cast<QComboBox*>(view.indexWidget(cell));
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->count(), 2);
+  EXPECT_EQ(box->currentIndex(), -1);
+  box->setCurrentIndex(1);
+  view.itemDelegate()->setModelData(box, m, cell);  // what committing the editor does
+  EXPECT_EQ(data.recordValue(4, name).toString(), QStringLiteral("7"));
+  EXPECT_EQ(view.displayText(4, 1), QStringLiteral("設備圖說"));
 }
