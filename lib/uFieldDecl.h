@@ -43,10 +43,16 @@ class TFieldDecl {
     FField->SetDisplayFormat(aMask);
     return *this;
   }
-  // An exact whole number of up to aDigits digits (decimal fields only).
-  TFieldDecl& Decimal(int aDigits) {
+  // An exact decimal of aDigits digits, aScale of them after the point (decimal fields
+  // only); aScale 0: a whole number.
+  TFieldDecl& Decimal(int aDigits, int aScale = 0) {
     FField->SetPrecision(aDigits);
-    FField->SetSize(0);
+    FField->SetSize(aScale);
+    return *this;
+  }
+  // Numeric fields only: the mask while the value is edited.
+  TFieldDecl& EditFormat(const QString& aMask) {
+    FField->SetEditFormat(aMask);
     return *this;
   }
   TFieldDecl& Key() {

@@ -45,6 +45,19 @@ const AdminStep* AdminSteps::find(const QString& family, const QString& name) co
   return nullptr;
 }
 
+QString ResolveCaseKey(Database& db, const QString& table, const QString& keyColumn, const QString& typed) {
+  QString k = typed.trimmed().toUpper();
+  if (k.startsWith(QLatin1Char('{'))) k.remove(0, 1);
+  if (k.endsWith(QLatin1Char('}'))) k.chop(1);
+  if (k.size() < 4) throw AdminError(QStringLiteral("案件鍵號「%1」太短,至少要打 4 個字").arg(typed));
+  Statement st(db.handle(), QStringLiteral("SELECT %1 FROM %2 WHERE substr(upper(%1), 2, ?) = ? LIMIT 2").arg(keyColumn, table));
+  st.bindAll({qlonglong(k.size()), k});
+  if (!st.step()) throw AdminError(QStringLiteral("沒有案件 %1").arg(typed));
+  const QString key = st.text(0);
+  if (st.step()) throw AdminError(QStringLiteral("案件鍵號「%1」符合不只一件,請多打幾個字").arg(typed));
+  return key;
+}
+
 AdminSteps ServerAdminSteps() {
   AdminSteps steps;
   for (const ServerPart& p : ServerParts())

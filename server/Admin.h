@@ -68,6 +68,11 @@ class AdminSteps {
   QList<AdminStep> steps_;
 };
 
+// The key of the case an operator typed (help: "in full or by their first characters"): the
+// whole key with or without its braces, or its first characters (at least 4, any case) when
+// they name one row of `table` only. AdminError otherwise.
+QString ResolveCaseKey(Database& db, const QString& table, const QString& keyColumn, const QString& typed);
+
 // The steps of every part of the server (ServerParts()).
 AdminSteps ServerAdminSteps();
 

@@ -56,7 +56,7 @@ StoredCase loadCase(const DeclFamily& f, Database& db, const QString& key) {
   return c;
 }
 
-void refuse(const StoredCase& c, const QString& step) {
+[[noreturn]] void refuse(const StoredCase& c, const QString& step) {
   throw AdminError(QStringLiteral("案件 %1 的狀態為「%2」,不能%3").arg(c.key, c.status, step));
 }
 
@@ -64,22 +64,6 @@ void setStatus(const DeclFamily& f, Database& db, const QString& key, const QStr
   Statement st(db.handle(), QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(f.caseTable(), f.status(), f.key()));
   st.bindAll({status, key});
   st.step();
-}
-
-// The case key an operator typed: the whole key, with or without braces, or its first
-// characters (at least 4) when they name one case only.
-QString resolveKey(const DeclFamily& f, Database& db, const QString& typed) {
-  QString k = typed.trimmed().toUpper();
-  if (k.startsWith(QLatin1Char('{'))) k.remove(0, 1);
-  if (k.endsWith(QLatin1Char('}'))) k.chop(1);
-  if (k.size() < 4) throw AdminError(QStringLiteral("案件鍵號「%1」太短,至少要打 4 個字").arg(typed));
-  Statement st(db.handle(), QStringLiteral("SELECT %1 FROM %2 WHERE substr(upper(%1), 2, ?) = ? LIMIT 2")
-                                .arg(f.key(), f.caseTable()));
-  st.bindAll({qlonglong(k.size()), k});
-  if (!st.step()) throw AdminError(QStringLiteral("沒有案件 %1").arg(typed));
-  const QString key = st.text(0);
-  if (st.step()) throw AdminError(QStringLiteral("案件鍵號「%1」符合不只一件,請多打幾個字").arg(typed));
-  return key;
 }
 
 QString officerName(const AdminArgs& a) {
@@ -198,30 +182,30 @@ void AddDeclAdminSteps(const DeclFamily& f, AdminSteps& steps) {
   const QString fam = f.adminName;
   const DeclFamily* family = &f;
   steps.add({fam, QStringLiteral("list"), QStringLiteral("[--user USERID] [--status 狀態]"),
-             f.title + U("的案件: 鍵號、狀態、申請類別、申請人、場所名稱、收件編號"),
+             f.title + U("一覽: 鍵號、狀態、申請類別、申請人、場所名稱、收件編號"),
              {QStringLiteral("user"), QStringLiteral("status")},
              [family](Database& db, const AdminArgs& a, QTextStream& out) { listCases(*family, db, a, out); }});
   steps.add({fam, QStringLiteral("receive"), QStringLiteral("KEY [--officer 姓名]"),
              U("申請中的案件收件: 寫入受理單(下一個收件編號),狀態改為已收件"), {QStringLiteral("officer")},
              [family](Database& db, const AdminArgs& a, QTextStream& out) {
-               const QString key = resolveKey(*family, db, a.at(0, U("案件鍵號")));
+               const QString key = ResolveCaseKey(db, family->caseTable(), family->key(), a.at(0, U("案件鍵號")));
                out << ReceiveCase(*family, db, key, officerName(a)) << "\n";
              }});
   steps.add({fam, QStringLiteral("accept"), QStringLiteral("KEY [--officer 姓名]"),
              U("已收件的案件受理,狀態改為已受理(申請中的案件先收件)"), {QStringLiteral("officer")},
              [family](Database& db, const AdminArgs& a, QTextStream& out) {
-               const QString key = resolveKey(*family, db, a.at(0, U("案件鍵號")));
+               const QString key = ResolveCaseKey(db, family->caseTable(), family->key(), a.at(0, U("案件鍵號")));
                out << AcceptCase(*family, db, key, officerName(a)) << "\n";
              }});
   steps.add({fam, QStringLiteral("return"), QStringLiteral("KEY --reason 理由"),
              U("申請中或已收件的案件退件,寫明理由,收回受理單"), {QStringLiteral("reason")},
              [family](Database& db, const AdminArgs& a, QTextStream& out) {
-               const QString key = resolveKey(*family, db, a.at(0, U("案件鍵號")));
+               const QString key = ResolveCaseKey(db, family->caseTable(), family->key(), a.at(0, U("案件鍵號")));
                out << ReturnCase(*family, db, key, a.option(QStringLiteral("reason"))) << "\n";
              }});
   steps.add({fam, QStringLiteral("archive"), QStringLiteral("KEY"), U("已受理的案件歸檔"), {},
              [family](Database& db, const AdminArgs& a, QTextStream& out) {
-               const QString key = resolveKey(*family, db, a.at(0, U("案件鍵號")));
+               const QString key = ResolveCaseKey(db, family->caseTable(), family->key(), a.at(0, U("案件鍵號")));
                out << ArchiveCase(*family, db, key) << "\n";
              }});
 }

@@ -224,7 +224,10 @@ StatusGuard DeclGuard(const DeclFamily& f) {
   g.field = f.status();
   g.editable = {kEditing, kReturned};
   g.initial = kEditing;
-  g.transitions = {StatusTransition{{kEditing, kReturned}, kApplied, {}, {}}};
+  StatusTransition submitting;
+  submitting.from = {kEditing, kReturned};
+  submitting.to = kApplied;
+  g.transitions = {submitting};
   return g;
 }
 

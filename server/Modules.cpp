@@ -6,6 +6,7 @@ const QList<ServerPart>& ServerParts() {
   static const QList<ServerPart> parts = {
       CorePart(),
       ReferencePart(),
+      InspectionPart(),
       CGMPart(),
       CHMPart(),
   };

@@ -32,6 +32,7 @@ Schema ServerSchema();
 // The parts, one function each (their own source files).
 ServerPart CorePart();       // server/CoreTables.cpp: users
 ServerPart ReferencePart();  // server/ReferenceTables.cpp: squads, training institutions, postal lists
+ServerPart InspectionPart(); // server/InspectionModule.cpp: inspection cases, module ICCMRM
 ServerPart CGMPart();        // server/ICGMRM.cpp: fire-prevention management declarations
 ServerPart CHMPart();        // server/ICHMRM.cpp: hazardous-materials supervision declarations
 

@@ -6,7 +6,7 @@
 #include "server/Database.h"
 #include "server/Modules.h"
 
-#include <initializer_list>
+#include <vector>
 
 namespace svr {
 
@@ -83,8 +83,8 @@ const char* const kTrainingOffices[] = {
 struct District {
   const char* county;
   const char* name;
-  std::initializer_list<const char*> roads;
-  std::initializer_list<const char*> villages;
+  std::vector<const char*> roads;
+  std::vector<const char*> villages;
 };
 
 const District kDistricts[] = {

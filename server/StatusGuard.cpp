@@ -1,6 +1,15 @@
 #include "server/StatusGuard.h"
 
+#include "platform/text/DateTime.h"
+
+#include <QDateTime>
+
 namespace svr {
+
+double ServerNow() {
+  const QDateTime now = QDateTime::currentDateTime();
+  return QDateTimeToDateTime(now.addMSecs(-now.time().msec()));
+}
 
 namespace {
 
@@ -48,6 +57,8 @@ RowRule StatusGuard::CaseRule() const {
         for (const QString& f : t.with) changed.removeAll(f);
         if (!changed.isEmpty()) return guard.Refusal(before, action(c.kind) + changed.join(QStringLiteral("、")));
       }
+      if (t.check)
+        if (auto refusal = t.check(c)) return refusal;
       if (t.stamp) t.stamp(c);
       return std::nullopt;
     }

@@ -19,12 +19,17 @@
 
 namespace svr {
 
+// The local date and time now, in whole seconds: the stamps the server writes.
+double ServerNow();
+
 struct StatusTransition {
   QStringList from;  // stored statuses it starts from
   QString to;        // the status the row asks for
   // Fields the row may change besides the status when it starts from a status that is not
   // editable.
   QStringList with;
+  // A further condition of the transition: a message refuses it.
+  std::function<std::optional<QString>(RowChange&)> check;
   // The server's own values for the transition (e.g. the filing date), set on the row.
   std::function<void(RowChange&)> stamp;
 };

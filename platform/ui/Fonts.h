@@ -1,7 +1,8 @@
 #pragma once
 // Screen fonts. The screens ask for "標楷體" and "細明體"; the project's fontconfig rules map
 // them to AR PL UKai TW and AR PL UMing TW. The screen is laid out at 96 DPI, so a font of
-// n points is n * 96 / 72 pixels high whatever the display reports.
+// n points is n * 96 / 72 pixels high whatever the display reports. The mapping needs Qt Gui
+// only (library orlim_fonts), so the report layer and the server use the same one.
 #include <QFont>
 #include <QString>
 

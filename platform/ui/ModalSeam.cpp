@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 #include "platform/os/Shell.h"
@@ -29,6 +31,7 @@ ModalAnswer refusal(const ModalRequest& r) {
       break;
     case ModalRequest::Kind::OpenFile:
     case ModalRequest::Kind::SaveFile:
+    case ModalRequest::Kind::Print:
       a.result = mrCancel;
       break;
     case ModalRequest::Kind::ShellOpen:
@@ -40,7 +43,7 @@ ModalAnswer refusal(const ModalRequest& r) {
 
 QString describe(const ModalRequest& r) {
   static const char* kinds[] = {"dialog", "message box", "open dialog", "save dialog",
-                                "shell open"};
+                                "shell open", "print dialog"};
   return QStringLiteral("%1 \"%2\" %3")
       .arg(QString::fromLatin1(kinds[static_cast<int>(r.kind)]), r.caption, r.text);
 }
@@ -226,6 +229,23 @@ bool shellOpen(const QString& target) {
   ModalAnswer a;
   if (scripted(r, &a)) return a.opened;
   return os::shellOpen(target);
+}
+
+bool printDialog(QPrinter* printer, int pageCount, const QString& caption) {
+  if (!printer) return false;
+  ModalRequest r;
+  r.kind = ModalRequest::Kind::Print;
+  r.caption = caption;
+  r.printer = printer;
+  r.pageCount = pageCount;
+  ModalAnswer a;
+  if (scripted(r, &a)) return a.result == mrOk;
+  Action::updateAll(nullptr);
+  QPrintDialog dlg(printer);
+  if (!caption.isEmpty()) dlg.setWindowTitle(caption);
+  if (pageCount > 0) dlg.setMinMax(1, pageCount);
+  dlg.setOption(QAbstractPrintDialog::PrintPageRange, pageCount > 0);
+  return dlg.exec() == QDialog::Accepted;
 }
 
 }  // namespace ui

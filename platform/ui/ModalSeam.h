@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QPrinter;
+
 namespace ui {
 
 class Dialog;
@@ -55,7 +57,7 @@ struct FileDialogOptions {
 };
 
 struct ModalRequest {
-  enum class Kind { Dialog, MessageBox, OpenFile, SaveFile, ShellOpen };
+  enum class Kind { Dialog, MessageBox, OpenFile, SaveFile, ShellOpen, Print };
   Kind kind = Kind::Dialog;
   Dialog* dialog = nullptr;  // Kind::Dialog: the dialog, shown and laid out
   QString caption;           // window caption
@@ -63,6 +65,10 @@ struct ModalRequest {
   unsigned buttons = 0;      // message box buttons
   MsgIcon icon = MsgIcon::None;
   FileDialogOptions file;  // file dialogs
+  // Print dialog: the printer being set up. A script answers mrOk after setting it as the
+  // user would (tests point it at a PDF file); any other result cancels the printing.
+  QPrinter* printer = nullptr;
+  int pageCount = 0;  // print dialog: pages of the document, for its page range
 };
 
 struct ModalAnswer {
@@ -126,6 +132,10 @@ QString saveFileDialog(const FileDialogOptions& options);
 
 // Opens a file, folder or URL with the desktop's handler. False when nothing could start.
 bool shellOpen(const QString& target);
+
+// The system's print dialog over printer (a document of pageCount pages). True when the user
+// chose to print; the printer then holds the choices (device, copies, page range, file).
+bool printDialog(QPrinter* printer, int pageCount, const QString& caption = QString());
 
 // Converts a filter of the form "desc|pattern|desc|pattern" to the dialog's form.
 QString toQtFilter(const QString& filter);

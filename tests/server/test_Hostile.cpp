@@ -235,12 +235,9 @@ TEST_F(Hostile, TheRequestLogHoldsOneLinePerRequestAndNoParameterValues) {
   module.GetRecords(U("pTestList"), {ro::StringParam({}, U("M.NAME LIKE '%secret-condition%'"))});
   svc->LogOut();
 
-  QFile f(QDir(server->dataDir()).filePath(U("log/requests.log")));
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QByteArray all = f.readAll();
-  for (const char* hidden : {"not-the-password-xyz", "demo@orlim.example", "secret-condition", "SELECT"})
-    EXPECT_FALSE(all.contains(hidden)) << hidden;
-  const QList<QByteArray> lines = all.split('\n');
+  // A line is written once its reply has gone out: the last one may come a moment later.
+  QByteArray all;
+  QList<QByteArray> lines;
   auto find = [&](const char* operation, const char* user, const char* result) {
     for (const QByteArray& l : lines) {
       const QList<QByteArray> f = l.split('\t');
@@ -248,6 +245,15 @@ TEST_F(Hostile, TheRequestLogHoldsOneLinePerRequestAndNoParameterValues) {
     }
     return false;
   };
+  for (int i = 0; i < 50 && !find("CGService.LogOut", "-", "ok"); ++i) {
+    if (i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QFile f(QDir(server->dataDir()).filePath(U("log/requests.log")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    all = f.readAll();
+    lines = all.split('\n');
+  }
+  for (const char* hidden : {"not-the-password-xyz", "demo@orlim.example", "secret-condition", "SELECT"})
+    EXPECT_FALSE(all.contains(hidden)) << hidden;
   EXPECT_TRUE(find("CGService.MailLogin", "-", "ELoginError"));
   EXPECT_TRUE(find("CGService.Login", "6789王大明", "ok"));
   EXPECT_TRUE(find("ITestRM.GetRecords", "6789王大明", "ok"));

@@ -31,12 +31,17 @@ StatusGuard testGuard() {
   g.initial = U("編輯中");
   g.anyStatusFields = {U("OWNNO")};
   g.transitions = {
-      {{U("編輯中"), U("已退件")}, U("申報中"), {},
+      {{U("編輯中"), U("已退件")}, U("申報中"), {}, {},
        [](RowChange& c) {
          c.set(U("FDATE"), 45356.0);  // 2024/03/05
          c.set(U("RESULT"), QVariant());
        }},
-      {{U("申報中"), U("待簽章")}, U("編輯中"), {U("FDATE")}, [](RowChange& c) { c.set(U("FDATE"), QVariant()); }},
+      {{U("申報中"), U("待簽章")}, U("編輯中"), {U("FDATE")},
+       [](RowChange& c) -> std::optional<QString> {
+         if (c.value(U("OWNNO")).toString() == U("拒絕")) return U("這一件不能取消");
+         return std::nullopt;
+       },
+       [](RowChange& c) { c.set(U("FDATE"), QVariant()); }},
   };
   return g;
 }
@@ -126,6 +131,8 @@ TEST_F(GuardedCase, EachStatusAllowsItsChanges) {
       {"cancelling while awaiting signatures", "待簽章", {{"STATUS", U("編輯中")}}, nullptr, "編輯中"},
       {"cancelling with other changes", "申報中", {{"STATUS", U("編輯中")}, {"NAME", U("乙")}},
        "案件狀態為「申報中」,不能修改NAME", "申報中"},
+      {"a transition its check refuses", "申報中", {{"STATUS", U("編輯中")}, {"OWNNO", U("拒絕")}}, "這一件不能取消",
+       "申報中"},
       {"accepting by oneself", "申報中", {{"STATUS", U("已受理")}}, "案件狀態不能由「申報中」改為「已受理」", "申報中"},
       {"skipping the filing", "編輯中", {{"STATUS", U("待簽章")}}, "不能由「編輯中」改為「待簽章」", "編輯中"},
       {"cancelling an accepted case", "已受理", {{"STATUS", U("編輯中")}}, "不能由「已受理」改為「編輯中」", "已受理"},

@@ -40,6 +40,21 @@ QString ServerProcess::updatesDir() const {
   return updates_.isEmpty() ? QDir(data_.path()).filePath(QStringLiteral("updates")) : updates_;
 }
 
+ServerProcess::AdminRun ServerProcess::admin(const QStringList& args) const {
+  QProcess p;
+  p.start(QStringLiteral(ORLIM_SERVER_BIN), QStringList{QStringLiteral("admin"), QStringLiteral("--data"), data_.path()} + args);
+  AdminRun r;
+  if (!p.waitForFinished(30000)) {
+    p.kill();
+    p.waitForFinished(5000);
+    return r;
+  }
+  r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.out = QString::fromUtf8(p.readAllStandardOutput());
+  r.err = QString::fromUtf8(p.readAllStandardError());
+  return r;
+}
+
 namespace {
 // A "Vm...:" line of /proc/PID/status in MiB.
 double statusMiB(qint64 pid, const char* key) {

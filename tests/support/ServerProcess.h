@@ -21,6 +21,13 @@ class ServerProcess {
   QString dataDir() const { return data_.path(); }
   QString updatesDir() const;
   bool running() const { return proc_->state() == QProcess::Running; }
+
+  // "OrlimMSvr admin --data DATA args..." beside the running server.
+  struct AdminRun {
+    int code = -1;
+    QString out, err;
+  };
+  AdminRun admin(const QStringList& args) const;
   qint64 processId() const { return proc_->processId(); }
   // The server's resident memory now and at its peak since start (or since resetPeak), in MiB.
   double residentMiB() const;

@@ -7,8 +7,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
+#include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -122,6 +123,30 @@ TEST(ModalSeam, FileDialogsAndShellOpen) {
   EXPECT_FALSE(ui::shellOpen("/tmp/x.pdf"));  // nothing queued: not opened
   EXPECT_EQ(ui::toQtFilter("xls files (*.xls)|*.xls"), "xls files (*.xls)");
   EXPECT_EQ(ui::toQtFilter("圖檔|*.jpg;*.png|全部|*.*"), "圖檔 (*.jpg *.png);;全部 (*.*)");
+}
+
+TEST(ModalSeam, ThePrintDialogHandsThePrinterToTheScript) {
+  QPrinter printer;
+  {
+    ui::ModalScript script;
+    script.then([&printer](const ui::ModalRequest& r) {
+      EXPECT_EQ(r.kind, ui::ModalRequest::Kind::Print);
+      EXPECT_EQ(r.printer, &printer);
+      EXPECT_EQ(r.pageCount, 4);
+      EXPECT_EQ(r.caption, "列印");
+      return ui::ModalAnswer::of(ui::mrOk);
+    });
+    script.answer(ui::mrCancel);
+    EXPECT_TRUE(ui::printDialog(&printer, 4, "列印"));
+    EXPECT_FALSE(ui::printDialog(&printer, 4, "列印"));
+    EXPECT_FALSE(ui::printDialog(&printer, 4));  // nothing queued: not printed
+    EXPECT_EQ(script.unexpected().size(), 1);
+  }
+  // Without a script, under the test program's rule, it is refused and counted.
+  const int before = ui::unscriptedRequests();
+  EXPECT_FALSE(ui::printDialog(&printer, 1));
+  EXPECT_EQ(ui::unscriptedRequests(), before + 1);
+  EXPECT_FALSE(ui::printDialog(nullptr, 1));
 }
 
 TEST(Actions, ExecuteOnlyWhenEnabledAndNeverInsideItself) {

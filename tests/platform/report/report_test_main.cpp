@@ -1,0 +1,20 @@
+// The main of the report layer's tests: the desktop's time zone, an offscreen screen and a
+// GUI application without widgets, as the server renders.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/ui/Fonts.h"
+
+int main(int argc, char** argv) {
+  setenv("TZ", "Asia/Taipei", 1);
+  tzset();
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ::testing::InitGoogleTest(&argc, argv);
+  ui::installFontConfig();
+  QGuiApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,190 @@
+// What leaves the report layer, read back with poppler: PDF text, word positions, embedded
+// fonts, paper sizes, frames; and the pictures of pages the preview shows, from the same
+// paint path.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/report/Output.h"
+#include "platform/report/TextMetrics.h"
+#include "tests/platform/report/PdfTools.h"
+#include "tests/platform/report/ReportFixture.h"
+#include "tests/platform/text/PrintQString.h"
+
+using namespace report;
+using namespace reporttest;
+
+namespace {
+
+// Dark enough to be ink, not paper.
+bool ink(const QImage& img, double xMm, double yMm, double dpi) {
+  const int x = static_cast<int>(xMm / 25.4 * dpi);
+  const int y = static_cast<int>(yMm / 25.4 * dpi);
+  return qGray(img.pixel(x, y)) < 160;
+}
+
+struct PdfFixture : ReportFixture {
+  QTemporaryDir dir;
+  QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+  void write() {
+    QString error;
+    ASSERT_TRUE(writePdf(*rep.prepare(), pdf, QStringLiteral("測試報表"), &error)) << error.toStdString();
+  }
+};
+
+}  // namespace
+
+TEST(Pdf, TwoPagesWithTheirPageNumberFooterAndEveryTextReadBack) {
+  PdfFixture f;
+  Band* footer = f.band(BandKind::PageFooter, 6, false);
+  MemoView* num = f.memo(footer, "num", "------ [PAGE#] / [TotalPages#] ------", QRectF(0, 0, 0, 0));
+  num->setAutoWidth(true);
+  num->setAlign(baCenter);
+  Band* data = f.band(BandKind::MasterData, 150);
+  auto* ds = new ListDataSet({QStringLiteral("NAME")}, &f.rep);
+  ds->addRow({QStringLiteral("澄岳市中正區消防分隊")});
+  ds->addRow({QStringLiteral("保安監督人複訓 [CGMNAME]")});
+  data->setDataSet(ds);
+  MemoView* m = f.memo(data, "name", QString(), QRectF(0, 0, 190, 10));
+  m->setDataSet(ds);
+  m->setDataField(QStringLiteral("NAME"));
+  m->setAllowExpressions(false);
+  f.write();
+
+  EXPECT_EQ(pdftools::info(f.pdf, "Pages"), "2");
+  EXPECT_EQ(pdftools::info(f.pdf, "Title"), "測試報表");
+  const QString text = pdftools::text(f.pdf);
+  EXPECT_TRUE(text.contains("------ 1 / 2 ------")) << text.toStdString();
+  EXPECT_TRUE(text.contains("------ 2 / 2 ------"));
+  EXPECT_TRUE(text.contains("澄岳市中正區消防分隊"));
+  EXPECT_TRUE(text.contains("保安監督人複訓 [CGMNAME]"));
+  // The footer's text is centred on the page: from its first dashes to its last, its middle
+  // is the paper's.
+  const auto dashes = pdftools::find(pdftools::words(f.pdf), "------");
+  ASSERT_GE(dashes.size(), 2);
+  EXPECT_EQ(dashes[0].page, 1);
+  EXPECT_EQ(dashes[1].page, 1);
+  EXPECT_NEAR((dashes[0].box.left() + dashes[1].box.right()) / 2, 105, 0.5);
+  EXPECT_GT(dashes[0].box.top(), 277);  // at the foot of the page
+}
+
+TEST(Pdf, TheKaiAndMingFontsAreEmbeddedWithTheirUnicodeMaps) {
+  PdfFixture f;
+  Band* b = f.band(BandKind::ReportTitle, 20);
+  f.memo(b, "kai", "標楷體的字", QRectF(0, 0, 90, 10));
+  MemoView* ming = f.memo(b, "ming", "細明體的字", QRectF(100, 0, 90, 10));
+  FontSpec mf = ming->font();
+  mf.family = QStringLiteral("細明體");
+  ming->setFont(mf);
+  f.write();
+
+  const QStringList fonts = pdftools::fonts(f.pdf);
+  auto line = [&](const QString& name) {
+    for (const QString& l : fonts)
+      if (l.startsWith(name)) return l.simplified().split(' ');
+    return QStringList();
+  };
+  // name type type encoding emb sub uni ...
+  const QStringList kai = line("UKaiTW");
+  const QStringList mingLine = line("UMingTW");
+  ASSERT_FALSE(kai.isEmpty()) << fonts.join('\n').toStdString();
+  ASSERT_FALSE(mingLine.isEmpty()) << fonts.join('\n').toStdString();
+  EXPECT_EQ(kai.value(4), "yes");   // embedded
+  EXPECT_EQ(kai.value(6), "yes");   // unicode map
+  EXPECT_EQ(mingLine.value(4), "yes");
+  const QString text = pdftools::text(f.pdf);
+  EXPECT_TRUE(text.contains("標楷體的字"));
+  EXPECT_TRUE(text.contains("細明體的字"));
+}
+
+TEST(Pdf, AlignmentPutsTheWordsWhereTheBoxSays) {
+  PdfFixture f;
+  Band* b = f.band(BandKind::ReportTitle, 30);
+  MemoView* right = f.memo(b, "right", "編號：000123", QRectF(0, 12, 190, 5));
+  right->setHAlign(haRight);
+  MemoView* centre = f.memo(b, "centre", "受理單", QRectF(50, 0, 90, 10));
+  centre->setHAlign(haCenter);
+  MemoView* bottom = f.memo(b, "bottom", "底", QRectF(0, 20, 30, 10));
+  bottom->setVAlign(vaBottom);
+  f.write();
+
+  const auto words = pdftools::words(f.pdf);
+  const auto no = pdftools::find(words, "000123");
+  ASSERT_EQ(no.size(), 1);
+  EXPECT_NEAR(no[0].box.right(), 200 - textGapX(), 0.3);  // margin 10 + 190
+  const auto mid = pdftools::find(words, "受理單");
+  ASSERT_EQ(mid.size(), 1);
+  EXPECT_NEAR(mid[0].box.center().x(), 10 + 50 + 45, 0.3);
+  const auto low = pdftools::find(words, "底");
+  ASSERT_EQ(low.size(), 1);
+  EXPECT_GT(low[0].box.top(), 10 + 20 + 4);  // under the box's middle
+  EXPECT_LT(low[0].box.bottom(), 10 + 30 + 0.3);
+}
+
+TEST(Pdf, EachPageKeepsItsPaperAndOrientation) {
+  PdfFixture f;
+  f.memo(f.band(BandKind::ReportTitle, 10), "p1", "直式", QRectF(0, 0, 100, 10));
+  auto* second = new ReportPage(&f.rep);
+  second->setOrientation(poLandscape);
+  second->setPaperSize(kPaperA3);
+  auto* b = new Band(BandKind::ReportTitle, second);
+  b->setHeight(mmToUnits(10));
+  f.memo(b, "p2", "橫式", QRectF(0, 0, 100, 10));
+  f.write();
+
+  EXPECT_TRUE(pdftools::info(f.pdf, "Page size", 1).endsWith("(A4)")) << pdftools::info(f.pdf, "Page size", 1).toStdString();
+  const QString a3 = pdftools::info(f.pdf, "Page size", 2);
+  EXPECT_TRUE(a3.startsWith("1191")) << a3.toStdString();  // 420 mm wide: landscape
+  EXPECT_TRUE(a3.endsWith("(A3)")) << a3.toStdString();
+}
+
+TEST(Pdf, FramesAndPicturesShowInPopplersRenderingAndInThePreviewPicture) {
+  PdfFixture f;
+  Band* b = f.band(BandKind::ReportTitle, 60);
+  MemoView* box = f.memo(b, "box", "框", QRectF(20, 20, 80, 20));
+  Frame fr;
+  fr.sides = ftAll;
+  box->setFrame(fr);
+  auto* pic = new PictureView(b);
+  pic->setLeft(mmToUnits(120));
+  pic->setWidth(mmToUnits(40));
+  pic->setHeight(mmToUnits(40));
+  pic->setStretched(true);
+  QImage black(10, 10, QImage::Format_RGB32);
+  black.fill(Qt::black);
+  pic->setImage(black);
+  f.write();
+
+  const int dpi = 100;
+  const QImage poppler = pdftools::render(f.pdf, 1, dpi);
+  const QImage preview = renderPage(*f.rep.prepared(), 0, dpi);
+  for (const QImage* img : {&poppler, &preview}) {
+    ASSERT_FALSE(img->isNull());
+    EXPECT_TRUE(ink(*img, 10 + 60, 10 + 20, dpi));   // top edge of the frame
+    EXPECT_TRUE(ink(*img, 10 + 20, 10 + 30, dpi));   // left edge
+    EXPECT_TRUE(ink(*img, 10 + 100, 10 + 30, dpi));  // right edge
+    EXPECT_FALSE(ink(*img, 10 + 60, 10 + 35, dpi));  // inside, below the text
+    EXPECT_TRUE(ink(*img, 10 + 140, 10 + 20, dpi));  // the picture
+    EXPECT_FALSE(ink(*img, 10 + 170, 10 + 20, dpi)); // beside it
+  }
+}
+
+TEST(Pdf, AFileThatCannotBeWrittenIsReportedAndNothingIsLeft) {
+  PdfFixture f;
+  f.memo(f.band(BandKind::ReportTitle, 10), "t", "字", QRectF(0, 0, 100, 10));
+  QString error;
+  EXPECT_FALSE(writePdf(*f.rep.prepare(), "/nonexistent/dir/out.pdf", QString(), &error));
+  EXPECT_TRUE(error.contains("/nonexistent/dir/out.pdf"));
+  // A report with no pages writes nothing either.
+  report::Report empty;
+  const QString path = f.dir.filePath("empty.pdf");
+  EXPECT_FALSE(writePdf(*empty.prepare(), path, QString(), &error));
+  EXPECT_FALSE(QFile::exists(path));
+  // Into memory, for a server that answers with the bytes.
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(writePdf(*f.rep.prepared(), &buffer, QString(), &error));
+  EXPECT_TRUE(buffer.data().startsWith("%PDF-"));
+}
