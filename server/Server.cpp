@@ -8,11 +8,17 @@
 
 #include <QDir>
 
+#include <cstdio>
+
 namespace svr {
+
+QString AuthoritiesFolder(const QString& dataDir) { return QDir(dataDir).filePath(QStringLiteral("ca")); }
 
 Server::Server(ServerOptions options)
     : options_(std::move(options)),
       db_(std::make_unique<Database>(options_.dataDir)),
+      authorities_(AuthoritiesFolder(options_.dataDir)),
+      signIn_{&authorities_, &challenges_, options_.trustUnprovenSignIn},
       declarations_(sessions_, true),
       updates_(sessions_, false),
       memory_(options_.memoryBudget / 4 * 3) {
@@ -23,7 +29,13 @@ Server::Server(ServerOptions options)
     options_.requestLog = QDir(options_.dataDir).filePath(QStringLiteral("log/requests.log"));
   log_ = std::make_unique<RequestLog>(options_.requestLog);
 
-  RegisterCGService(declarations_, *db_);
+  std::fprintf(stderr, "OrlimMSvr: %d trusted certificate authorities in %s\n", authorities_.count(),
+               qPrintable(AuthoritiesFolder(options_.dataDir)));
+  for (const QString& name : authorities_.unreadable())
+    std::fprintf(stderr, "OrlimMSvr: no certificate in %s\n", qPrintable(name));
+  if (options_.trustUnprovenSignIn)
+    std::fprintf(stderr, "OrlimMSvr: sign-ins without proof (health-insurance card, access token) are trusted\n");
+  RegisterCGService(declarations_, *db_, signIn_);
   RegisterUpdateService(updates_, options_.updatesDir);
   for (const ServerPart& part : ServerParts()) {
     if (part.start) {

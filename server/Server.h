@@ -2,6 +2,9 @@
 // OrlimMSvr: the declaration endpoint and the update endpoint over HTTP.
 #include "server/Database.h"
 #include "server/Dispatcher.h"
+#include "server/CGService.h"
+#include "server/CardProof.h"
+#include "server/Challenges.h"
 #include "server/HttpServer.h"
 #include "server/Sessions.h"
 
@@ -26,7 +29,12 @@ struct ServerOptions {
   // requestMemory of that.
   int64_t memoryBudget = int64_t(1024) << 20;
   int64_t requestMemory = int64_t(192) << 20;
+  // Accept sign-ins that prove nothing (health-insurance card, access token); see CGService.h.
+  bool trustUnprovenSignIn = false;
 };
+
+// The folder of the certificate authorities trusted for certificate card sign-ins.
+QString AuthoritiesFolder(const QString& dataDir);  // DATA/ca
 
 constexpr const char* kDeclarationPath = "/OrlimMSvrISAPI.dll/bin";
 constexpr const char* kUpdatePath = "/RenovixISAPI.dll/bin";
@@ -52,6 +60,9 @@ class Server {
   ServerOptions options_;
   std::unique_ptr<Database> db_;
   Sessions sessions_;
+  TrustedAuthorities authorities_;
+  Challenges challenges_;
+  SignInPolicy signIn_;
   Dispatcher declarations_;
   Dispatcher updates_;
   MemoryBudget memory_;

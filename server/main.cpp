@@ -1,4 +1,4 @@
-// OrlimMSvr --data DIR [--listen HOST:PORT] [--updates DIR] [limits] [--test-modules]
+// OrlimMSvr --data DIR [--listen HOST:PORT] [--updates DIR] [--trust-unproven-sign-in] [limits] [--test-modules]
 // OrlimMSvr admin --data DIR FAMILY STEP ...   (the bureau's steps, server/Admin.h)
 #include "server/Admin.h"
 #include "server/Server.h"
@@ -21,10 +21,14 @@ void onSignal(int) {
 int usage() {
   const svr::ServerOptions d;
   std::fprintf(stderr,
-               "usage: OrlimMSvr --data DIR [--listen HOST:PORT] [--updates DIR] [options]\n"
+               "usage: OrlimMSvr --data DIR [--listen HOST:PORT] [--updates DIR] [--trust-unproven-sign-in]\n"
+               "                 [options] [--test-modules]\n"
                "  --data          folder of the database (created on first start)\n"
                "  --listen        address to serve on, default 127.0.0.1:8099 (port 0: any free port)\n"
                "  --updates       folder of the files the update service offers, default DATA/updates\n"
+               "  --trust-unproven-sign-in  also accept sign-ins that prove nothing: the health-insurance\n"
+               "             card and the access token (each one is logged); certificate cards always\n"
+               "             prove themselves against the authorities in DATA/ca\n"
                "  --request-log   file of the request log, default DATA/log/requests.log\n"
                "  --memory-mb     resident memory to stay under, default %lld\n"
                "  --request-mb    memory one request may take, default %lld\n"
@@ -55,6 +59,10 @@ int main(int argc, char** argv) {
     const QString& a = args[i];
     if (a == QLatin1String("--test-modules")) {
       opt.testModules = true;
+      continue;
+    }
+    if (a == QLatin1String("--trust-unproven-sign-in")) {
+      opt.trustUnprovenSignIn = true;
       continue;
     }
     if (i + 1 >= args.size()) return usage();

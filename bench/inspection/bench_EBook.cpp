@@ -1,5 +1,6 @@
 // Laying out a large inspection page with the recording controller, and storing its values.
 #include "bench/inspection/LargePage.h"
+#include "inspection/uCCMBook.h"
 #include "tests/inspection/RecordingControler.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +20,19 @@ void BM_RecordLargePage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RecordLargePage)->Unit(benchmark::kMillisecond);
+
+// An inspection page kind from its description (the notation read once, then interpreted
+// on every layout), beside the large page made of direct calls above.
+void BM_RecordPageKind(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    TEBookRecordingControler c;
+    c.LoadEBook(GetCCMBookClass(kind).Create(nullptr, nullptr, nullptr));
+    if (c.Seq() != CCMPageKind(kind).EditorCount) state.SkipWithError("wrong editor count");
+    benchmark::DoNotOptimize(c.Calls().data());
+  }
+}
+BENCHMARK(BM_RecordPageKind)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_StoreLargePage(benchmark::State& state) {
   for (auto _ : state) {

@@ -1,6 +1,7 @@
 // Building the large inspection page with the editing and the viewing controller, offscreen:
 // the controls made and placed, values shown; and the edited page shown and painted once.
 #include "bench/inspection/LargePage.h"
+#include "inspection/uCCMBook.h"
 #include "inspection/uEBookFrame.h"
 #include "platform/ui/Application.h"
 
@@ -34,6 +35,27 @@ BENCHMARK(BM_EditLargePage)->Unit(benchmark::kMillisecond);
 
 void BM_ViewLargePage(benchmark::State& state) { buildPage<TEBookVieControler>(state); }
 BENCHMARK(BM_ViewLargePage)->Unit(benchmark::kMillisecond);
+
+// Inspection page kinds from their descriptions: page 8 has the most editors of kinds 1 to 20.
+template <class Controler>
+void buildPageKind(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    auto c = std::make_unique<Controler>(QString());
+    c->LoadEBook(GetCCMBookClass(kind).Create(nullptr, nullptr, nullptr));
+    if (c->Seq() != CCMPageKind(kind).EditorCount) state.SkipWithError("wrong editor count");
+    benchmark::DoNotOptimize(c->EBookFrame());
+    state.PauseTiming();
+    c.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_EditPageKind(benchmark::State& state) { buildPageKind<TEBookEdtControler>(state); }
+BENCHMARK(BM_EditPageKind)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+
+void BM_ViewPageKind(benchmark::State& state) { buildPageKind<TEBookVieControler>(state); }
+BENCHMARK(BM_ViewPageKind)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // Built inside a window on screen (offscreen), shown and painted once.
 void BM_EditLargePageShown(benchmark::State& state) {

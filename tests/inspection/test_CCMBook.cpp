@@ -415,6 +415,14 @@ TEST(CCMBuilders, EveryBuilderMakesFourEditorsPerCheckItemAndStacksWithoutGaps) 
     EXPECT_EQ(c.GetFont(), TEBookFont()) << qPrintable(name);
     const auto faults = GeometryFaults(c);
     EXPECT_TRUE(faults.empty()) << qPrintable(name) << ": " << faults.front();
+    // Without overlaps, cells whose areas add up to the block's fill it: every group
+    // caption is exactly as high as the rows beside it.
+    long long area = 0;
+    for (const TEBookCall& x : Cells(c)) {
+      area += static_cast<long long>(x.Width) * x.Height;
+      EXPECT_LE(x.Y + x.Height, rows * kPitch) << qPrintable(name) << ": " << qPrintable(x.ToString());
+    }
+    EXPECT_EQ(area, 675LL * rows * kPitch) << qPrintable(name);
   }
 }
 

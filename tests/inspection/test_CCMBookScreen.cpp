@@ -175,22 +175,56 @@ TEST(CCMBookScreen, ValuesTypedIntoEveryEditorSurviveSaveAndReloadByteForByte) {
   }
 }
 
+namespace {
+
+// A book that lays out one template or builder by name.
+class NamedBlock : public TCCMBook {
+ public:
+  explicit NamedBlock(QString name) : FName(std::move(name)) {}
+  void CreateControls() override {
+    Controler()->nMaxWidth = 675;
+    Add(FName);
+  }
+
+ private:
+  QString FName;
+};
+
+// Bordered captions whose lines do not fit their box in the screen fonts (a few pixels of a
+// line's leading may fall outside; no line may).
+QStringList Overflowing(TEBookEdtControler& c) {
+  QStringList out;
+  for (QWidget* w : c.EBookFrame()->ScrollBox()->Controls()) {
+    auto* label = qobject_cast<TEBookLabel*>(w);
+    if (!label || !label->Bordered() || label->text().isEmpty()) continue;
+    const QRect inside = label->contentsRect();
+    const QRect need =
+        label->fontMetrics().boundingRect(inside, Qt::TextWordWrap | Qt::AlignCenter, label->text());
+    if (need.height() > inside.height() + label->fontMetrics().height() / 3 || need.width() > inside.width())
+      out << QStringLiteral("\"%1\" needs %2x%3 in %4x%5")
+                 .arg(label->text())
+                 .arg(need.width())
+                 .arg(need.height())
+                 .arg(inside.width())
+                 .arg(inside.height());
+  }
+  return out;
+}
+
+}  // namespace
+
 TEST(CCMBookScreen, CaptionsFitTheirBoxesInTheScreenFonts) {
   for (int k : Kinds()) {
     TEBookEdtControler c;
     Load(c, k);
-    for (QWidget* w : c.EBookFrame()->ScrollBox()->Controls()) {
-      auto* label = qobject_cast<TEBookLabel*>(w);
-      if (!label || !label->Bordered() || label->text().isEmpty()) continue;
-      const QRect inside = label->contentsRect();
-      const QRect need = label->fontMetrics().boundingRect(inside, Qt::TextWordWrap | Qt::AlignCenter,
-                                                           label->text());
-      // a few pixels of a line's leading may fall outside; no line may
-      EXPECT_LE(need.height(), inside.height() + label->fontMetrics().height() / 3)
-          << "page " << k << ": \"" << label->text().toStdString() << "\" " << need.height() << " in "
-          << inside.height();
-      EXPECT_LE(need.width(), inside.width()) << "page " << k << ": \"" << label->text().toStdString() << "\"";
-    }
+    EXPECT_EQ(Overflowing(c), QStringList()) << "page " << k;
+  }
+  for (const QString& name : TCCMBook::TemplateNames() + TCCMBook::BuilderNames()) {
+    if (name.startsWith(QLatin1String("AddResultRow")) || name.startsWith(QLatin1String("AddJudge")))
+      continue;  // rows: they take their height
+    TEBookEdtControler c;
+    c.LoadEBook(std::make_unique<NamedBlock>(name));
+    EXPECT_EQ(Overflowing(c), QStringList()) << qPrintable(name);
   }
 }
 
