@@ -290,6 +290,15 @@ QString selectList(const Provider& p) {
   return cols.join(QStringLiteral(", "));
 }
 
+// The select list that locates a row for an apply: a blob that is not compared is not read
+// (it reads as null), so changing a file does not hold the stored one besides the new one.
+QString locateList(const Provider& p) {
+  QStringList cols;
+  for (const ProviderField& f : p.fields)
+    cols << (f.type == TFieldType::ftBlob && !(f.flags & data::pfInWhere) ? QStringLiteral("NULL") : exprOf(f));
+  return cols.join(QStringLiteral(", "));
+}
+
 QString fromClause(const Provider& p) {
   QString s = QStringLiteral(" FROM ") + quoteIdent(p.table) + QStringLiteral(" M");
   if (!p.joins.isEmpty()) s += QLatin1Char(' ') + p.joins;
@@ -655,7 +664,7 @@ class Applier {
     }
     conds << restrictConds;
     binds << restrictBinds;
-    Stmt& st = prepared(QStringLiteral("SELECT ") + selectList(p) + fromClause(p) + QStringLiteral(" WHERE ") +
+    Stmt& st = prepared(QStringLiteral("SELECT ") + locateList(p) + fromClause(p) + QStringLiteral(" WHERE ") +
                         conds.join(QStringLiteral(" AND ")));
     st.bindAll(binds);
     if (!st.step()) return std::nullopt;

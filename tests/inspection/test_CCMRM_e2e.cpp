@@ -270,6 +270,11 @@ TEST_F(InspectionModule, ACaseGoesToTheServerAndComesBackWithTheServersValues) {
   back.atts->Post();
   back.pages->Last();
   back.pages->Delete();
+  // the officer's name is shown, never written by the user; nor are the bureau's own fields
+  back.cds->Edit();
+  back.cds->USERNAME->SetAsString(U("冒名"));
+  back.cds->ADATE->SetAsDateTime(EncodeDate(2024, 1, 1));
+  back.cds->Post();
   ASSERT_EQ(back.cds->ApplyUpdates(0), 0);
   Editor again(c);
   again.load(id);
@@ -277,6 +282,8 @@ TEST_F(InspectionModule, ACaseGoesToTheServerAndComesBackWithTheServersValues) {
   EXPECT_EQ(again.pages->CCMDISP->AsInteger(), 1);
   EXPECT_EQ(again.pages->CCMPAGENOTE->AsString(), U("二樓-倉庫"));
   EXPECT_EQ(again.atts->XSIZE->AsInteger(), 3000);
+  EXPECT_TRUE(again.cds->USERNAME->IsNull());
+  EXPECT_TRUE(again.cds->ADATE->IsNull());
 
   // deleting the case from the list takes pages, attachments, files and history with it
   TCCMListCDS* list = ui::create<TCCMListCDS>(c.con);
