@@ -828,21 +828,28 @@ class Applier {
                           marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
       st.bindAll(stored);
       refusal = write(st);
-      if (refusal && refusal->reference && !parent.values && !p.scope.isEmpty()) refusal = outOfScope();
     }
-    if (!refusal) {
+    if (!refusal)
       for (int f = 0; f < nf; ++f)
         if (p.fields[f].type == TFieldType::ftAutoInc && isKey(p.fields[f]))
           values[f] = QVariant(qlonglong(sqlite3_last_insert_rowid(h_)));
-      if (!parent.values && !inScope(p, values)) refusal = outOfScope();
-    }
+    if (settle(m, row, parent, values, refusal)) nestedRows(m, row, values, nullptr);
+  }
+
+  // Ends the savepoint of a written row: kept when nothing refused it and a top-level row is
+  // still the user's, else undone and the row refused. True when it was kept. A top-level row
+  // of a scoped provider that refers to a missing row is refused as one outside the scope.
+  bool settle(const LevelMap& m, const data::TDeltaRow& row, const ParentRef& parent, const QList<QVariant>& values,
+              std::optional<Refusal> refusal) {
+    if (!parent.values && !m.p->scope.isEmpty() && refusal && refusal->reference) refusal = outOfScope();
+    if (!refusal && !parent.values && !inScope(*m.p, values)) refusal = outOfScope();
     if (refusal) {
       undo();
       refuse(m, row, *refusal);
-      return;
+      return false;
     }
     release();
-    nestedRows(m, row, values, nullptr);
+    return true;
   }
 
   void deleteRow(const LevelMap& m, const data::TDeltaRow& row, const ParentRef& parent,
@@ -901,15 +908,8 @@ class Applier {
                             keyConds.join(QStringLiteral(" AND ")));
         st.bindAll(stored + keyBinds);
         refusal = write(st);
-        if (refusal && refusal->reference && !parent.values && !p.scope.isEmpty()) refusal = outOfScope();
       }
-      if (!refusal && !parent.values && !inScope(p, values)) refusal = outOfScope();
-      if (refusal) {
-        undo();
-        refuse(m, row, *refusal);
-        return;
-      }
-      release();
+      if (!settle(m, row, parent, values, refusal)) return;
     }
     nestedRows(m, row, values, &current);
   }
