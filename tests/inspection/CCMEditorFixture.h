@@ -13,6 +13,7 @@
 #include "inspection/uCCMFrame.h"
 #include "lib/uGUID.h"
 #include "platform/ui/Action.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/ModalSeam.h"
 #include "tests/inspection/EditorSession.h"
 #include "tests/platform/text/PrintQString.h"
@@ -59,7 +60,12 @@ class EditorTest : public ::testing::Test {
     widgets::TabSheet* sheet = ShowTabSheetByID(pc, aCaption, aKey, ControlClassOf<TCCMFrame>());
     return sheet ? sheet->findChild<TCCMFrame*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
   }
-  TCCMFrame* Reopen(const QString& aKey) { return Open(aKey, U("再開")); }
+  // The case aKey fetched afresh in a new editor: a tab with that key is closed first.
+  TCCMFrame* Reopen(const QString& aKey) {
+    for (int i = pc->pageCount() - 1; i >= 0; --i)
+      if (GetTabSheetID(pc->page(i)) == aKey) delete pc->page(i);
+    return Open(aKey, U("再開"));
+  }
   // Runs the editor's command; false when it was disabled.
   static bool Run(TCCMFrame* f, const QString& aGroup, const QString& aCaption) {
     auto* a = qobject_cast<ui::Action*>(f->Command(aGroup, aCaption));

@@ -214,12 +214,13 @@ TEST_F(EditorTest, AnAcceptedCasesOwnNumberCanStillBeUploaded) {
   f->cdCCM->USERCCMID->SetAsString(QStringLiteral("MY-1"));
   ASSERT_TRUE(Run(f, QString(), U("上  傳")));
   EXPECT_EQ(f->cdCCM->ChangeCount(), 0);
-  TCCMFrame* again = Reopen(kAcceptedCase + QStringLiteral("x"));
+  // the tab with that key is brought forward, not opened twice
+  EXPECT_EQ(Open(kAcceptedCase, U("另開")), f);
+  EXPECT_EQ(pc->pageCount(), 1);
+  TCCMFrame* again = Reopen(kAcceptedCase);
   ASSERT_TRUE(again);
-  pc->removeTab(pc->indexOf(again->parentWidget()));
-  TCCMFrame* g = Open(kAcceptedCase, U("另開"));
-  EXPECT_EQ(g, f);  // the tab with that key is brought forward
-  EXPECT_EQ(g->cdCCM->USERCCMID->AsString(), QStringLiteral("MY-1"));
+  EXPECT_NE(again, f);
+  EXPECT_EQ(again->cdCCM->USERCCMID->AsString(), QStringLiteral("MY-1"));
 }
 
 TEST_F(EditorTest, ViewDialogsOfAReadOnlyCase) {
