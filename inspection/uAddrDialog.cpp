@@ -42,18 +42,6 @@ QStringList ColumnOf(TServerGenCDS* aCDS, data::TField* aField) {
   return items;
 }
 
-// The characters of aText that code page 950 cannot hold, each once.
-QString Unstorable(const QString& aText) {
-  QString bad;
-  for (qsizetype i = 0; i < aText.size(); ++i) {
-    const qsizetype n = aText[i].isHighSurrogate() && i + 1 < aText.size() ? 2 : 1;
-    const QString ch = aText.mid(i, n);
-    if (!cp950::canEncode(ch) && !bad.contains(ch)) bad += ch;
-    i += n - 1;
-  }
-  return bad;
-}
-
 }  // namespace
 
 TAddrDialog::TAddrDialog(QWidget* AOwner) : TAskConfirmDialog(AOwner) {}
@@ -154,7 +142,7 @@ bool TAddrDialog::CanFinish() {
     return false;
   }
   const QString addr = GenAddr();
-  if (const QString bad = Unstorable(addr); !bad.isEmpty()) {
+  if (const QString bad = cp950::unencodable(addr); !bad.isEmpty()) {
     SetHintMessage(U("地址含有無法儲存的字:") + bad);
     return false;
   }

@@ -17,12 +17,6 @@ namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-struct DialogDeleter {
-  void operator()(ui::Dialog* d) const { ui::destroy(d); }
-};
-template <class T>
-using DialogPtr = std::unique_ptr<T, DialogDeleter>;
-
 int ScreenHeight() {
   const QScreen* s = QGuiApplication::primaryScreen();
   return s ? s->geometry().height() : 768;
@@ -31,23 +25,11 @@ int ScreenHeight() {
 // Runs the address entry for aField of the editor's case (its size is the address's limit);
 // when confirmed the case record goes into edit state and the field takes the address.
 void FillAddress(TCCMFrame* aFrame, data::TField* aField) {
-  DialogPtr<TAddrDialog> dlg(ui::create<TAddrDialog>(nullptr));
+  ui::Owned<TAddrDialog> dlg(ui::create<TAddrDialog>(nullptr));
   dlg->MaxAddrBytes = aField->Size();
   if (!dlg->Execute()) return;
   aFrame->cdCCM->Edit();
   aField->SetAsString(dlg->GenAddr());
-}
-
-// The characters of aText that code page 950 cannot hold, each once.
-QString Unstorable(const QString& aText) {
-  QString bad;
-  for (qsizetype i = 0; i < aText.size(); ++i) {
-    const qsizetype n = aText[i].isHighSurrogate() && i + 1 < aText.size() ? 2 : 1;
-    const QString ch = aText.mid(i, n);
-    if (!cp950::canEncode(ch) && !bad.contains(ch)) bad += ch;
-    i += n - 1;
-  }
-  return bad;
 }
 
 // Lays the page of the editor's current page record out in aControler: the description of
@@ -79,58 +61,60 @@ void TCCMBaseDialog::HideCancel() {
 
 // --- site summary -----------------------------------------------------------------------------
 
-void TCCMViewSBMDialog::AfterConstruction() {
-  TCCMBaseDialog::AfterConstruction();
+void TCCMBaseDialog::SiteSummary(bool aEdit) {
   SetWidth(730);
   SetHeight(310);
-  HideCancel();
   TCCMCDS* c = FCCMFrame->cdCCM;
   BindTo(c);
   TevLayoutGroup* g = lcDialog->NewGroup(avClient, ahClient, U("場所概要"));
-  g->NewDBLabel(avTop, ahClient, F(c->SBMNAME), true);
-  g->NewDBLabel(avTop, ahClient, F(c->SBMADDR), true);
-  TevLayoutGroup* floors = g->NewSubHoriGroup(avTop, ahClient, QString(), false);
-  floors->NewDBLabel(avTop, ahLeft, F(c->BUFLOOR), true);
-  floors->NewDBLabel(avTop, ahLeft, F(c->BDFLOOR), true);
-  floors->NewDBLabel(avTop, ahLeft, F(c->CCMFLOOR), true);
-  g->NewDBLabel(avTop, ahClient, F(c->USENAME), true);
-  g->NewDBLabel(avTop, ahClient, F(c->USEREAL), true);
-  TevLayoutGroup* lic = g->NewSubHoriGroup(avTop, ahClient, QString(), false);
-  lic->NewDBLabel(avTop, ahClient, F(c->USELIC), true);
-  lic->NewDBLabel(avTop, ahClient, F(c->IDNO), true);
-  TevLayoutGroup* kind = g->NewSubHoriGroup(avTop, ahClient, QString(), false);
-  kind->NewDBLabel(avTop, ahLeft, F(c->SKIND), true);
-  kind->NewDBLabel(avTop, ahLeft, F(c->AREA), true);
+  // One field: an editor with its caption, or a label with its caption.
+  auto item = [this, aEdit](TevLayoutGroup* aGroup, widgets::AlignH aHorz, data::TField* aField) -> QWidget* {
+    if (aEdit) return aGroup->NewDBTextEdit(avTop, aHorz, F(aField));
+    return aGroup->NewDBLabel(avTop, aHorz, F(aField), true);
+  };
+  auto row = [g] { return g->NewSubHoriGroup(avTop, ahClient, QString(), false); };
+  QWidget* name = item(g, ahClient, c->SBMNAME);
+  if (aEdit) {
+    setActiveControl(name);
+    TevLayoutGroup* addr = row();
+    TevAction* tool = lcDialog->NewAction(
+        U("地址工具"), [this, c](QObject*) { FillAddress(FCCMFrame, c->SBMADDR); }, nullptr);
+    addr->NewButton(tool, ahLeft, avTop)->setObjectName(QStringLiteral("bnSBMADDR"));
+    item(addr, ahClient, c->SBMADDR);
+  } else {
+    item(g, ahClient, c->SBMADDR);
+  }
+  TevLayoutGroup* floors = row();
+  for (data::TField* f : {static_cast<data::TField*>(c->BUFLOOR), static_cast<data::TField*>(c->BDFLOOR),
+                          static_cast<data::TField*>(c->CCMFLOOR)})
+    item(floors, ahLeft, f);
+  item(g, ahClient, c->USENAME);
+  item(g, ahClient, c->USEREAL);
+  TevLayoutGroup* lic = row();
+  item(lic, ahClient, c->USELIC);
+  item(lic, ahClient, c->IDNO);
+  TevLayoutGroup* kind = row();
+  if (aEdit) {
+    // The structure: one of the usual kinds, or typed.
+    TevDBComboBox* skind = kind->NewDBComboBox(avTop, ahLeft, F(c->SKIND));
+    skind->addItems({U("鋼骨"), U("鋼筋混凝土"), U("輕鋼架"), U("加強磚造"), U("磚造"), U("木造"), U("鐵皮屋"),
+                     U("RC+SRC")});
+    skind->setDropDownRows(skind->count());
+  } else {
+    item(kind, ahLeft, c->SKIND);
+  }
+  item(kind, ahLeft, c->AREA);
+}
+
+void TCCMViewSBMDialog::AfterConstruction() {
+  TCCMBaseDialog::AfterConstruction();
+  HideCancel();
+  SiteSummary(false);
 }
 
 void TCCMEditSBMDialog::AfterConstruction() {
   TCCMBaseDialog::AfterConstruction();
-  SetWidth(730);
-  SetHeight(310);
-  TCCMCDS* c = FCCMFrame->cdCCM;
-  BindTo(c);
-  TevLayoutGroup* g = lcDialog->NewGroup(avClient, ahClient, U("場所概要"));
-  setActiveControl(g->NewDBTextEdit(avTop, ahClient, F(c->SBMNAME)));
-  TevLayoutGroup* addr = g->NewSubHoriGroup(avTop, ahClient, QString(), false);
-  TevAction* tool = lcDialog->NewAction(
-      U("地址工具"), [this, c](QObject*) { FillAddress(FCCMFrame, c->SBMADDR); }, nullptr);
-  addr->NewButton(tool, ahLeft, avTop)->setObjectName(QStringLiteral("bnSBMADDR"));
-  addr->NewDBTextEdit(avTop, ahClient, F(c->SBMADDR));
-  TevLayoutGroup* floors = g->NewSubHoriGroup(avTop, ahClient, QString(), false);
-  floors->NewDBTextEdit(avTop, ahLeft, F(c->BUFLOOR));
-  floors->NewDBTextEdit(avTop, ahLeft, F(c->BDFLOOR));
-  floors->NewDBTextEdit(avTop, ahLeft, F(c->CCMFLOOR));
-  g->NewDBTextEdit(avTop, ahClient, F(c->USENAME));
-  g->NewDBTextEdit(avTop, ahClient, F(c->USEREAL));
-  TevLayoutGroup* lic = g->NewSubHoriGroup(avTop, ahClient, QString(), false);
-  lic->NewDBTextEdit(avTop, ahClient, F(c->USELIC));
-  lic->NewDBTextEdit(avTop, ahClient, F(c->IDNO));
-  TevLayoutGroup* kind = g->NewSubHoriGroup(avTop, ahClient, QString(), false);
-  TevDBComboBox* skind = kind->NewDBComboBox(avTop, ahLeft, F(c->SKIND));
-  skind->addItems({U("鋼骨"), U("鋼筋混凝土"), U("輕鋼架"), U("加強磚造"), U("磚造"), U("木造"), U("鐵皮屋"),
-                   U("RC+SRC")});
-  skind->setDropDownRows(skind->count());
-  kind->NewDBTextEdit(avTop, ahLeft, F(c->AREA));
+  SiteSummary(true);
 }
 
 // --- management-rights holder -----------------------------------------------------------------
@@ -230,11 +214,12 @@ void TCCMPageEditDialog::BeforeDestruction() {
 }
 
 bool TCCMPageEditDialog::CanFinish() {
+  // Only what was typed is checked: a stored line the page reads as it came stays as it came.
   const QStringList before = ebook::textLines(FOriginal);
-  QString bad;
+  QString typed;
   for (const QString& line : EBookControler->DataLines())
-    if (!before.contains(line)) bad += Unstorable(line);
-  if (!bad.isEmpty()) {
+    if (!before.contains(line)) typed += line;
+  if (const QString bad = cp950::unencodable(typed); !bad.isEmpty()) {
     SetHintMessage(U("頁面含有無法儲存的字:") + bad);
     return false;
   }
@@ -250,7 +235,7 @@ QString TCCMPageEditDialog::StoredData() {
 }
 
 void TCCMPageEditDialog::ImportCommonPage(QObject*) {
-  DialogPtr<TCCMPageDialog> picker(ui::create<TCCMPageDialog>(FCCMFrame));
+  ui::Owned<TCCMPageDialog> picker(ui::create<TCCMPageDialog>(FCCMFrame));
   if (!picker->Execute()) return;
   auto* values = ui::create<TCCMCodePageCDS>(picker->oCon);
   std::unique_ptr<TCCMCodePageCDS> owned(values);

@@ -39,6 +39,8 @@ class TCCMBaseDialog : public TAskConfirmDialog {
   widgets::BoundField* F(data::TField* aField) const;
   // Hides the cancel button (the viewing dialogs).
   void HideCancel();
+  // The site summary of the editor's case, 730 x 310: editors (aEdit) or labels.
+  void SiteSummary(bool aEdit);
 
   TCCMFrame* FCCMFrame;
 

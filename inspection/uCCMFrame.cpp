@@ -20,12 +20,6 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 const QString kEditing = QStringLiteral("編輯中");
 
-struct DialogDeleter {
-  void operator()(ui::Dialog* d) const { ui::destroy(d); }
-};
-template <class T>
-using DialogPtr = std::unique_ptr<T, DialogDeleter>;
-
 // Runs aStep with aCDS open and closes it afterwards, also when the step fails.
 template <class F>
 void WithOpen(TServerGenCDS* aCDS, F&& aStep) {
@@ -269,7 +263,7 @@ void TCCMFrame::AcUploadExecute(QObject*) { cdCCM->ApplyUpdates(0); }
 
 template <class T>
 void TCCMFrame::RunHeaderDialog() {
-  DialogPtr<T> dlg(ui::create<T>(this));
+  ui::Owned<T> dlg(ui::create<T>(this));
   if (dlg->Execute()) {
     if (cdCCM->Modified()) cdCCM->Post();
   } else {
@@ -280,34 +274,39 @@ void TCCMFrame::RunHeaderDialog() {
 void TCCMFrame::AcEditManExecute(QObject*) { RunHeaderDialog<TCCMEditManDialog>(); }
 void TCCMFrame::AcEditSBMExecute(QObject*) { RunHeaderDialog<TCCMEditSBMDialog>(); }
 
-void TCCMFrame::AcViewManExecute(QObject*) {
-  DialogPtr<TCCMViewManDialog> dlg(ui::create<TCCMViewManDialog>(this));
+template <class T>
+void TCCMFrame::ShowDialog() {
+  ui::Owned<T> dlg(ui::create<T>(this));
   dlg->Execute();
 }
 
-void TCCMFrame::AcViewSBMExecute(QObject*) {
-  DialogPtr<TCCMViewSBMDialog> dlg(ui::create<TCCMViewSBMDialog>(this));
-  dlg->Execute();
+void TCCMFrame::AcViewManExecute(QObject*) { ShowDialog<TCCMViewManDialog>(); }
+void TCCMFrame::AcViewSBMExecute(QObject*) { ShowDialog<TCCMViewSBMDialog>(); }
+void TCCMFrame::AcViewPageExecute(QObject*) { ShowDialog<TCCMPageViewDialog>(); }
+
+void TCCMFrame::AppendPage(int aKind, int aDisp, int aSubDisp, const QVariant& aValues, const QVariant& aNote) {
+  cdCCMPage->Append();
+  cdCCMPage->CCMCODEID->SetAsInteger(aKind);
+  cdCCMPage->CCMDISP->SetAsInteger(aDisp);
+  cdCCMPage->CCMSUBDISP->SetAsInteger(aSubDisp);
+  cdCCMPage->CCMDATA->SetValue(aValues);
+  cdCCMPage->CCMPAGENOTE->SetValue(aNote);
+  cdCCMPage->Post();
 }
 
 void TCCMFrame::AcAddPageExecute(QObject*) {
-  DialogPtr<TCCMPageSelectDialog> dlg(ui::create<TCCMPageSelectDialog>(nullptr));
+  ui::Owned<TCCMPageSelectDialog> dlg(ui::create<TCCMPageSelectDialog>(nullptr));
   if (!dlg->Execute()) return;
   for (int i = 0; i < dlg->Count(); ++i) {
     const TPageSelectData& entry = dlg->Entry(i);
-    cdCCMPage->Append();
-    cdCCMPage->CCMCODEID->SetAsInteger(entry.ID);
-    cdCCMPage->CCMDISP->SetAsInteger(entry.MainSeq);
-    cdCCMPage->CCMSUBDISP->SetAsInteger(entry.SubSeq);
-    cdCCMPage->CCMDATA->SetAsString(entry.PageData);
-    cdCCMPage->Post();
+    AppendPage(entry.ID, entry.MainSeq, entry.SubSeq, entry.PageData, QVariant());
     // A page the server refused (the reconcile dialog showed why) ends the adding.
     if (cdCCMPage->ApplyUpdates(0) > 0) return;
   }
 }
 
 void TCCMFrame::AcEditPageExecute(QObject*) {
-  DialogPtr<TCCMPageEditDialog> dlg(ui::create<TCCMPageEditDialog>(this));
+  ui::Owned<TCCMPageEditDialog> dlg(ui::create<TCCMPageEditDialog>(this));
   if (!dlg->Execute()) return;
   const QString stored = dlg->StoredData();
   if (cdCCMPage->CCMDATA->AsString() != stored) {
@@ -322,27 +321,12 @@ void TCCMFrame::AcEditPageExecute(QObject*) {
 
 void TCCMFrame::AcCopyPageExecute(QObject*) {
   if (!AskConfirm(U("複製本") + cdCCMPage->CCMPAGENAME->AsString() + U("資料 ?"), true, U("請確認"))) return;
-  const int kind = cdCCMPage->CCMCODEID->AsInteger();
-  const int disp = cdCCMPage->CCMDISP->AsInteger();
-  const int subDisp = cdCCMPage->CCMSUBDISP->AsInteger();
-  const QVariant values = cdCCMPage->CCMDATA->Value();
-  const QVariant note = cdCCMPage->CCMPAGENOTE->Value();
-  cdCCMPage->Append();
-  cdCCMPage->CCMCODEID->SetAsInteger(kind);
-  cdCCMPage->CCMDISP->SetAsInteger(disp);
-  cdCCMPage->CCMSUBDISP->SetAsInteger(subDisp);
-  cdCCMPage->CCMDATA->SetValue(values);
-  cdCCMPage->CCMPAGENOTE->SetValue(note);
-  cdCCMPage->Post();
-}
-
-void TCCMFrame::AcViewPageExecute(QObject*) {
-  DialogPtr<TCCMPageViewDialog> dlg(ui::create<TCCMPageViewDialog>(this));
-  dlg->Execute();
+  AppendPage(cdCCMPage->CCMCODEID->AsInteger(), cdCCMPage->CCMDISP->AsInteger(), cdCCMPage->CCMSUBDISP->AsInteger(),
+             cdCCMPage->CCMDATA->Value(), cdCCMPage->CCMPAGENOTE->Value());
 }
 
 void TCCMFrame::AcAddFileExecute(QObject*) {
-  DialogPtr<TUploadFileDialog> dlg(ui::create<TUploadFileDialog>(nullptr));
+  ui::Owned<TUploadFileDialog> dlg(ui::create<TUploadFileDialog>(nullptr));
   if (!dlg->Execute()) return;
   QStringList files;
   for (int i = 0; i < dlg->lbFiles->count(); ++i) files << dlg->lbFiles->item(i)->text();

@@ -16,6 +16,7 @@
 // filed declaration document, which keeps its kind and opens only once the case is accepted.
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 
 #include "declarations/uS103CDS.h"
 #include "inspection/uCCMRM_CDS.h"
@@ -99,6 +100,11 @@ class TCCMFrame : public TBaseFrame {
   // cancelled one's edit cancelled.
   template <class T>
   void RunHeaderDialog();
+  // Shows a read-only dialog of class T.
+  template <class T>
+  void ShowDialog();
+  // Appends a page with these values and posts it (a new page key; nothing applied).
+  void AppendPage(int aKind, int aDisp, int aSubDisp, const QVariant& aValues, const QVariant& aNote);
   TevAction* AddCommand(TevLayoutGroup* aGroup, const QString& aGroupName, const QString& aCaption,
                         ui::NotifyEvent aExec, ui::NotifyEvent aUpd, widgets::AlignH aHorz = ahLeft);
 
