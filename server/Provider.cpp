@@ -290,6 +290,15 @@ QString selectList(const Provider& p) {
   return cols.join(QStringLiteral(", "));
 }
 
+// The select list that locates a row for an apply: a blob that is not compared is not read
+// (it reads as null), so changing a file does not hold the stored one besides the new one.
+QString locateList(const Provider& p) {
+  QStringList cols;
+  for (const ProviderField& f : p.fields)
+    cols << (f.type == TFieldType::ftBlob && !(f.flags & data::pfInWhere) ? QStringLiteral("NULL") : exprOf(f));
+  return cols.join(QStringLiteral(", "));
+}
+
 QString fromClause(const Provider& p) {
   QString s = QStringLiteral(" FROM ") + quoteIdent(p.table) + QStringLiteral(" M");
   if (!p.joins.isEmpty()) s += QLatin1Char(' ') + p.joins;
@@ -639,7 +648,7 @@ class Applier {
     }
     conds << restrictConds;
     binds << restrictBinds;
-    Stmt& st = prepared(QStringLiteral("SELECT ") + selectList(p) + fromClause(p) + QStringLiteral(" WHERE ") +
+    Stmt& st = prepared(QStringLiteral("SELECT ") + locateList(p) + fromClause(p) + QStringLiteral(" WHERE ") +
                         conds.join(QStringLiteral(" AND ")));
     st.bindAll(binds);
     if (!st.step()) return std::nullopt;
@@ -804,20 +813,26 @@ class Applier {
       st.bindAll(stored);
       refusal = write(st);
     }
-    if (!refusal) {
+    if (!refusal)
       for (int f = 0; f < nf; ++f)
         if (p.fields[f].type == TFieldType::ftAutoInc && isKey(p.fields[f]))
           values[f] = QVariant(qlonglong(sqlite3_last_insert_rowid(h_)));
-      if (!parent.values && !inScope(p, values))
-        refusal = Refusal{aeOutOfScope, QStringLiteral("這筆資料不屬於目前登入的使用者")};
-    }
+    if (settle(m, row, parent, values, refusal)) nestedRows(m, row, values, nullptr);
+  }
+
+  // Ends the savepoint of a written row: kept when nothing refused it and a top-level row is
+  // still the user's, else undone and the row refused. True when it was kept.
+  bool settle(const LevelMap& m, const data::TDeltaRow& row, const ParentRef& parent, const QList<QVariant>& values,
+              std::optional<Refusal> refusal) {
+    if (!refusal && !parent.values && !inScope(*m.p, values))
+      refusal = Refusal{aeOutOfScope, QStringLiteral("這筆資料不屬於目前登入的使用者")};
     if (refusal) {
       undo();
       refuse(m, row, *refusal);
-      return;
+      return false;
     }
     release();
-    nestedRows(m, row, values, nullptr);
+    return true;
   }
 
   void deleteRow(const LevelMap& m, const data::TDeltaRow& row, const ParentRef& parent,
@@ -877,14 +892,7 @@ class Applier {
         st.bindAll(stored + keyBinds);
         refusal = write(st);
       }
-      if (!refusal && !parent.values && !inScope(p, values))
-        refusal = Refusal{aeOutOfScope, QStringLiteral("這筆資料不屬於目前登入的使用者")};
-      if (refusal) {
-        undo();
-        refuse(m, row, *refusal);
-        return;
-      }
-      release();
+      if (!settle(m, row, parent, values, refusal)) return;
     }
     nestedRows(m, row, values, &current);
   }

@@ -316,6 +316,7 @@ TEST_F(SignIn, ACancelledNewSignInEndsTheProgramAndTheCallerGetsTheError) {
   EXPECT_TRUE(script.unexpected().isEmpty());
   EXPECT_FALSE(form->UserInfo);
   EXPECT_TRUE(terminated());
+  EXPECT_EQ(ui::Application::instance()->exitCode(), ui::kExitFailed);
 }
 
 TEST_F(SignIn, NobodySignedInMeansNoLogOutAtTheEnd) {
