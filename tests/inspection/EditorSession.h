@@ -1,44 +1,21 @@
 #pragma once
-// A real OrlimMSvr and the client's main window signed in to it as a demo user, without a
-// card (the test server trusts the bare log-in): what the case editor, its dialogs, the page
-// picker and the address entry stand on. Counts the replies the main window's channel
-// receives, so a test can tell how often the server was asked.
-#include <QCoreApplication>
+// A real OrlimMSvr and the client's main window signed in to it as a demo user
+// (tests/support/SignedInMainForm.h): what the case editor, its dialogs, the page picker and
+// the address entry stand on. Counts the replies the main window's channel receives, so a
+// test can tell how often the server was asked, and can cut the channel off.
 #include <QString>
 
-#include <memory>
-
 #include "platform/remoting/ROHTTPChannel.h"
-#include "platform/ui/Application.h"
-#include "shell/uMain.h"
-#include "tests/support/ServerProcess.h"
+#include "tests/support/SignedInMainForm.h"
 
 namespace ccmtest {
 
-class SignedInMainForm : public TMainForm {
- public:
-  // The user the next window signs in as ("6789王大明": the name follows four digits).
-  static inline QString User = QStringLiteral("6789王大明");
-
- protected:
-  void SignInAtStart() override {
-    UserInfo = CGLibrary::CoCGService::Create(ROMessage.get(), ROChannel.get())->Login(User, User.mid(4));
-    if (StatusBar) StatusBar->SetInfo(QStringLiteral("使用者:") + UserInfo->UserName());
-  }
-};
-
-struct MainFormDeleter {
-  void operator()(TMainForm* f) const { ui::destroy(f); }
-};
+using testsupport::ProcessPosted;
 
 class Session {
  public:
-  explicit Session(const QString& aUser = SignedInMainForm::User) {
-    qputenv("ORLIM_SERVER", QStringLiteral("127.0.0.1:%1").arg(server.port()).toUtf8());
-    ui::Application::instance()->setTitle(QString::fromUtf8(kApplicationTitle));
-    SignedInMainForm::User = aUser;
-    form.reset(ui::create<SignedInMainForm>());
-    form->resize(1280, 800);
+  explicit Session(const QString& aUser = testsupport::SignedInMainForm::User)
+      : form(testsupport::SignIn(server, aUser)) {
     auto shown = form->ROChannel->OnProgress;
     form->ROChannel->OnProgress = [this, shown](ro::TProgressType t, ro::TProgressDirection d, qint64 n,
                                                 qint64 total) {
@@ -57,14 +34,8 @@ class Session {
   }
 
   ServerProcess server;
-  std::unique_ptr<TMainForm, MainFormDeleter> form;
+  testsupport::MainFormPtr form;
   int replies = 0;
 };
-
-// Runs the events posted so far, deferred deletes included.
-inline void ProcessPosted() {
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 }  // namespace ccmtest
