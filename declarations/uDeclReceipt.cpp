@@ -1,5 +1,7 @@
 #include "declarations/uDeclReceipt.h"
 
+#include <QFile>
+
 #include <initializer_list>
 
 #include "declarations/uCGMRM_CDS.h"
@@ -15,7 +17,10 @@ QString ReceiptNumberText(qint64 aNumber) {
   return QStringLiteral("編號：") + IntToZeroStr(static_cast<int>(aNumber), 6);
 }
 
-QImage ReceiptWatermark() { return QImage(QStringLiteral(":/ID_WATERMARK"), "PNG"); }
+QImage ReceiptWatermark() {
+  QFile resource(QStringLiteral(":/ID_WATERMARK"));
+  return resource.open(QIODevice::ReadOnly) ? report::decodePicture(resource.readAll()) : QImage();
+}
 
 namespace {
 

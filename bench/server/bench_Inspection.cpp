@@ -9,9 +9,10 @@
 // BM_CCMBigCase: one case with 61 pages and 20 attachments of 1 MiB each. open_ms: the case
 // with its pages and attachment rows, then each file's content; apply_ms: every page's values
 // changed and applied with the case, then each file's content replaced and applied. Peak
-// resident memory of this process and of the server over the run (client_peak_MB,
-// server_peak_MB), and the most heap the client took for one file's round trip beyond what
-// it held before (file_heap_MB; a 1 MiB file held at most twice is 2).
+// resident memory of this process and of the server (client_peak_MB, server_peak_MB; the
+// server's includes the SQLite page cache and the mapped file), and the most resident memory
+// each side took for one file's round trip beyond what it held before (client_file_MB,
+// server_file_MB: a 1 MiB file held twice at once is 2).
 #include "inspection/uCCMRM_CDS.h"
 #include "platform/remoting/ROBinMessage.h"
 #include "platform/remoting/ROHTTPChannel.h"
@@ -21,6 +22,7 @@
 #include "server/InspectionModule.h"
 #include "server/SqlValues.h"
 #include "shell/CGLibrary_Intf.h"
+#include "bench/server/ProcessMemory.h"
 #include "tests/support/ServerProcess.h"
 
 #include <QCoreApplication>
@@ -28,12 +30,9 @@
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sqlite3.h>
 
 #include <chrono>
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -43,28 +42,9 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 const QString kUser = U("6789王大明");
 
-double peakMiB(qint64 pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
-void resetPeak(qint64 pid) {
-  std::ofstream f("/proc/" + std::to_string(pid) + "/clear_refs");
-  f << "5";
-}
-double heapMiB() {
-  const struct mallinfo2 m = mallinfo2();
-  return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
-}
-double rssMiB(qint64 pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
+using benchmem::peakMiB;
+using benchmem::resetPeak;
+using benchmem::rssMiB;
 double ms(clock_type::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 QString dbPath(const ServerProcess& s) { return QDir(s.dataDir()).filePath(QStringLiteral("orlim.db")); }
@@ -309,7 +289,7 @@ void BM_CCMBigCase(benchmark::State& state) {
   resetPeak(serverPid);
   const double clientBase = rssMiB(self), serverBase = rssMiB(serverPid);
   clock_type::duration opening{}, applying{};
-  double fileHeap = 0;
+  double clientFile = 0, serverFile = 0, clientPeak = 0, serverPeak = 0;
   int round = 0;
   for (auto _ : state) {
     ++round;
@@ -337,16 +317,22 @@ void BM_CCMBigCase(benchmark::State& state) {
     if (cds->ApplyUpdates(0) != 0) state.SkipWithError("case refused");
     const QByteArray replaced = fileBytes(round);
     for (atts->First(); !atts->Eof(); atts->Next()) {
-      const double before = heapMiB();
+      // the most memory either side takes for one file's round trip beyond what it held
+      resetPeak(self);
+      resetPeak(serverPid);
+      const double clientBefore = rssMiB(self), serverBefore = rssMiB(serverPid);
       files->Open();
       files->Edit();
       files->CCMFILE->SetAsBytes(replaced);
       files->Post();
       if (files->ApplyUpdates(0) != 0) state.SkipWithError("file refused");
-      fileHeap = std::max(fileHeap, heapMiB() - before);
       files->Close();
+      clientFile = std::max(clientFile, peakMiB(self) - clientBefore);
+      serverFile = std::max(serverFile, peakMiB(serverPid) - serverBefore);
     }
     auto t2 = clock_type::now();
+    clientPeak = std::max(clientPeak, peakMiB(self));
+    serverPeak = std::max(serverPeak, peakMiB(serverPid));
     opening += t1 - t0;
     applying += t2 - t1;
     delete files;
@@ -355,9 +341,10 @@ void BM_CCMBigCase(benchmark::State& state) {
   const double n = double(state.iterations());
   state.counters["open_ms"] = ms(opening) / n;
   state.counters["apply_ms"] = ms(applying) / n;
-  state.counters["file_heap_MB"] = fileHeap;
-  state.counters["client_peak_MB"] = peakMiB(self);
-  state.counters["server_peak_MB"] = peakMiB(serverPid);
+  state.counters["client_file_MB"] = clientFile;
+  state.counters["server_file_MB"] = serverFile;
+  state.counters["client_peak_MB"] = std::max(clientPeak, peakMiB(self));
+  state.counters["server_peak_MB"] = std::max(serverPeak, peakMiB(serverPid));
   state.counters["client_base_MB"] = clientBase;
   state.counters["server_base_MB"] = serverBase;
 }
