@@ -15,6 +15,7 @@
 #include "platform/remoting/ROHTTPChannel.h"
 #include "platform/ui/Fonts.h"
 #include "shell/CGLibrary_Intf.h"
+#include "bench/server/ProcessMemory.h"
 #include "tests/inspection/RecordingControler.h"
 #include "tests/support/ServerProcess.h"
 
@@ -26,8 +27,6 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -37,14 +36,6 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 const QString kUser = U("6789王大明");
 const QString kCase = U("{B0000000-0000-4000-0061-000000000061}");
-
-double peakMiB(qint64 pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
 
 // Every editor of a page kind filled as an inspector fills a page; a kind without its
 // description yet takes the catalogue's count of text values.
@@ -148,7 +139,7 @@ void BM_PrintCCM(benchmark::State& state) {
   state.counters["pdf_MB"] = double(pdf.size()) / 1048576.0;
   state.counters["pages"] = pages;
   state.counters["pages_per_s"] = pages / seconds;
-  state.counters["server_peak_MB"] = peakMiB(server.processId());
+  state.counters["server_peak_MB"] = benchmem::peakMiB(server.processId());
 }
 BENCHMARK(BM_PrintCCM)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
