@@ -579,6 +579,12 @@ TEST_F(InspectionModule, BadInputIsRefusedAndChangesNothing) {
   EXPECT_EQ(Count(*server, U("SELECT COUNT(*) FROM CCMFILES")), before);
   EXPECT_EQ(big.addFile(1, U("剛好"), U("pdf"), QByteArray(8 * 1048576, 'b')), 0);
 
+  // a page of a kind the catalogue does not have
+  big.load(id);
+  big.addPage(62, U("1=1\r\n"));
+  EXPECT_EQ(Refusal(big.cds), U("資料仍被其他資料使用,或所參照的資料不存在"));
+  EXPECT_EQ(Count(*server, U("SELECT COUNT(*) FROM CCMPAGE WHERE CCMID = '%1'").arg(id)), 1);
+
   // and the server keeps serving
   TCCMListCDS* list = ui::create<TCCMListCDS>(c.con);
   list->SetParamCondition(U("M.IBSTATUS <> '已受理'"));
