@@ -31,6 +31,7 @@ void signIn(CallContext& ctx, const SessionUser& user) {
   requireClient(ctx);
   if (!ctx.sessions.signIn(ctx.request.clientId, user))
     throw loginError("此用戶端識別碼已有其他使用者登入中,無法登入");
+  ctx.info.user = user.userId;
   ctx.result(QStringLiteral("Result"), UserInfoValue(user));
 }
 
