@@ -620,15 +620,10 @@ TEST_F(InspectionModule, FiftyClientsApplyingAtOnceAllSucceed) {
       try {
         ro::TROBinMessage message;
         const QString user = U("%1併發%2").arg(9000 + i).arg(i);
-        {
-          // signed in over a connection of its own, closed before the crowd starts: an idle
-          // connection kept open would hold one of the server's workers
-          ro::TROHTTPChannel login;
-          login.TargetURL = server->declarationUrl();
-          CGLibrary::CoCGService::Create(&message, &login)->Login(user, U("併發%1").arg(i));
-        }
+        // one channel for all, as a client has: its connection stays open while it waits
         ro::TROHTTPChannel channel;
         channel.TargetURL = server->declarationUrl();
+        CGLibrary::CoCGService::Create(&message, &channel)->Login(user, U("併發%1").arg(i));
         ro::TRODataModuleClient module(&message, &channel, U("ICCMRM"));
         const QString id = QUuid::createUuid().toString().toUpper();
         TDeltaRow row = top.insert(1, {{"CCMID", id}, {"IBSTATUS", kEditing}, {"SBMNAME", U("併發大樓%1").arg(i)}});
