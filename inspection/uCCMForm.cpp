@@ -122,7 +122,7 @@ QString TCCMForm::CurrentKey() const {
   return cdCCMList->Active() && !cdCCMList->IsEmpty() ? cdCCMList->CCMID->AsString() : QString();
 }
 
-TCCMCaseFrame* TCCMForm::FrameOf(QWidget* aSheet) const { return CaseFrameOf<TCCMCaseFrame>(aSheet); }
+TCCMFrame* TCCMForm::FrameOf(QWidget* aSheet) const { return CaseFrameOf<TCCMFrame>(aSheet); }
 
 bool TCCMForm::StatusIs(const QString& aStatus) const {
   return NotEmpty() && decl::StatusIs(cdCCMList->IBSTATUS, aStatus);
@@ -175,38 +175,38 @@ void TCCMForm::AcReloadExecute(QObject*) {
 }
 
 void TCCMForm::AcDeleteExecute(QObject*) {
-  CheckCaseNotOpen<TCCMCaseFrame>(pcCCM, CurrentKey(), QStringLiteral("案件開啟中...請先關閉視窗後再刪除"));
+  CheckCaseNotOpen<TCCMFrame>(pcCCM, CurrentKey(), QStringLiteral("案件開啟中...請先關閉視窗後再刪除"));
   cdCCMList->AskDeleteRecord(true);
 }
 
 void TCCMForm::AcNewExecute(QObject*) {
-  ShowTabSheetByID(pcCCM, QStringLiteral("新案件"), NewGUIDString(), ControlClassOf<TCCMCaseFrame>());
+  ShowTabSheetByID(pcCCM, QStringLiteral("新案件"), NewGUIDString(), ControlClassOf<TCCMFrame>());
 }
 
 void TCCMForm::AcEditExecute(QObject*) {
   if (!NotEmpty()) return;
   const QString key = CurrentKey();
-  if (QWidget* tab = FindCaseTab<TCCMCaseFrame>(pcCCM, key)) {
+  if (QWidget* tab = FindCaseTab<TCCMFrame>(pcCCM, key)) {
     pcCCM->setActivePage(tab);
     return;
   }
-  ShowTabSheetByID(pcCCM, cdCCMList->SBMNAME->AsString(), key, ControlClassOf<TCCMCaseFrame>());
+  ShowTabSheetByID(pcCCM, cdCCMList->SBMNAME->AsString(), key, ControlClassOf<TCCMFrame>());
 }
 
 void TCCMForm::AcCopyCaseExecute(QObject*) {
   if (!NotEmpty()) return;
   const QString key = CurrentKey();
-  CheckCaseNotOpen<TCCMCaseFrame>(pcCCM, key, QStringLiteral("案件開啟中...請先上傳及關閉視窗後再複製"));
+  CheckCaseNotOpen<TCCMFrame>(pcCCM, key, QStringLiteral("案件開啟中...請先上傳及關閉視窗後再複製"));
   if (!AskConfirm(QStringLiteral("複製本案件到新案件編輯 ?"), false, QStringLiteral("請確認"))) return;
 
   // The source tab is a step of the copy only: made here, never shown, always freed. (A tab
   // of the page control keyed alike is left alone: this one is new.)
   std::unique_ptr<TxxTabSheet> source(new TxxTabSheet(pcCCM, key, QString()));
   auto* target = new TxxTabSheet(pcCCM, NewGUIDString(), cdCCMList->SBMNAME->AsString());
-  TCCMCaseFrame* from = ui::create<TCCMCaseFrame>(source.get());
-  TCCMCaseFrame* to = nullptr;
+  TCCMFrame* from = ui::create<TCCMFrame>(source.get());
+  TCCMFrame* to = nullptr;
   try {
-    to = ui::create<TCCMCaseFrame>(target);
+    to = ui::create<TCCMFrame>(target);
   } catch (...) {
     delete target;  // nothing to show in it
     throw;
@@ -231,7 +231,7 @@ void TCCMForm::AcCopyCaseExecute(QObject*) {
 }
 
 bool TCCMForm::PageCanClose(int aIndex) {
-  TCCMCaseFrame* frame = FrameOf(pcCCM->page(aIndex));
+  TCCMFrame* frame = FrameOf(pcCCM->page(aIndex));
   if (!frame) return true;
   if (!AskApplyCase(frame->cdCCM, frame->cdCCM->SBMNAME->AsString(), QStringLiteral("資料未上傳, 是否上傳"), false))
     return false;

@@ -13,12 +13,9 @@
 #include <QString>
 
 #include "inspection/uCCMRM_CDS.h"
-#include "inspection/uCCMSummaryFrame.h"
+#include "inspection/uCCMFrame.h"
 #include "lib/uLayOut.h"
 #include "lib/uMDIBase.h"
-
-// The editor of the case tabs.
-using TCCMCaseFrame = TCCMSummaryFrame;
 
 class TCCMForm : public TMDIBASE {
   Q_OBJECT
@@ -89,7 +86,7 @@ class TCCMForm : public TMDIBASE {
   // The key of the list's current case; empty on an empty list.
   QString CurrentKey() const;
   // The editor on a tab, null for the list tab.
-  TCCMCaseFrame* FrameOf(QWidget* aSheet) const;
+  TCCMFrame* FrameOf(QWidget* aSheet) const;
 
  private:
   void CreateListPage();

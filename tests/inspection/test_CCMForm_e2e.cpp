@@ -70,8 +70,8 @@ class CCMFormE2E : public ::testing::Test {
     window->edSBMAddr->setText(addr);
   }
   int Count(const QString& sql, const QString& key) const { return CountRows(*server, sql, key); }
-  TCCMCaseFrame* ActiveFrame() const { return window->FrameOf(window->pcCCM->activePage()); }
-  void SetMethod(TCCMCaseFrame* frame, const QString& text) {
+  TCCMFrame* ActiveFrame() const { return window->FrameOf(window->pcCCM->activePage()); }
+  void SetMethod(TCCMFrame* frame, const QString& text) {
     frame->cdCCM->Edit();
     frame->cdCCM->FMETHOD->SetAsString(text);
     frame->cdCCM->Post();
@@ -257,7 +257,7 @@ TEST_F(CCMFormE2E, ANewCaseHasItsDefaultsAndAKeyOfItsOwnAndReachesTheServerOnClo
   EXPECT_EQ(window->pcCCM->tabText(1), U("新案件"));
   const QString tabKey = GetTabSheetID(window->pcCCM->page(1));
   EXPECT_EQ(tabKey.size(), 38);
-  TCCMCaseFrame* frame = ActiveFrame();
+  TCCMFrame* frame = ActiveFrame();
   ASSERT_TRUE(frame);
   TCCMCDS* c = frame->cdCCM;
   ASSERT_EQ(c->RecordCount(), 1);
@@ -285,7 +285,7 @@ TEST_F(CCMFormE2E, ANewCaseHasItsDefaultsAndAKeyOfItsOwnAndReachesTheServerOnClo
 
 TEST_F(CCMFormE2E, ACaseMadeInATabIsFoundByItsOwnKey) {
   window->AcNew->execute();
-  TCCMCaseFrame* frame = ActiveFrame();
+  TCCMFrame* frame = ActiveFrame();
   const QString key = frame->CaseKey();
   ASSERT_EQ(frame->cdCCM->ApplyUpdates(0), 0);  // uploaded from its tab
   window->pcCCM->setActivePage(window->pcCCM->page(0));
@@ -349,11 +349,12 @@ TEST_F(CCMFormE2E, ACopyTakesTheCaseFieldsAndPagesIntoANewCaseAppliedOnlyWhenIts
     window->AcCopyCase->execute();
   }
   EXPECT_EQ(seen, QStringList({U("複製本案件到新案件編輯 ?"), U("複製本案件到新案件編輯 ?")}));
-  // The source's tab is gone; the new case's tab is active, captioned with the site name.
+  // The source's tab is gone; the new case's tab is active, captioned after the site name
+  // (the editor follows the name it was given).
   ASSERT_EQ(window->pcCCM->pageCount(), 2);
   EXPECT_EQ(window->pcCCM->activePageIndex(), 1);
-  EXPECT_EQ(window->pcCCM->tabText(1), kEditing);
-  TCCMCaseFrame* frame = ActiveFrame();
+  EXPECT_EQ(window->pcCCM->tabText(1), U("案件:") + kEditing);
+  TCCMFrame* frame = ActiveFrame();
   ASSERT_TRUE(frame);
   TCCMCDS* c = frame->cdCCM;
   const QString key = frame->CaseKey();
@@ -455,7 +456,7 @@ TEST_F(CCMFormE2E, ClosingATabAsksAboutTheChangeLogThenUploadsOrDiscards) {
 TEST_F(CCMFormE2E, ATabWhoseChangesTheServerRefusesStaysOpen) {
   Select(kFiled);  // no longer changeable on the server
   window->AcEdit->execute();
-  TCCMCaseFrame* frame = ActiveFrame();
+  TCCMFrame* frame = ActiveFrame();
   frame->cdCCM->AutoCancelReconcileError = true;
   SetMethod(frame, U("申報後的修改"));
   QStringList seen;
