@@ -382,8 +382,9 @@ TEST(CCMPagesWithOwnRows, ActionEditorsAskForTheReplacementDateOnEveryRow) {
     Watching c;
     LayOutPage(c, kind);
     ASSERT_EQ(static_cast<int>(c.attached.size()), count) << kind;
+    const auto e = c.Editors();
     for (int seq : c.attached) {
-      const TEBookCall& x = c.Editors()[static_cast<size_t>(seq - 1)];
+      const TEBookCall& x = e[static_cast<size_t>(seq - 1)];
       EXPECT_EQ(x.Kind, K::ButtonEdit) << kind << " " << seq;
       EXPECT_EQ(x.X + x.Width, 675) << kind << " " << seq;
     }
