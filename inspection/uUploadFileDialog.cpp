@@ -190,7 +190,7 @@ QByteArray TUploadFileDialog::ShrinkPicture(QString& cFile, image::Kind kind) {
     } catch (const image::ImageError& e) {
       throw Exception(PictureRefusedMessage(cFile, QString::fromUtf8(e.what())));
     }
-  } else if (!(halve && info && stream.size() > kShrinkAbove)) {
+  } else if (!(halve && stream.size() > kShrinkAbove)) {
     // Sent as it is, once the whole content has proved to be what the name says. The
     // smallest size is enough for that: every byte of the file is read all the same.
     image::DecodeOptions check;
@@ -198,44 +198,47 @@ QByteArray TUploadFileDialog::ShrinkPicture(QString& cFile, image::Kind kind) {
     DecodePicture(cFile, stream, kind, check);
   }
 
-  if (halve && kind != image::Kind::Bitmap && stream.size() > kShrinkAbove) {
-    // A JPEG is decoded straight at the size of the first pass (n/8 scaling), which saves
-    // most of that pass's time and memory.
-    image::DecodeOptions reduced;
-    if (kind == image::Kind::Jpeg) {
-      reduced.minWidth = info->width / 2;
-      reduced.minHeight = info->height / 2;
-    }
-    if (std::optional<image::Image> picture = DecodePicture(cFile, stream, kind, reduced)) {
-      int w = info->width, h = info->height;  // the size the picture stands for
-      try {
-        // Stop before a side would shrink to one pixel, or once a pass no longer makes the
-        // file smaller; the size limit decides on what is left.
-        while (stream.size() > kShrinkAbove && w / 2 > 1 && h / 2 > 1) {
-          const QByteArray before = stream;
-          if (picture->width == w && picture->height == h) {
-            HalvePicture(*picture, kind, stream);
-          } else {  // decoded at a reduced size: brought to exactly half
-            *picture = image::resize(*picture, w / 2, h / 2);
-            stream = EncodePicture(*picture, kind);
-          }
-          w /= 2;
-          h /= 2;
-          if (OnHalved) OnHalved(w, h, stream.size());
-          if (stream.size() >= before.size()) {
-            stream = before;
-            break;
-          }
-        }
-      } catch (const image::ImageError&) {
-        // Halving failed (scaling or writing): what was reached so far goes.
-      } catch (const std::bad_alloc&) {
-      }
-    }
-  }
+  if (halve && kind != image::Kind::Bitmap && stream.size() > kShrinkAbove) HalveToLimit(cFile, kind, *info, stream);
   // The name follows what the bytes now are, and only once they are.
   if (kind != image::Kind::Bitmap) cFile = changeExt(cFile, QString::fromLatin1(extOf(kind)));
   return stream;
+}
+
+void TUploadFileDialog::HalveToLimit(const QString& cFile, image::Kind kind, const image::Info& info,
+                                     QByteArray& stream) {
+  // A JPEG is decoded straight at the size of the first pass (n/8 scaling), which saves most
+  // of that pass's time and memory.
+  image::DecodeOptions reduced;
+  if (kind == image::Kind::Jpeg) {
+    reduced.minWidth = info.width / 2;
+    reduced.minHeight = info.height / 2;
+  }
+  std::optional<image::Image> picture = DecodePicture(cFile, stream, kind, reduced);
+  if (!picture) return;
+  int w = info.width, h = info.height;  // the size the picture stands for
+  try {
+    // Stop before a side would shrink to one pixel, or once a pass no longer makes the file
+    // smaller; the size limit decides on what is left.
+    while (stream.size() > kShrinkAbove && w / 2 > 1 && h / 2 > 1) {
+      const QByteArray before = stream;
+      if (picture->width == w && picture->height == h) {
+        HalvePicture(*picture, kind, stream);
+      } else {  // decoded at a reduced size: brought to exactly half
+        *picture = image::resize(*picture, w / 2, h / 2);
+        stream = EncodePicture(*picture, kind);
+      }
+      w /= 2;
+      h /= 2;
+      if (OnHalved) OnHalved(w, h, stream.size());
+      if (stream.size() >= before.size()) {
+        stream = before;
+        return;
+      }
+    }
+  } catch (const image::ImageError&) {
+    // Halving failed (scaling or writing): what was reached so far goes.
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 image::Kind TUploadFileDialog::ConvertBitmap(QByteArray& stream) {

@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "lib/uLayOut.h"
-#include "platform/image/Image.h"
+#include "platform/image/Picture.h"
 #include "platform/ui/Form.h"
 
 class TUploadFileDialog : public ui::Dialog {
@@ -96,6 +96,10 @@ class TUploadFileDialog : public ui::Dialog {
   QStringList ExcludeExt;
 
  private:
+  // The halving passes of ShrinkPicture, for a kind that can be written: each halves the
+  // picture and writes it again while the stream is above kShrinkAbove.
+  void HalveToLimit(const QString& cFile, image::Kind kind, const image::Info& info, QByteArray& stream);
+
   // The options of the open dialog: several files, path and files must exist.
   ui::FileDialogOptions OpenDialog1;
   TevAction* AcCancel = nullptr;

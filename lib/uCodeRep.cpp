@@ -35,6 +35,8 @@ report::FontSpec KaiFont(double size) {
 TReportDBDataSet::TReportDBDataSet(QObject* aOwner, data::TClientDataSet* aDataSet)
     : report::DataSet(aOwner), FDataSet(aDataSet) {}
 
+TReportDBDataSet::~TReportDBDataSet() = default;
+
 void TReportDBDataSet::First() {
   if (FDataSet && FDataSet->Active()) FDataSet->First();
 }
@@ -77,6 +79,8 @@ TGridDataSet::TGridDataSet(QObject* aOwner, widgets::GridView* aGrid)
   if (aGrid)
     if (auto* link = dynamic_cast<TGridDataLink*>(aGrid->dataSet())) SetDataSet(link->ClientDataSet());
 }
+
+TGridDataSet::~TGridDataSet() = default;
 
 void TGridDataSet::First() {
   TReportDBDataSet::First();

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "platform/data/ClientDataSet.h"
 #include "platform/report/Band.h"
 #include "platform/report/DataSet.h"
 #include "platform/report/Report.h"
@@ -19,7 +20,6 @@
 #include "platform/ui/TwoPhase.h"
 
 namespace data {
-class TClientDataSet;
 class TField;
 }  // namespace data
 namespace widgets {
@@ -34,6 +34,7 @@ class TCodeReportPage;
 class TReportDBDataSet : public report::DataSet {
  public:
   explicit TReportDBDataSet(QObject* aOwner = nullptr, data::TClientDataSet* aDataSet = nullptr);
+  ~TReportDBDataSet() override;
 
   data::TClientDataSet* DataSet() const { return FDataSet; }
   void SetDataSet(data::TClientDataSet* aDataSet) { FDataSet = aDataSet; }
@@ -57,6 +58,7 @@ class TReportDBDataSet : public report::DataSet {
 class TGridDataSet : public TReportDBDataSet {
  public:
   TGridDataSet(QObject* aOwner, widgets::GridView* aGrid);
+  ~TGridDataSet() override;
 
   void First() override;
   void Next() override;

@@ -125,30 +125,13 @@ void TFileUploadDialog::AddFile(const QString& aPath) {
                     QStringLiteral("M,取消上傳"));
   };
   QByteArray blob;
-  const std::optional<image::Kind> kind = PictureKindOfExt(ext);
-  if (!kind) {
+  if (const std::optional<image::Kind> kind = PictureKindOfExt(ext)) {
+    // A picture's limit applies to what it becomes: a large bitmap may make a small JPEG.
+    blob = PictureToUpload(aPath, *kind, ext);
+  } else {
     // Its size on disk decides before anything is read.
     if (QFileInfo(aPath).size() > limit) return tooLarge();
     blob = ReadFileBytes(aPath);
-  } else {
-    // A picture's limit applies to what it becomes: a large bitmap may make a small JPEG.
-    blob = ReadFileBytes(aPath);
-    const std::optional<image::Info> info = ProbePicture(aPath, blob, *kind);
-    // Re-encoding keeps only the first page of a TIFF: one of several pages goes as it is.
-    if (info && !(*kind == image::Kind::Tiff && info->pages > 1)) {
-      try {
-        const int side = cbMaxWidth->isChecked() ? kMaxPictureSide : 0;
-        if (const std::optional<image::Image> picture = DecodePictureToSide(aPath, blob, *kind, *info, side)) {
-          const image::Kind out = *kind == image::Kind::Bitmap ? image::Kind::Jpeg : *kind;
-          blob = EncodePicture(*picture, out);
-          // Only now: a bitmap that could not be written as JPEG keeps "bmp".
-          if (*kind == image::Kind::Bitmap) ext = QStringLiteral("jpg");
-        }
-      } catch (const image::ImageError&) {
-        // Scaling or writing failed: the file's own bytes go, under its own extension.
-      } catch (const std::bad_alloc&) {
-      }
-    }
   }
   if (blob.size() > limit) return tooLarge();
 
@@ -165,6 +148,32 @@ void TFileUploadDialog::AddFile(const QString& aPath) {
     throw;
   }
   AfterAddFile();
+}
+
+QByteArray TFileUploadDialog::PictureToUpload(const QString& aPath, image::Kind aKind, QString& aExt) {
+  const QByteArray bytes = ReadFileBytes(aPath);
+  const std::optional<image::Info> info = ProbePicture(aPath, bytes, aKind);
+  if (!info) return bytes;  // a variant the picture layer does not read
+  if (aKind == image::Kind::Tiff && info->pages > 1) {
+    // Re-encoding keeps only the first page of a TIFF: one of several pages goes as it is,
+    // once its first page has proved readable.
+    DecodePicture(aPath, bytes, aKind);
+    return bytes;
+  }
+  try {
+    const int side = cbMaxWidth->isChecked() ? kMaxPictureSide : 0;
+    const std::optional<image::Image> picture = DecodePictureToSide(aPath, bytes, aKind, *info, side);
+    if (!picture) return bytes;
+    const image::Kind out = aKind == image::Kind::Bitmap ? image::Kind::Jpeg : aKind;
+    const QByteArray written = EncodePicture(*picture, out);
+    // Only now: a bitmap that could not be written as JPEG keeps "bmp".
+    if (aKind == image::Kind::Bitmap) aExt = QStringLiteral("jpg");
+    return written;
+  } catch (const image::ImageError&) {
+    // Scaling or writing failed: the file's own bytes go, under its own extension.
+  } catch (const std::bad_alloc&) {
+  }
+  return bytes;
 }
 
 QString TFileUploadDialog::GetFileName() const {

@@ -15,6 +15,7 @@
 
 #include "lib/uDialog.h"
 #include "lib/uMemDataSet.h"
+#include "platform/image/Image.h"
 #include "platform/ui/ModalSeam.h"
 
 namespace data {
@@ -84,6 +85,12 @@ class TFileUploadDialog : public TAskConfirmDialog {
   QStringList ExcludeExt;
 
  private:
+  // The bytes to upload for a picture file: re-encoded (a bitmap as JPEG, aExt then "jpg")
+  // and scaled as cbMaxWidth says; the file's own bytes when the picture layer does not read
+  // its variant, when it is a TIFF of several pages, or when scaling or writing fails.
+  // Raises the refusals of uPictureFile.
+  QByteArray PictureToUpload(const QString& aPath, image::Kind aKind, QString& aExt);
+
   // The options of the open dialog: several files, path and files must exist.
   ui::FileDialogOptions OpenDialog;
   TevAction* AcDelete = nullptr;

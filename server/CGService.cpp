@@ -1,6 +1,11 @@
 #include "server/CGService.h"
 
+#include "platform/text/Codec950.h"
+#include "server/CardProof.h"
+#include "server/Challenges.h"
 #include "server/Passwords.h"
+
+#include <cstdio>
 
 namespace svr {
 
@@ -17,33 +22,80 @@ void requireClient(const CallContext& ctx) {
     throw ServerError{QStringLiteral("EServerError"), QStringLiteral("訊息缺少用戶端識別碼")};
 }
 
+ServerError loginError(const char* message) {
+  return ServerError{QStringLiteral("ELoginError"), QString::fromUtf8(message)};
+}
+
+// Opens the session; a client identifier whose session is another user's is refused.
 void signIn(CallContext& ctx, const SessionUser& user) {
   requireClient(ctx);
-  ctx.sessions.signIn(ctx.request.clientId, user);
+  if (!ctx.sessions.signIn(ctx.request.clientId, user))
+    throw loginError("此用戶端識別碼已有其他使用者登入中,無法登入");
+  ctx.info.user = user.userId;
   ctx.result(QStringLiteral("Result"), UserInfoValue(user));
+}
+
+// A card user (certificate or health-insurance card) by the identifier Login received, with
+// the kind of card the user registered with.
+std::optional<std::pair<SessionUser, QString>> findCardUser(Database& db, const QString& userId) {
+  std::lock_guard<std::mutex> g(db.lock());
+  Statement q(db.handle(), QStringLiteral("SELECT USERID, USERNAME, KIND FROM USERS WHERE USERID = ? AND KIND <> 'MAIL'"));
+  q.bind(1, userId);
+  if (!q.step()) return std::nullopt;
+  return std::pair{SessionUser{q.text(0), q.text(1)}, q.text(2)};
+}
+
+// Login with the certificate card's proof: the challenge this client was given, a certificate
+// of a trusted authority valid now, a good signature, and the user the certificate names.
+SessionUser provenUser(CallContext& ctx, Database& db, const SignInPolicy& policy, const QString& userId) {
+  requireClient(ctx);
+  // Used once, whatever comes of this sign-in.
+  const std::optional<QByteArray> challenge = policy.challenges->take(ctx.request.clientId);
+  const ro::Value* certificate = ctx.request.param(QStringLiteral("Certificate"));
+  const ro::Value* signature = ctx.request.param(QStringLiteral("Signature"));
+  if (!certificate || !signature) throw loginError(kProofFailed);
+  if (!challenge) throw loginError("登入驗證碼無效或已逾時,請重新登入");
+  const CardProof proof =
+      CardProof::Check(*policy.authorities, certificate->toBytes(), signature->toBytes(), *challenge);
+  if (!proof.ok) throw ServerError{QStringLiteral("ELoginError"), proof.message};
+  // The identifier travels as 8-bit text: compare what the client could send.
+  if (cp950::decode(cp950::encode(proof.userId)) != userId) throw loginError(kProofFailed);
+  const auto user = findCardUser(db, userId);
+  if (!user) throw loginError(kProofFailed);
+  return user->first;
+}
+
+// Login without a proof: the health-insurance card, the access token, a client or a
+// middleware that cannot sign. Only a server told to trust such claims accepts them.
+SessionUser trustedUser(CallContext& ctx, Database& db, const SignInPolicy& policy, const QString& userId) {
+  if (!policy.trustUnproven) throw loginError("伺服器只接受能驗證身分的登入,請以自然人憑證登入");
+  const auto user = findCardUser(db, userId);
+  if (!user) throw loginError(kProofFailed);
+  std::fprintf(stderr, "OrlimMSvr: trusted a sign-in without proof (user registered with %s) on client %s\n",
+               user->second == QLatin1String("NHI") ? "a health-insurance card" : "a certificate card",
+               qPrintable(ctx.request.clientId.toString()));
+  return user->first;
 }
 
 }  // namespace
 
-void RegisterCGService(Dispatcher& d, Database& db) {
+void RegisterCGService(Dispatcher& d, Database& db, const SignInPolicy& policy) {
   const QString cg = QStringLiteral("CGService");
 
-  d.add(cg, QStringLiteral("Login"), false, [&db](CallContext& ctx) {
+  // The challenge a certificate card signs at its sign-in.
+  d.add(cg, QStringLiteral("LoginChallenge"), false, [&policy](CallContext& ctx) {
+    requireClient(ctx);
+    const std::optional<QByteArray> challenge = policy.challenges->issue(ctx.request.clientId);
+    if (!challenge) throw loginError("伺服器忙碌中,請稍後再登入");
+    ctx.result(QStringLiteral("Result"), ro::Value::binary(*challenge));
+  });
+
+  d.add(cg, QStringLiteral("Login"), false, [&db, &policy](CallContext& ctx) {
     const QString userId = ctx.argString(QStringLiteral("UserID")).trimmed();
     if (userId.isEmpty())
       throw ServerError{QStringLiteral("ELoginError"), QStringLiteral("使用者代號空白,無法登入")};
-    std::optional<SessionUser> user;
-    {
-      std::lock_guard<std::mutex> g(db.lock());
-      Statement q(db.handle(), QStringLiteral(
-                                   "SELECT USERID, USERNAME FROM USERS WHERE USERID = ? AND KIND <> 'MAIL'"));
-      q.bind(1, userId);
-      if (q.step()) user = SessionUser{q.text(0), q.text(1)};
-    }
-    if (!user)
-      throw ServerError{QStringLiteral("ELoginError"),
-                        QStringLiteral("使用者「%1」尚未註冊,無法登入").arg(userId)};
-    signIn(ctx, *user);
+    const bool proofSent = ctx.request.param(QStringLiteral("Certificate")) || ctx.request.param(QStringLiteral("Signature"));
+    signIn(ctx, proofSent ? provenUser(ctx, db, policy, userId) : trustedUser(ctx, db, policy, userId));
   });
 
   d.add(cg, QStringLiteral("MailLogin"), false, [&db](CallContext& ctx) {

@@ -5,7 +5,21 @@
 
 namespace svr {
 
-void RegisterCGService(Dispatcher& d, Database& db);
+class Challenges;
+class TrustedAuthorities;
+
+// Who may sign in. A certificate card proves itself: Login carries the card's certificate and
+// its signature over a challenge from LoginChallenge. Sign-ins without that proof (the
+// health-insurance card, whose data any reader can copy; the access token, which skips the
+// PIN) are accepted only with trustUnproven, and each one is logged.
+struct SignInPolicy {
+  const TrustedAuthorities* authorities = nullptr;
+  Challenges* challenges = nullptr;
+  bool trustUnproven = false;
+};
+
+// The policy must outlive the dispatcher.
+void RegisterCGService(Dispatcher& d, Database& db, const SignInPolicy& policy);
 
 // The reply record of a signed-in user.
 ro::Value UserInfoValue(const SessionUser& user);

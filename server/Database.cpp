@@ -31,14 +31,16 @@ Statement& Statement::bind(int i, const QVariant& v) {
       case QMetaType::Double:
       case QMetaType::Float: rc = sqlite3_bind_double(st_, i, v.toDouble()); break;
       case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        rc = sqlite3_bind_blob64(st_, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        // shares the caller's bytes: no copy of a large file
+        bound_.push_back(v.toByteArray());
+        const QByteArray& b = bound_.back();
+        rc = sqlite3_bind_blob64(st_, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_STATIC);
         break;
       }
       default: {
-        const QByteArray t = v.toString().toUtf8();
-        rc = sqlite3_bind_text64(st_, i, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+        bound_.push_back(v.toString().toUtf8());
+        const QByteArray& t = bound_.back();
+        rc = sqlite3_bind_text64(st_, i, t.constData(), sqlite3_uint64(t.size()), SQLITE_STATIC, SQLITE_UTF8);
       }
     }
   }
@@ -60,6 +62,7 @@ bool Statement::step() {
 void Statement::reset() {
   sqlite3_reset(st_);
   sqlite3_clear_bindings(st_);
+  bound_.clear();
 }
 
 int Statement::columnCount() const { return sqlite3_column_count(st_); }
@@ -87,7 +90,7 @@ qint64 Statement::integer(int c) const { return sqlite3_column_int64(st_, c); }
 sqlite3* Database::openConnection(const QString& path) {
   sqlite3* db = nullptr;
   const QByteArray p = path.toUtf8();
-  if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+  if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close(db);

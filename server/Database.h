@@ -32,6 +32,7 @@ class Statement {
 
   sqlite3_stmt* get() const { return st_; }
   // Binds parameter i (1-based): null, integers, doubles, text (UTF-8) and blobs (QByteArray).
+  // Text and blobs are bound in place, kept by the statement until the next reset.
   Statement& bind(int i, const QVariant& v);
   // Binds the values to parameters 1, 2, ...
   void bindAll(const QList<QVariant>& values);
@@ -46,6 +47,7 @@ class Statement {
  private:
   sqlite3* db_;
   sqlite3_stmt* st_ = nullptr;
+  std::vector<QByteArray> bound_;  // the bytes of text and blob parameters, until reset
 };
 
 // How long a statement waits for another connection's write to end before it fails.

@@ -35,8 +35,10 @@ ProviderField& stamp(Provider& p, const char* name, uint16_t flags = kDefault) {
 ProviderField& memo(Provider& p, const char* name, uint16_t flags = kDefault) {
   return p.field(U(name), TFieldType::ftMemo, 0, flags);
 }
+// A file's bytes: written, never compared (a change of a file is not checked against the
+// stored one, which is then not even read).
 ProviderField& blob(Provider& p, const char* name, qint64 maxBytes) {
-  ProviderField& f = p.field(U(name), TFieldType::ftBlob, 0);
+  ProviderField& f = p.field(U(name), TFieldType::ftBlob, 0, data::pfInUpdate);
   f.maxBytes = maxBytes;
   return f;
 }

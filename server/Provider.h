@@ -14,7 +14,8 @@
 // Applying: rows are taken in delta order; a parent before its nested rows, except that a
 // deleted parent's nested rows go first. A modified or deleted row is located by its key
 // fields (old values) among the rows of the signed-in user (a nested row: among its parent's
-// rows), then every in-where field's old value is compared with the stored value; a row not
+// rows), then every in-where field's old value is compared with the stored value (a blob that
+// is not in-where is not even read); a row not
 // found, or changed since it was read, is refused, the latter with its current values. Then
 // the provider's rules see the row (RowChange) and may refuse it (with its current values) or
 // add values of the server's own. Only in-update fields with a column and the values the
@@ -182,6 +183,11 @@ data::TDataPacket FetchRecords(Database& db, const Provider& p, const ro::TRODat
 // The same rows as an encoded packet, written as they are read.
 QByteArray FetchRecordsEncoded(Database& db, const Provider& p, const ro::TRODataParams& params,
                                const SessionUser& user);
+
+// Refuses (EProviderError) delta field definitions that do not fit the provider: a field it
+// does not have, of another type or twice, a key left out. Called before the delta's rows are
+// read, so that a delta cannot make the server build rows of fields nobody declared.
+void CheckDeltaFields(const Provider& p, const QList<data::TFieldDef>& fields);
 
 // Applies the delta in one transaction. Throws ServerError for a delta that does not fit the
 // provider (unknown fields) or a read-only provider.

@@ -2,9 +2,12 @@
 
 namespace svr {
 
-void Sessions::signIn(const QUuid& client, SessionUser user) {
+bool Sessions::signIn(const QUuid& client, SessionUser user) {
   std::lock_guard<std::mutex> g(lock_);
+  auto it = sessions_.find(client);
+  if (it != sessions_.end() && it->userId != user.userId) return false;
   sessions_.insert(client, std::move(user));
+  return true;
 }
 
 bool Sessions::signOut(const QUuid& client) {

@@ -16,7 +16,10 @@ struct SessionUser {
 
 class Sessions {
  public:
-  void signIn(const QUuid& client, SessionUser user);
+  // Opens the client's session for the user, or renews the user's own. False, and nothing
+  // changed, when the client's session belongs to another user: a session is never handed
+  // over to a different user.
+  bool signIn(const QUuid& client, SessionUser user);
   // Removes the session; false when there was none.
   bool signOut(const QUuid& client);
   std::optional<SessionUser> find(const QUuid& client) const;

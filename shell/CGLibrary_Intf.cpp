@@ -40,6 +40,19 @@ std::unique_ptr<DCUserInfo> TCGService_Proxy::Login(const QString& UserID,
   return userFromReply(ResultParam(reply, QStringLiteral("Result")));
 }
 
+std::unique_ptr<DCUserInfo> TCGService_Proxy::Login(const QString& UserID, const QString& UserName,
+                                                    const QByteArray& Certificate, const QByteArray& Signature) {
+  const auto reply = Call(QStringLiteral("Login"), {{QStringLiteral("UserID"), ro::Value::ansi(UserID)},
+                                                    {QStringLiteral("UserName"), ro::Value::wide(UserName)},
+                                                    {QStringLiteral("Certificate"), ro::Value::binary(Certificate)},
+                                                    {QStringLiteral("Signature"), ro::Value::binary(Signature)}});
+  return userFromReply(ResultParam(reply, QStringLiteral("Result")));
+}
+
+QByteArray TCGService_Proxy::LoginChallenge() {
+  return ResultParam(Call(QStringLiteral("LoginChallenge")), QStringLiteral("Result")).toBytes();
+}
+
 std::unique_ptr<DCUserInfo> TCGService_Proxy::MailLogin(const QString& Email, const QString& pwd) {
   const auto reply = Call(QStringLiteral("MailLogin"), {{QStringLiteral("Email"), ro::Value::wide(Email)},
                                                         {QStringLiteral("pwd"), ro::Value::wide(pwd)}});

@@ -62,6 +62,14 @@ class ICGService {
   static const QUuid IID;  // {AF78D3FD-86EC-4F54-893B-10F7F9C1ADF0}
   virtual ~ICGService() = default;
   virtual std::unique_ptr<DCUserInfo> Login(const QString& UserID, const QString& UserName) = 0;
+  // Login with the certificate card's proof: its certificate (DER) and its signature over
+  // the challenge (cdc::SignInProofData), sent after the two parameters above. A server that
+  // does not know them reads the first two alone.
+  virtual std::unique_ptr<DCUserInfo> Login(const QString& UserID, const QString& UserName,
+                                            const QByteArray& Certificate, const QByteArray& Signature) = 0;
+  // A single-use challenge for the certificate card to sign, tied to this client identifier.
+  // A server without the operation answers with EROUnknownOperation.
+  virtual QByteArray LoginChallenge() = 0;
   virtual std::unique_ptr<DCUserInfo> MailLogin(const QString& Email, const QString& pwd) = 0;
   virtual void LogOut() = 0;
   // The three documents of an inspection case, as PDF bytes.
@@ -76,6 +84,9 @@ class TCGService_Proxy : public ro::TROProxy, public ICGService {
   explicit TCGService_Proxy(const QString& url);
 
   std::unique_ptr<DCUserInfo> Login(const QString& UserID, const QString& UserName) override;
+  std::unique_ptr<DCUserInfo> Login(const QString& UserID, const QString& UserName, const QByteArray& Certificate,
+                                    const QByteArray& Signature) override;
+  QByteArray LoginChallenge() override;
   std::unique_ptr<DCUserInfo> MailLogin(const QString& Email, const QString& pwd) override;
   void LogOut() override;
   QByteArray PrintCCM(const QString& CCMID) override;

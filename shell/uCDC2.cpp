@@ -58,6 +58,9 @@ TBaseCDC::TBaseCDC(const QString& libraryFolder) {
                   bind(hHiSecure, "GetNotBefore", hs.GetNotBefore) &&
                   bind(hHiSecure, "GetNotAfter", hs.GetNotAfter) &&
                   bind(hHiSecure, "FreeCert", hs.FreeCert);
+  // Older middleware reads the card but cannot prove it: these two may be missing.
+  bind(hHiSecure, "Cert2DER", hs.Cert2DER);
+  bind(hHiSecure, "BasicSign", hs.BasicSign);
   if (!complete) {
     dlclose(hHiSecure);
     hHiSecure = nullptr;
@@ -122,6 +125,7 @@ bool TCDCLogin::CheckCardType(bool bShowMessage) {
   FCardID.clear();
   FCardName.clear();
   FCardSerialNumber.clear();
+  FCardCertificate.clear();
   FCardDate = QDateTime();
   FLimitDate = QDateTime();
   if (!FindTokenSlot()) {
@@ -194,7 +198,20 @@ bool TCDCLogin::ReadCertData() {
   length = kBufferSize;
   Check(hs.GetSubjectDN(sig_cert, HI_DN_RFC2253, text, &length));
   QString subject = trimControls(QString::fromUtf8(text, std::min(length, kBufferSize)));
-  FCardName = cdc::MarkRareCharacters(cdc::ReplaceOutsidePlanes(cdc::NameFromSubject(subject)));
+  FCardName = cdc::HolderName(subject);
+
+  // The certificate itself, for the server.
+  if (hs.Cert2DER) {
+    QByteArray der(4096, '\0');
+    length = uint32_t(der.size());
+    uint32_t rc = hs.Cert2DER(sig_cert, reinterpret_cast<unsigned char*>(der.data()), &length);
+    if (rc == HI_ERR_BUFFER && length <= (1u << 20)) {
+      der.resize(length);
+      rc = hs.Cert2DER(sig_cert, reinterpret_cast<unsigned char*>(der.data()), &length);
+    }
+    Check(rc);
+    FCardCertificate = der.left(std::min<qsizetype>(length, der.size()));
+  }
 
   return FCardType != 0;
 }
@@ -231,124 +248,25 @@ bool TCDCLogin::VerifyUserPIN(const QByteArray& sPin, bool bLogout, bool bShowMe
   return false;
 }
 
+QByteArray TCDCLogin::Sign(const QByteArray& data) {
+  if (!hs.BasicSign) RaiseLibraryError();
+  QByteArray signature(1024, '\0');
+  uint32_t length = uint32_t(signature.size());
+  Check(hs.BasicSign(&p11, reinterpret_cast<const unsigned char*>(data.constData()), uint32_t(data.size()),
+                     reinterpret_cast<unsigned char*>(signature.data()), &length));
+  signature.truncate(std::min<qsizetype>(length, signature.size()));
+  return signature;
+}
+
+void TCDCLogin::LogoutCard() { Check(hs.LogoutToken(&p11)); }
+
 // ---------------------------------------------------------------------------------------------
 // Steps without a card
 
 namespace cdc {
 
-CardKind CardKindOf(const QString& oid) {
-  static const struct {
-    const char* oid;
-    int type;
-    IdSource source;
-  } table[] = {
-      {"2.16.886.1.100.3.1.1", 1, IdSource::CitizenIdTail},
-      {"2.16.886.1.100.3.2.2.1.1", 2, IdSource::UniformOrganizationID},
-      {"2.16.886.1.100.3.2.3.3.1", 3, IdSource::UniformOrganizationID},
-      {"2.16.886.1.100.3.2.3.1", 4, IdSource::UniformOrganizationID},
-      {"2.16.886.1.100.3.2.1.1", 10, IdSource::EntityOID},
-      {"2.16.886.1.100.3.2.1.2", 11, IdSource::EntityOID},
-      {"2.16.886.1.100.3.2.2.2.1", 20, IdSource::EntityOID},
-      {"2.16.886.1.100.3.2.2.2.2", 21, IdSource::EntityOID},
-      {"2.16.886.1.100.3.2.11", 22, IdSource::EntityOID},
-      {"2.16.886.1.100.3.2.49", 23, IdSource::EntityOID},
-      {"2.16.886.1.100.3.2.3.4", 24, IdSource::EntityOID},
-  };
-  for (const auto& row : table)
-    if (oid == QLatin1String(row.oid)) return {row.type, row.source};
-  return {0, IdSource::None};
-}
-
 QString BufferText(const char* buffer, size_t size) {
   return trimControls(cp950::decode(QByteArray(buffer, static_cast<qsizetype>(size))));
-}
-
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-struct Item {
-  QByteArray type;
-  QByteArray value;
-  bool hasEquals = false;
-};
-
-// Splits RFC 2253 text into attribute items at unescaped ",", ";" and "+", undoing the
-// escapes and quotes of the values.
-QList<Item> splitSubject(const QByteArray& s) {
-  QList<Item> items;
-  Item cur;
-  bool quoted = false;
-  for (qsizetype i = 0; i < s.size(); ++i) {
-    char c = s.at(i);
-    QByteArray& target = cur.hasEquals ? cur.value : cur.type;
-    if (c == '\\' && i + 1 < s.size()) {
-      int hi = hexValue(s.at(i + 1));
-      int lo = i + 2 < s.size() ? hexValue(s.at(i + 2)) : -1;
-      if (hi >= 0 && lo >= 0) {
-        target += static_cast<char>(hi * 16 + lo);
-        i += 2;
-      } else {
-        target += s.at(++i);
-      }
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (!quoted && (c == ',' || c == ';' || c == '+')) {
-      items.append(cur);
-      cur = Item();
-    } else if (c == '=' && !cur.hasEquals && !quoted) {
-      cur.hasEquals = true;
-    } else {
-      target += c;
-    }
-  }
-  items.append(cur);
-  return items;
-}
-
-}  // namespace
-
-QString NameFromSubject(const QString& subject) {
-  QString name;
-  for (const Item& item : splitSubject(subject.toUtf8())) {
-    QByteArray type = item.type.trimmed();
-    if (!item.hasEquals) continue;  // also the empty items
-    if (type == "C" && item.value == "TW") continue;
-    if (type == "serialNumber") continue;
-    name += QString::fromUtf8(item.value);
-  }
-  return name;
-}
-
-QString ReplaceOutsidePlanes(const QString& name) {
-  QString out;
-  out.reserve(name.size());
-  for (qsizetype i = 0; i < name.size(); ++i) {
-    QChar c = name.at(i);
-    if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
-      char32_t cp = QChar::surrogateToUcs4(c, name.at(i + 1));
-      if (cp >= 0x20000) out += QLatin1Char('?');
-      else out += name.mid(i, 2);
-      ++i;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-QString MarkRareCharacters(const QString& name) {
-  if (name.size() < 9) return name;
-  qsizetype hash = name.indexOf('#');
-  qsizetype close = name.indexOf('>');
-  if (hash < 0 || close < 0 || !name.contains('<')) return name;
-  if (close < hash) return name;  // no markup: the text would be repeated
-  return name.left(hash) + QLatin1Char('?') + name.mid(close + 1, 255);
 }
 
 QDateTime LocalTimeOf(const HiCalendarTime& t) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "platform/cardmw/HiSecure.h"
+#include "shell/uCardHolder.h"
 
 // Binds the middleware and starts its PKCS#11 module; finds the slot that holds a card.
 class TBaseCDC {
@@ -40,6 +41,9 @@ class TBaseCDC {
     decltype(&::GetNotBefore) GetNotBefore = nullptr;
     decltype(&::GetNotAfter) GetNotAfter = nullptr;
     decltype(&::FreeCert) FreeCert = nullptr;
+    // What proves the card to the server; null when the middleware lacks them.
+    decltype(&::Cert2DER) Cert2DER = nullptr;
+    decltype(&::BasicSign) BasicSign = nullptr;
   };
 
   static constexpr uint32_t kNoSlot = 999;
@@ -74,6 +78,14 @@ class TCDCLogin : public TBaseCDC {
   // True when the card accepts the PIN (8-bit text); shows the card's answer otherwise.
   bool VerifyUserPIN(const QByteArray& sPin, bool bLogout = true, bool bShowMessage = true);
 
+  // Proving the card to the server. CanSign: the middleware can hand out the certificate and
+  // sign with the card. Sign needs the PIN log-in that VerifyUserPIN leaves open without
+  // bLogout, and raises the library error when the card does not sign; LogoutCard ends that
+  // log-in.
+  bool CanSign() const { return hs.Cert2DER && hs.BasicSign; }
+  QByteArray Sign(const QByteArray& data);
+  void LogoutCard();
+
   QDateTime CardDate() const { return FCardDate; }
   QDateTime LimitDate() const { return FLimitDate; }
   QString NowHost() const { return FNowHost; }
@@ -82,6 +94,9 @@ class TCDCLogin : public TBaseCDC {
   QString CardID() const { return FCardID; }
   QString CardName() const { return FCardName; }
   QString CardSerialNumber() const { return FCardSerialNumber; }
+  // The signature certificate's bytes (DER) as CheckCardType found them; empty when the
+  // middleware cannot hand them out.
+  QByteArray CardCertificate() const { return FCardCertificate; }
 
   // The local date-time CheckValid compares with; the system clock unless replaced.
   void SetClock(std::function<QDateTime()> clock) { FClock = std::move(clock); }
@@ -98,35 +113,15 @@ class TCDCLogin : public TBaseCDC {
   QString FCardID;
   QString FCardName;
   QString FCardSerialNumber;
+  QByteArray FCardCertificate;
   std::function<QDateTime()> FClock;
 };
 
 // The steps of reading a certificate that need no card.
 namespace cdc {
 
-// Where a card type's identifier comes from.
-enum class IdSource { None, CitizenIdTail, UniformOrganizationID, EntityOID };
-
-struct CardKind {
-  int type;         // 0: unsupported
-  IdSource source;
-};
-// The card type of a subject type identifier.
-CardKind CardKindOf(const QString& subjectTypeOid);
-
 // Text of a middleware buffer: code page 950, blanks and control characters trimmed.
 QString BufferText(const char* buffer, size_t size);
-
-// The holder's name from an RFC 2253 subject: the values of every attribute except the
-// country item "C=TW" and serialNumber, in the order of the text.
-QString NameFromSubject(const QString& subject);
-
-// Characters from U+20000 on become "?".
-QString ReplaceOutsidePlanes(const QString& name);
-
-// A name of 9 or more characters holding "#", "<" and ">" loses the markup from the first
-// "#" to the first ">" for one "?", keeping at most 255 characters after it.
-QString MarkRareCharacters(const QString& name);
 
 // The local date-time of a UTC calendar record from the middleware; invalid when the record
 // names no real date and time.

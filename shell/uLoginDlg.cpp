@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "lib/uFileUtil.h"
+#include "platform/remoting/ROException.h"
 #include "platform/text/Codec950.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Fonts.h"
@@ -73,18 +74,6 @@ QString FirstParameter() {
 void SetFirstParameter(const QString& aParam) { firstParameterOverride() = aParam; }
 
 bool AccessTokenGiven() { return FirstParameter() == QLatin1String(kAccessToken); }
-
-QString CDCUserID(const QString& aCardID, const QString& aCardName) {
-  const qsizetype n = aCardID.size();
-  if (n == 4) return aCardID + aCardName;
-  if (n == 10) return aCardID.right(4) + aCardName;
-  if (n > 15) return aCardID.right(12);
-  return aCardID;
-}
-
-QString NHIUserID(const QString& aNHIID, const QString& aNHIName) {
-  return aNHIID.size() == 10 ? aNHIID.right(4) + aNHIName : aNHIID;
-}
 
 // ---------------------------------------------------------------------------------------
 
@@ -185,6 +174,30 @@ void TCDCLoginDlg::OpenCASiteClick() {
   OpenByUrlHandler(QString::fromLatin1(kCASiteURL));
 }
 
+namespace {
+
+struct CardProof {
+  QByteArray certificate;
+  QByteArray signature;
+};
+
+// After the PIN: the card proves to the server that it is here, by signing a challenge the
+// server gives this client. Nothing to prove with when the server has no such operation or
+// the middleware cannot sign; the sign-in then goes on without it.
+std::optional<CardProof> ProveCard(CGLibrary::ICGService& service, TCDCLogin& card) {
+  if (!card.CanSign() || card.CardCertificate().isEmpty()) return std::nullopt;
+  QByteArray challenge;
+  try {
+    challenge = service.LoginChallenge();
+  } catch (const ro::EROServerException& e) {
+    if (e.ServerClassName() == QLatin1String("EROUnknownOperation")) return std::nullopt;
+    throw;
+  }
+  return CardProof{card.CardCertificate(), card.Sign(cdc::SignInProofData(challenge))};
+}
+
+}  // namespace
+
 bool TCDCLoginDlg::DoLogin() {
   CGLibrary::ICGService& service = Service(FCGService);
   TCDCLogin card;
@@ -197,6 +210,7 @@ bool TCDCLoginDlg::DoLogin() {
     if (!AskInsertCard()) break;
   }
   if (!ready) return false;
+  std::optional<CardProof> proof;
   if (!AccessTokenGiven()) {
     bool accepted = false;
     while (!accepted) {
@@ -204,10 +218,23 @@ bool TCDCLoginDlg::DoLogin() {
       edPassWord->clear();
       setActiveControl(edPassWord);
       if (ShowModal() != ui::mrOk) return false;
-      accepted = card.VerifyUserPIN(cp950::encode(edPassWord->text()));
+      // The card stays logged in with the PIN until it has signed the challenge.
+      accepted = card.VerifyUserPIN(cp950::encode(edPassWord->text()), false);
     }
+    try {
+      proof = ProveCard(service, card);
+    } catch (...) {
+      try {
+        card.LogoutCard();
+      } catch (...) {  // the first failure is the one reported
+      }
+      throw;
+    }
+    card.LogoutCard();
   }
-  StoreSignedInUser(service.Login(CDCUserID(card.CardID(), card.CardName()), card.CardName()));
+  const QString userId = CDCUserID(card.CardID(), card.CardName());
+  StoreSignedInUser(proof ? service.Login(userId, card.CardName(), proof->certificate, proof->signature)
+                          : service.Login(userId, card.CardName()));
   return true;
 }
 

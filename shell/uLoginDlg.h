@@ -6,6 +6,7 @@
 #include "lib/uDialog.h"
 #include "lib/uLayOut.h"
 #include "shell/CGLibrary_Intf.h"
+#include "shell/uCardHolder.h"  // CDCUserID, NHIUserID
 
 enum TLoginKind { LkCDC, LkNHI, LkMDC };
 
@@ -22,13 +23,6 @@ void SetFirstParameter(const QString& aParam);
 // True when the first parameter equals the access token exactly.
 bool AccessTokenGiven();
 
-// The user identifier sent to Login for a certificate card: a 4-character identifier
-// followed by the name; of 10 characters its last 4 followed by the name; of more than 15
-// its last 12; any other as it is.
-QString CDCUserID(const QString& aCardID, const QString& aCardName);
-// For a health-insurance card: of a national ID of 10 characters its last 4 followed by the
-// name; any other as read.
-QString NHIUserID(const QString& aNHIID, const QString& aNHIName);
 
 // A label that looks like a link: hand cursor, raised, blue bold underlined text; red and
 // without a border under the mouse. Emits clicked() when released over it.

@@ -16,18 +16,16 @@
 #include "server/Dispatcher.h"
 #include "server/TestModule.h"
 #include "shell/CGLibrary_Intf.h"
+#include "bench/server/ProcessMemory.h"
 #include "tests/support/ServerProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sqlite3.h>
 
 #include <chrono>
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -37,23 +35,9 @@ const QString kUser = QString::fromUtf8("6789王大明");
 const QString kOther = QString::fromUtf8("4321陳美玲");
 constexpr int kRows = 10000;
 
-// VmHWM of a process in MiB, after clearing it with clear_refs when asked.
-double peakMiB(qint64 pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
-void resetPeak(qint64 pid) {
-  std::ofstream f("/proc/" + std::to_string(pid) + "/clear_refs");
-  f << "5";
-}
-// Bytes of heap in use in this process.
-double heapMiB() {
-  const struct mallinfo2 m = mallinfo2();
-  return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
-}
+using benchmem::heapMiB;
+using benchmem::peakMiB;
+using benchmem::resetPeak;
 
 QString dbPath(const ServerProcess& s) { return QDir(s.dataDir()).filePath(QStringLiteral("orlim.db")); }
 

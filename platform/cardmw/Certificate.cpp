@@ -1,6 +1,36 @@
 #include "platform/cardmw/Certificate.h"
 
-#include <cstring>
+#include <openssl/asn1t.h>
+#include <openssl/bio.h>
+#include <openssl/objects.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <ctime>
+#include <memory>
+
+// The card-information extension as an ASN.1 type of its own (docs/certificate-card.md):
+//   SEQUENCE { subjectType OBJECT IDENTIFIER,
+//              [0] IMPLICIT PrintableString OPTIONAL, [1] IMPLICIT PrintableString OPTIONAL,
+//              [2] IMPLICIT OBJECT IDENTIFIER OPTIONAL }
+extern "C" {
+typedef struct CardInfo_st {
+  ASN1_OBJECT* subjectType;
+  ASN1_PRINTABLESTRING* citizenIdTail;
+  ASN1_PRINTABLESTRING* uniformOrgId;
+  ASN1_OBJECT* entity;
+} CARD_INFO;
+DECLARE_ASN1_FUNCTIONS(CARD_INFO)
+}
+
+ASN1_SEQUENCE(CARD_INFO) = {
+    ASN1_SIMPLE(CARD_INFO, subjectType, ASN1_OBJECT),
+    ASN1_IMP_OPT(CARD_INFO, citizenIdTail, ASN1_PRINTABLESTRING, 0),
+    ASN1_IMP_OPT(CARD_INFO, uniformOrgId, ASN1_PRINTABLESTRING, 1),
+    ASN1_IMP_OPT(CARD_INFO, entity, ASN1_OBJECT, 2),
+} ASN1_SEQUENCE_END(CARD_INFO)
+
+IMPLEMENT_ASN1_FUNCTIONS(CARD_INFO)
 
 namespace cardmw {
 
@@ -8,255 +38,149 @@ const char* const kCardInfoOid = "2.25.82966258617239743788420522020125415755";
 
 namespace {
 
-using der::Element;
-using der::Reader;
+struct X509Free {
+  void operator()(X509* x) const { X509_free(x); }
+};
+struct BioFree {
+  void operator()(BIO* b) const { BIO_free(b); }
+};
+struct CardInfoFree {
+  void operator()(CARD_INFO* c) const { CARD_INFO_free(c); }
+};
+struct ObjectFree {
+  void operator()(ASN1_OBJECT* o) const { ASN1_OBJECT_free(o); }
+};
 
 bool fail(std::string* error, const char* what) {
   if (error) *error = what;
   return false;
 }
 
-const char* shortName(const std::string& oid) {
-  static const struct { const char* oid; const char* name; } names[] = {
-      {"2.5.4.3", "CN"},          {"2.5.4.4", "SN"},
-      {"2.5.4.5", "serialNumber"}, {"2.5.4.6", "C"},
-      {"2.5.4.7", "L"},           {"2.5.4.8", "ST"},
-      {"2.5.4.9", "STREET"},      {"2.5.4.10", "O"},
-      {"2.5.4.11", "OU"},         {"2.5.4.12", "title"},
-      {"2.5.4.42", "GN"},         {"0.9.2342.19200300.100.1.1", "UID"},
-      {"0.9.2342.19200300.100.1.25", "DC"}, {"1.2.840.113549.1.9.1", "emailAddress"},
-  };
-  for (const auto& n : names)
-    if (oid == n.oid) return n.name;
-  return nullptr;
+// The dotted text of an identifier (never a name); empty when it has none.
+std::string dotted(const ASN1_OBJECT* o) {
+  char small[128];
+  int n = OBJ_obj2txt(small, sizeof small, o, 1);
+  if (n <= 0) return {};
+  if (n < int(sizeof small)) return std::string(small, size_t(n));
+  std::string big(size_t(n) + 1, '\0');
+  OBJ_obj2txt(big.data(), n + 1, o, 1);
+  big.resize(size_t(n));
+  return big;
 }
 
-void appendHex(std::string& out, const uint8_t* p, size_t n) {
-  static const char hex[] = "0123456789ABCDEF";
-  for (size_t i = 0; i < n; ++i) {
-    out += hex[p[i] >> 4];
-    out += hex[p[i] & 0x0F];
-  }
-}
-
-// The UTF-8 text of a string value; false when the element is not a string type or
-// its contents do not fit the type.
-bool stringValue(const Element& e, std::string& out) {
-  out.clear();
-  switch (e.tag) {
-    case der::kUtf8String:
-      if (!der::isValidUtf8(e.content, e.length)) return false;
-      out.assign(reinterpret_cast<const char*>(e.content), e.length);
-      return true;
-    case der::kPrintableString:
-    case der::kIa5String:
-    case der::kNumericString:
-    case der::kVisibleString:
-      for (size_t i = 0; i < e.length; ++i)
-        if (e.content[i] >= 0x80) return false;
-      out.assign(reinterpret_cast<const char*>(e.content), e.length);
-      return true;
-    case der::kTeletexString:  // read as Latin-1, as most writers mean it
-      for (size_t i = 0; i < e.length; ++i) der::appendUtf8(out, e.content[i]);
-      return true;
-    case der::kBmpString: {
-      if (e.length % 2) return false;
-      for (size_t i = 0; i < e.length; i += 2) {
-        uint32_t u = (uint32_t(e.content[i]) << 8) | e.content[i + 1];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < e.length) {
-          uint32_t lo = (uint32_t(e.content[i + 2]) << 8) | e.content[i + 3];
-          if (lo < 0xDC00 || lo > 0xDFFF) return false;
-          u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
-          i += 2;
-        }
-        if (!der::appendUtf8(out, u)) return false;
-      }
-      return true;
-    }
-    case der::kUniversalString:
-      if (e.length % 4) return false;
-      for (size_t i = 0; i < e.length; i += 4) {
-        uint32_t u = (uint32_t(e.content[i]) << 24) | (uint32_t(e.content[i + 1]) << 16) |
-                     (uint32_t(e.content[i + 2]) << 8) | e.content[i + 3];
-        if (!der::appendUtf8(out, u)) return false;
-      }
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Escapes a value for RFC 2253 text. Bytes of 0x80 and above stay as they are.
-void appendEscaped(std::string& out, const std::string& v) {
-  for (size_t i = 0; i < v.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(v[i]);
-    bool special = c == ',' || c == '+' || c == '"' || c == '\\' || c == '<' || c == '>' || c == ';' ||
-                   (c == '#' && i == 0) || (c == ' ' && (i == 0 || i + 1 == v.size()));
-    if (c < 0x20 || c == 0x7F) {
-      out += '\\';
-      appendHex(out, &c, 1);
-    } else {
-      if (special) out += '\\';
-      out += static_cast<char>(c);
-    }
-  }
-}
-
-bool formatAttribute(const Element& atv, std::string& out) {
-  Reader r(atv);
-  Element type, value;
-  if (!r.next(der::kOid, type) || !r.next(value) || !r.atEnd()) return false;
-  std::string oid = der::oidToText(type);
-  if (oid.empty()) return false;
-  const char* name = shortName(oid);
-  out += name ? name : oid;
-  out += '=';
-  std::string text;
-  if (stringValue(value, text)) {
-    appendEscaped(out, text);
-  } else {
-    out += '#';
-    appendHex(out, value.encoding, value.encodingLength);
-  }
+// Identifier texts hold printable ASCII only.
+bool printableText(const ASN1_STRING* s, std::string& out) {
+  const int n = ASN1_STRING_length(s);
+  const unsigned char* p = ASN1_STRING_get0_data(s);
+  if (n <= 0) return false;
+  for (int i = 0; i < n; ++i)
+    if (p[i] < 0x20 || p[i] > 0x7E) return false;
+  out.assign(reinterpret_cast<const char*>(p), size_t(n));
   return true;
 }
 
-bool parseKeyUsage(const Element& value, Certificate& c) {
-  Reader r(value);
-  Element bits;
-  if (!r.next(der::kBitString, bits) || !r.atEnd() || bits.length < 1 || bits.content[0] > 7) return false;
-  c.hasKeyUsage = true;
-  uint8_t firstByte = bits.length > 1 ? bits.content[1] : 0;
-  c.digitalSignature = firstByte & 0x80;
-  c.nonRepudiation = firstByte & 0x40;
+bool readTime(const ASN1_TIME* t, Time& out) {
+  struct tm tm {};
+  if (!t || ASN1_TIME_check(t) != 1 || ASN1_TIME_to_tm(t, &tm) != 1) return false;
+  out = Time{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  // A date that does not exist would come back as another one.
+  struct tm check = tm;
+  time_t when = timegm(&check);
+  struct tm back {};
+  return when != time_t(-1) && gmtime_r(&when, &back) && back.tm_mday == tm.tm_mday && back.tm_mon == tm.tm_mon &&
+         back.tm_year == tm.tm_year && back.tm_hour == tm.tm_hour && back.tm_min == tm.tm_min &&
+         back.tm_sec == tm.tm_sec;
+}
+
+bool readSubject(X509* x, std::string& out) {
+  std::unique_ptr<BIO, BioFree> bio(BIO_new(BIO_s_mem()));
+  if (!bio) return false;
+  // RFC 2253 with UTF-8 left as text, as `openssl x509 -nameopt RFC2253,-esc_msb` prints it.
+  if (X509_NAME_print_ex(bio.get(), X509_get_subject_name(x), 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0)
+    return false;
+  char* data = nullptr;
+  long n = BIO_get_mem_data(bio.get(), &data);
+  if (n < 0) return false;
+  out.assign(data, size_t(n));
   return true;
 }
 
-bool printableText(const Element& e, std::string& out) {
-  if (e.length == 0) return false;
-  for (size_t i = 0; i < e.length; ++i)
-    if (e.content[i] < 0x20 || e.content[i] > 0x7E) return false;
-  out.assign(reinterpret_cast<const char*>(e.content), e.length);
-  return true;
-}
-
-bool parseCardInfo(const Element& value, Certificate& c) {
-  Reader outer(value);
-  Element seq;
-  if (!outer.next(der::kSequence, seq) || !outer.atEnd()) return false;
-  Reader r(seq);
-  Element type;
-  if (!r.next(der::kOid, type)) return false;
-  std::string typeText = der::oidToText(type);
-  if (typeText.empty()) return false;
-  c.subjectType = typeText;
-  Element e;
-  std::string text;
-  if (r.peek(der::kContext | 0)) {
-    if (!r.next(e) || !printableText(e, text)) return false;
+bool readCardInfo(X509* x, Certificate& c, std::string* error) {
+  std::unique_ptr<ASN1_OBJECT, ObjectFree> id(OBJ_txt2obj(kCardInfoOid, 1));
+  if (!id) return fail(error, "card information identifier");
+  const int at = X509_get_ext_by_OBJ(x, id.get(), -1);
+  if (at < 0) return true;  // not a card certificate: no card information
+  if (X509_get_ext_by_OBJ(x, id.get(), at) >= 0) return fail(error, "card information twice");
+  const ASN1_OCTET_STRING* value = X509_EXTENSION_get_data(X509_get_ext(x, at));
+  const unsigned char* p = ASN1_STRING_get0_data(value);
+  const long n = ASN1_STRING_length(value);
+  std::unique_ptr<CARD_INFO, CardInfoFree> info(d2i_CARD_INFO(nullptr, &p, n));
+  if (!info || p != ASN1_STRING_get0_data(value) + n) return fail(error, "card information");
+  std::string text = dotted(info->subjectType);
+  if (text.empty()) return fail(error, "card information");
+  c.subjectType = text;
+  if (info->citizenIdTail) {
+    if (!printableText(info->citizenIdTail, text)) return fail(error, "card information");
     c.citizenIdTail = text;
   }
-  if (r.peek(der::kContext | 1)) {
-    if (!r.next(e) || !printableText(e, text)) return false;
+  if (info->uniformOrgId) {
+    if (!printableText(info->uniformOrgId, text)) return fail(error, "card information");
     c.uniformOrgId = text;
   }
-  if (r.peek(der::kContext | 2)) {
-    if (!r.next(e)) return false;
-    text = der::oidToText(e);
-    if (text.empty()) return false;
+  if (info->entity) {
+    text = dotted(info->entity);
+    if (text.empty()) return fail(error, "card information");
     c.entity = text;
   }
-  return r.atEnd();
-}
-
-bool parseExtensions(const Element& wrapper, Certificate& c, std::string* error) {
-  Reader w(wrapper);
-  Element list;
-  if (!w.next(der::kSequence, list) || !w.atEnd()) return fail(error, "extensions");
-  Reader r(list);
-  Element ext;
-  while (r.next(der::kSequence, ext)) {
-    Reader x(ext);
-    Element id, critical, value;
-    if (!x.next(der::kOid, id)) return fail(error, "extension identifier");
-    if (x.peek(der::kBoolean) && !x.next(critical)) return fail(error, "extension criticality");
-    if (!x.next(der::kOctetString, value) || !x.atEnd()) return fail(error, "extension value");
-    std::string oid = der::oidToText(id);
-    if (oid == "2.5.29.15") {
-      if (c.hasKeyUsage || !parseKeyUsage(value, c)) return fail(error, "key usage");
-    } else if (oid == kCardInfoOid) {
-      if (c.subjectType || !parseCardInfo(value, c)) return fail(error, "card information");
-    }
-  }
-  if (r.failed() || !r.atEnd()) return fail(error, "extension list");
   return true;
 }
 
 }  // namespace
 
-bool formatName(const Element& name, std::string& out) {
-  std::vector<std::string> rdns;
-  Reader r(name);
-  Element rdn;
-  while (r.next(der::kSet, rdn)) {
-    std::string text;
-    Reader a(rdn);
-    Element atv;
-    bool first = true;
-    while (a.next(der::kSequence, atv)) {
-      if (!first) text += '+';
-      first = false;
-      if (!formatAttribute(atv, text)) return false;
-    }
-    if (a.failed() || first) return false;
-    rdns.push_back(std::move(text));
-  }
-  if (r.failed() || !r.atEnd()) return false;
-  out.clear();
-  for (size_t i = rdns.size(); i-- > 0;) {
-    out += rdns[i];
-    if (i) out += ',';
-  }
-  return true;
-}
-
 bool parseCertificate(const uint8_t* data, size_t size, Certificate& out, std::string* error) {
+  if (!data || size == 0 || size > (1u << 20)) return fail(error, "certificate");
+  const unsigned char* p = data;
+  std::unique_ptr<X509, X509Free> x(d2i_X509(nullptr, &p, long(size)));
+  if (!x || p != data + size) return fail(error, "certificate");
+  // Reading the extensions flags duplicates and undecodable standard extensions.
+  const uint32_t flags = X509_get_extension_flags(x.get());
+  if (flags & EXFLAG_INVALID) return fail(error, "extensions");
+
   Certificate c;
-  Reader top(data, size);
-  Element cert;
-  if (!top.next(der::kSequence, cert) || !top.atEnd()) return fail(error, "certificate");
-  Reader cr(cert);
-  Element tbs;
-  if (!cr.next(der::kSequence, tbs)) return fail(error, "to-be-signed part");
-  Reader t(tbs);
-  Element e;
-  if (t.peek(der::kContext | der::kConstructed | 0) && !t.next(e)) return fail(error, "version");
-  Element serial;
-  if (!t.next(der::kInteger, serial) || serial.length == 0) return fail(error, "serial number");
-  size_t skip = serial.length > 1 && serial.content[0] == 0 ? 1 : 0;
-  c.serial.assign(serial.content + skip, serial.content + serial.length);
-  Element sigAlg, issuer, validity, subject, spki;
-  if (!t.next(der::kSequence, sigAlg)) return fail(error, "signature algorithm");
-  if (!t.next(der::kSequence, issuer)) return fail(error, "issuer");
-  if (!t.next(der::kSequence, validity)) return fail(error, "validity");
-  Reader v(validity);
-  Element nb, na;
-  if (!v.next(nb) || !v.next(na) || !v.atEnd() || !der::parseTime(nb, c.notBefore) ||
-      !der::parseTime(na, c.notAfter))
+  const ASN1_INTEGER* serial = X509_get0_serialNumber(x.get());
+  if (!serial || ASN1_STRING_length(serial) <= 0) return fail(error, "serial number");
+  const unsigned char* s = ASN1_STRING_get0_data(serial);
+  c.serial.assign(s, s + ASN1_STRING_length(serial));
+  if (!readTime(X509_get0_notBefore(x.get()), c.notBefore) || !readTime(X509_get0_notAfter(x.get()), c.notAfter))
     return fail(error, "validity");
-  if (!t.next(der::kSequence, subject) || !formatName(subject, c.subject)) return fail(error, "subject");
-  if (!t.next(der::kSequence, spki)) return fail(error, "public key");
-  while (!t.atEnd()) {
-    if (!t.next(e)) return fail(error, "trailing fields");
-    if (e.tag == (der::kContext | der::kConstructed | 3)) {
-      if (!parseExtensions(e, c, error)) return false;
-    } else if (e.tag != (der::kContext | 1) && e.tag != (der::kContext | 2)) {
-      return fail(error, "unexpected field");
-    }
+  if (!readSubject(x.get(), c.subject)) return fail(error, "subject");
+  if (flags & EXFLAG_KUSAGE) {
+    const uint32_t usage = X509_get_key_usage(x.get());
+    c.hasKeyUsage = true;
+    c.digitalSignature = usage & KU_DIGITAL_SIGNATURE;
+    c.nonRepudiation = usage & KU_NON_REPUDIATION;
   }
+  if (!readCardInfo(x.get(), c, error)) return false;
   c.der.assign(data, data + size);
   out = std::move(c);
   return true;
 }
+
+namespace {
+// The calendar record of noon on a date, its weekday and day of the year filled by timegm.
+struct tm noonOf(int year, int month, int day) {
+  struct tm tm {};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = 12;
+  timegm(&tm);
+  return tm;
+}
+}  // namespace
+
+int weekday(int year, int month, int day) { return noonOf(year, month, day).tm_wday; }
+
+int dayOfYear(int year, int month, int day) { return noonOf(year, month, day).tm_yday; }
 
 }  // namespace cardmw

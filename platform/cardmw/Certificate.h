@@ -1,24 +1,32 @@
 #pragma once
-// The parts of an X.509 certificate that the middleware hands out.
+// The parts of an X.509 certificate that the middleware hands out, read with OpenSSL. The
+// declaration server reads the certificates that clients present with the same code.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/cardmw/Der.h"
-
 namespace cardmw {
 
-// The card-information extension (see docs/certificate-card.md): its identifier as
-// DER contents of the OBJECT IDENTIFIER 2.25.82966258617239743788420522020125415755.
+// The card-information extension (see docs/certificate-card.md): its identifier.
 extern const char* const kCardInfoOid;
+
+// A broken-down UTC time as written in a certificate.
+struct Time {
+  int year = 0;   // full year, e.g. 2025
+  int month = 0;  // 1..12
+  int day = 0;    // 1..31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+};
 
 struct Certificate {
   std::vector<uint8_t> der;            // the whole certificate
   std::vector<uint8_t> serial;         // serial number, without the sign padding byte
   std::string subject;                 // RFC 2253 text, UTF-8 left as text
-  der::Time notBefore;
-  der::Time notAfter;
+  Time notBefore;
+  Time notAfter;
   bool hasKeyUsage = false;
   bool digitalSignature = false;
   bool nonRepudiation = false;
@@ -32,13 +40,13 @@ struct Certificate {
   bool forSignature() const { return hasKeyUsage && (digitalSignature || nonRepudiation); }
 };
 
-// Parses a DER certificate. On failure returns false and names the problem in *error.
+// Parses one DER certificate that fills the bytes exactly. On failure returns false and names
+// the problem in *error. Refused: anything OpenSSL does not decode, trailing bytes, times that
+// name no real date, an extension present twice, a malformed card-information extension.
 bool parseCertificate(const uint8_t* data, size_t size, Certificate& out, std::string* error = nullptr);
 
-// The RFC 2253 text of a DER Name (the contents of its SEQUENCE): last RDN first, "," between
-// RDNs, "+" inside one, short names for the usual attribute types, dotted identifiers for
-// others, values that are not strings as "#" and the hex of their encoding. Bytes of UTF-8
-// are left as they are; the special characters are escaped with a backslash.
-bool formatName(const der::Element& name, std::string& out);
+// Day of the week (0 = Sunday) and day of the year (0 = 1 January) of a valid date.
+int weekday(int year, int month, int day);
+int dayOfYear(int year, int month, int day);
 
 }  // namespace cardmw

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+#include <openssl/bn.h>
+#include <openssl/ecdsa.h>
+#include <openssl/evp.h>
+
 #include "platform/cardmw/Certificate.h"
 
 namespace {
@@ -121,21 +125,22 @@ uint32_t putField(HiCertHandle h, const std::optional<std::string> Certificate::
   return putText(*value, buffer, length);
 }
 
-void putTime(const cardmw::der::Time& t, HiCalendarTime* out) {
+void putTime(const cardmw::Time& t, HiCalendarTime* out) {
   out->sec = t.second;
   out->min = t.minute;
   out->hour = t.hour;
   out->mday = t.day;
   out->mon = t.month - 1;
   out->year = t.year - 1900;
-  out->wday = cardmw::der::weekday(t.year, t.month, t.day);
-  out->yday = cardmw::der::dayOfYear(t.year, t.month, t.day);
+  out->wday = cardmw::weekday(t.year, t.month, t.day);
+  out->yday = cardmw::dayOfYear(t.year, t.month, t.day);
   out->isdst = 0;
 }
 
-// Reads one object's CKA_VALUE; false when it cannot be read.
-bool readValue(CK_FUNCTION_LIST_PTR f, CK_SESSION_HANDLE s, CK_OBJECT_HANDLE o, std::vector<uint8_t>& out) {
-  CK_ATTRIBUTE a{CKA_VALUE, nullptr, 0};
+// Reads one attribute of variable length (up to 1 MiB); false when it cannot be read.
+bool readValue(CK_FUNCTION_LIST_PTR f, CK_SESSION_HANDLE s, CK_OBJECT_HANDLE o, CK_ATTRIBUTE_TYPE type,
+               std::vector<uint8_t>& out) {
+  CK_ATTRIBUTE a{type, nullptr, 0};
   if (f->C_GetAttributeValue(s, o, &a, 1) != CKR_OK) return false;
   if (a.ulValueLen == CK_UNAVAILABLE_INFORMATION || a.ulValueLen == 0 || a.ulValueLen > (1u << 20))
     return false;
@@ -145,6 +150,84 @@ bool readValue(CK_FUNCTION_LIST_PTR f, CK_SESSION_HANDLE s, CK_OBJECT_HANDLE o, 
   out.resize(a.ulValueLen);
   return true;
 }
+
+// Object handles of one class (and CKA_ID when given) in the session, at most 256.
+CK_RV findObjects(CK_FUNCTION_LIST_PTR f, CK_SESSION_HANDLE h, CK_OBJECT_CLASS cls, const std::vector<uint8_t>* id,
+                  std::vector<CK_OBJECT_HANDLE>& out) {
+  std::vector<CK_ATTRIBUTE> query{{CKA_CLASS, &cls, sizeof cls}};
+  if (id) query.push_back({CKA_ID, const_cast<uint8_t*>(id->data()), id->size()});
+  CK_RV rv = f->C_FindObjectsInit(h, query.data(), query.size());
+  if (rv != CKR_OK) return rv;
+  for (;;) {
+    CK_OBJECT_HANDLE batch[16];
+    CK_ULONG n = 0;
+    rv = f->C_FindObjects(h, batch, 16, &n);
+    if (rv != CKR_OK || n == 0 || n > 16) break;
+    out.insert(out.end(), batch, batch + n);
+    if (out.size() >= 256) break;
+  }
+  f->C_FindObjectsFinal(h);
+  return rv;
+}
+
+// Reads one attribute of a fixed size; false when it cannot be read.
+template <typename T>
+bool readScalar(CK_FUNCTION_LIST_PTR f, CK_SESSION_HANDLE s, CK_OBJECT_HANDLE o, CK_ATTRIBUTE_TYPE type, T& out) {
+  CK_ATTRIBUTE a{type, &out, sizeof out};
+  return f->C_GetAttributeValue(s, o, &a, 1) == CKR_OK && a.ulValueLen == sizeof out;
+}
+
+// The card's signature certificate: the first X.509 certificate of the session whose key
+// usage allows signing. Success with an empty certificate when there is none; *id gets the
+// object's CKA_ID (empty when it has none).
+uint32_t findSignatureCert(Session* s, Certificate& out, std::vector<uint8_t>* id) {
+  CK_FUNCTION_LIST_PTR f = s->module->f;
+  std::vector<CK_OBJECT_HANDLE> objects;
+  CK_RV rv = findObjects(f, s->handle, CKO_CERTIFICATE, nullptr, objects);
+  if (rv != CKR_OK) return fromCkr(rv);
+  for (CK_OBJECT_HANDLE o : objects) {
+    CK_CERTIFICATE_TYPE type = 0;
+    if (!readScalar(f, s->handle, o, CKA_CERTIFICATE_TYPE, type) || type != CKC_X_509) continue;
+    std::vector<uint8_t> der;
+    if (!readValue(f, s->handle, o, CKA_VALUE, der)) continue;
+    Certificate c;
+    if (!cardmw::parseCertificate(der.data(), der.size(), c) || !c.forSignature()) continue;
+    if (id && !readValue(f, s->handle, o, CKA_ID, *id)) id->clear();
+    out = std::move(c);
+    return HI_OK;
+  }
+  return HI_OK;
+}
+
+struct BnFree {
+  void operator()(BIGNUM* b) const { BN_free(b); }
+};
+struct SigFree {
+  void operator()(ECDSA_SIG* s) const { ECDSA_SIG_free(s); }
+};
+
+// An ECDSA signature as PKCS #11 gives it (r and s of equal length, one after the other) in
+// its DER form; empty when the bytes are no such signature.
+std::vector<uint8_t> ecdsaToDer(const std::vector<uint8_t>& raw) {
+  if (raw.empty() || raw.size() % 2) return {};
+  const int half = int(raw.size() / 2);
+  std::unique_ptr<BIGNUM, BnFree> r(BN_bin2bn(raw.data(), half, nullptr));
+  std::unique_ptr<BIGNUM, BnFree> sv(BN_bin2bn(raw.data() + half, half, nullptr));
+  std::unique_ptr<ECDSA_SIG, SigFree> sig(ECDSA_SIG_new());
+  if (!r || !sv || !sig || ECDSA_SIG_set0(sig.get(), r.get(), sv.get()) != 1) return {};
+  r.release();  // owned by the signature now
+  sv.release();
+  const int n = i2d_ECDSA_SIG(sig.get(), nullptr);
+  if (n <= 0) return {};
+  std::vector<uint8_t> der(static_cast<size_t>(n));
+  unsigned char* p = der.data();
+  i2d_ECDSA_SIG(sig.get(), &p);
+  return der;
+}
+
+// The DigestInfo of a SHA-256 digest (RFC 8017, 9.2, note 1) before the digest itself.
+const uint8_t kSha256DigestInfo[] = {0x30, 0x31, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
+                                     0x65, 0x03, 0x04, 0x02, 0x01, 0x05, 0x00, 0x04, 0x20};
 
 }  // namespace
 
@@ -338,33 +421,12 @@ uint32_t GetSignatureCert(PKCS11* p11, HiCertHandle* cert) {
   if (!moduleOf(p11)) return HI_ERR_NOT_INITIALIZED;
   Session* s = sessionOf(p11);
   if (!s) return HI_ERR_NO_SESSION;
-  CK_FUNCTION_LIST_PTR f = s->module->f;
-  CK_OBJECT_CLASS cls = CKO_CERTIFICATE;
-  CK_CERTIFICATE_TYPE type = CKC_X_509;
-  CK_ATTRIBUTE query[] = {{CKA_CLASS, &cls, sizeof cls}, {CKA_CERTIFICATE_TYPE, &type, sizeof type}};
-  CK_RV rv = f->C_FindObjectsInit(s->handle, query, 2);
-  if (rv != CKR_OK) return fromCkr(rv);
-  std::vector<CK_OBJECT_HANDLE> objects;
-  for (;;) {
-    CK_OBJECT_HANDLE batch[16];
-    CK_ULONG n = 0;
-    rv = f->C_FindObjects(s->handle, batch, 16, &n);
-    if (rv != CKR_OK || n == 0 || n > 16) break;
-    objects.insert(objects.end(), batch, batch + n);
-    if (objects.size() >= 256) break;
-  }
-  f->C_FindObjectsFinal(s->handle);
-  if (rv != CKR_OK) return fromCkr(rv);
-  for (CK_OBJECT_HANDLE o : objects) {
-    std::vector<uint8_t> der;
-    if (!readValue(f, s->handle, o, der)) continue;
-    auto c = std::make_unique<Cert>();
-    if (!cardmw::parseCertificate(der.data(), der.size(), c->c) || !c->c.forSignature()) continue;
-    *cert = c.get();
-    g_certs.insert(c.release());
-    return HI_OK;
-  }
-  return HI_OK;  // no certificate for signing: success without a handle
+  auto c = std::make_unique<Cert>();
+  uint32_t rc = findSignatureCert(s, c->c, nullptr);
+  if (rc != HI_OK || c->c.der.empty()) return rc;  // none for signing: success without a handle
+  *cert = c.get();
+  g_certs.insert(c.release());
+  return HI_OK;
 }
 
 uint32_t GetCertSerialNumber(HiCertHandle cert, unsigned char* buffer, uint32_t* length) {
@@ -435,6 +497,83 @@ uint32_t FreeCert(HiCertHandle cert) {
   if (!c) return HI_ERR_ARGUMENTS;
   g_certs.erase(c);
   delete c;
+  return HI_OK;
+}
+
+uint32_t Cert2DER(HiCertHandle cert, unsigned char* buffer, uint32_t* length) {
+  if (!buffer || !length) return HI_ERR_ARGUMENTS;
+  std::lock_guard<std::mutex> guard(g_lock);
+  Cert* c = certOf(cert);
+  if (!c) return HI_ERR_ARGUMENTS;
+  const std::vector<uint8_t>& der = c->c.der;
+  if (der.size() > *length) {
+    *length = static_cast<uint32_t>(der.size());
+    return HI_ERR_BUFFER;
+  }
+  std::memcpy(buffer, der.data(), der.size());
+  *length = static_cast<uint32_t>(der.size());
+  return HI_OK;
+}
+
+uint32_t BasicSign(PKCS11* p11, const unsigned char* data, uint32_t dataLength, unsigned char* signature,
+                   uint32_t* signatureLength) {
+  if ((!data && dataLength) || !signature || !signatureLength) return HI_ERR_ARGUMENTS;
+  std::lock_guard<std::mutex> guard(g_lock);
+  if (!moduleOf(p11)) return HI_ERR_NOT_INITIALIZED;
+  Session* s = sessionOf(p11);
+  if (!s) return HI_ERR_NO_SESSION;
+  if (!s->loggedIn) return HI_ERR_NOT_LOGGED_IN;
+  CK_FUNCTION_LIST_PTR f = s->module->f;
+
+  // The key that belongs to the signature certificate.
+  Certificate cert;
+  std::vector<uint8_t> id;
+  uint32_t rc = findSignatureCert(s, cert, &id);
+  if (rc != HI_OK) return rc;
+  if (cert.der.empty() || id.empty()) return HI_ERR_NO_KEY;
+  std::vector<CK_OBJECT_HANDLE> keys;
+  CK_RV rv = findObjects(f, s->handle, CKO_PRIVATE_KEY, &id, keys);
+  if (rv != CKR_OK) return fromCkr(rv);
+  if (keys.empty()) return HI_ERR_NO_KEY;
+  CK_KEY_TYPE keyType = 0;
+  if (!readScalar(f, s->handle, keys.front(), CKA_KEY_TYPE, keyType)) return HI_ERR_NO_KEY;
+
+  // SHA-256 here; the card signs the digest.
+  unsigned char digest[32];
+  unsigned int digestLength = 0;
+  if (EVP_Digest(data, dataLength, digest, &digestLength, EVP_sha256(), nullptr) != 1 || digestLength != 32)
+    return HI_ERR_ARGUMENTS;
+  std::vector<uint8_t> input;
+  CK_MECHANISM mechanism{0, nullptr, 0};
+  if (keyType == CKK_EC) {
+    mechanism.mechanism = CKM_ECDSA;
+    input.assign(digest, digest + 32);
+  } else if (keyType == CKK_RSA) {
+    mechanism.mechanism = CKM_RSA_PKCS;
+    input.assign(std::begin(kSha256DigestInfo), std::end(kSha256DigestInfo));
+    input.insert(input.end(), digest, digest + 32);
+  } else {
+    return HI_ERR_NO_KEY;
+  }
+  rv = f->C_SignInit(s->handle, &mechanism, keys.front());
+  if (rv != CKR_OK) return fromCkr(rv);
+  // Room for an RSA key of 8192 bits; a longer one leaves the operation to the session's end.
+  std::vector<uint8_t> out(1024);
+  CK_ULONG n = out.size();
+  rv = f->C_Sign(s->handle, input.data(), input.size(), out.data(), &n);
+  if (rv != CKR_OK) return fromCkr(rv);
+  if (n > out.size()) return HI_ERR_NO_KEY;
+  out.resize(n);
+  if (keyType == CKK_EC) {
+    out = ecdsaToDer(out);
+    if (out.empty()) return HI_ERR_NO_KEY;
+  }
+  if (out.size() > *signatureLength) {
+    *signatureLength = static_cast<uint32_t>(out.size());
+    return HI_ERR_BUFFER;
+  }
+  std::memcpy(signature, out.data(), out.size());
+  *signatureLength = static_cast<uint32_t>(out.size());
   return HI_OK;
 }
 

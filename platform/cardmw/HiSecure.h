@@ -55,6 +55,8 @@ typedef struct HiCalendarTime {
 #define HI_ERR_BUFFER 0xDB000006u      /* the buffer is too small; the length tells the size needed */
 #define HI_ERR_NO_FIELD 0xDB000007u    /* the certificate does not carry the field asked for */
 #define HI_ERR_SLOT 0xDB000008u        /* the slot identifier does not fit 32 bits */
+#define HI_ERR_NOT_LOGGED_IN 0xDB000009u /* signing needs a LoginToken with the PIN first */
+#define HI_ERR_NO_KEY 0xDB00000Au      /* no signing key of a kind the middleware uses */
 
 /* The PIN lengths the card accepts. */
 #define HI_PIN_MIN_LENGTH 6
@@ -87,6 +89,13 @@ HISECURE_API uint32_t GetEntityOID(HiCertHandle cert, char* buffer, uint32_t* le
 HISECURE_API uint32_t GetNotBefore(HiCertHandle cert, HiCalendarTime* time);
 HISECURE_API uint32_t GetNotAfter(HiCertHandle cert, HiCalendarTime* time);
 HISECURE_API uint32_t FreeCert(HiCertHandle cert);
+/* The certificate as its DER bytes; the length in: the buffer's size, out: bytes written. */
+HISECURE_API uint32_t Cert2DER(HiCertHandle cert, unsigned char* buffer, uint32_t* length);
+/* Signs the data with the private key of the card's signature certificate (the key with the
+ * certificate's CKA_ID): SHA-256, then ECDSA (the signature DER-encoded) or RSA PKCS #1 v1.5
+ * by the key's type. Needs a session logged in with the PIN. */
+HISECURE_API uint32_t BasicSign(PKCS11* p11, const unsigned char* data, uint32_t dataLength,
+                                unsigned char* signature, uint32_t* signatureLength);
 
 #ifdef __cplusplus
 }

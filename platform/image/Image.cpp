@@ -1,6 +1,7 @@
 #include "platform/image/Image.h"
 
 #include <climits>
+#include <cstring>
 
 namespace image {
 
@@ -132,6 +133,35 @@ Image opaque(const Image& src) {
       o[3 * i] = overWhite(in[4 * i], a);
       o[3 * i + 1] = overWhite(in[4 * i + 1], a);
       o[3 * i + 2] = overWhite(in[4 * i + 2], a);
+    }
+  }
+  return out;
+}
+
+Image oriented(const Image& src, int o) {
+  if (o < 2 || o > 8) return src;
+  const bool turn = o >= 5;
+  const int w = src.width, h = src.height;
+  Image out = makeImage(turn ? h : w, turn ? w : h, src.format, UINT64_MAX);
+  out.palette = src.palette;
+  out.bilevel = src.bilevel;
+  out.sourceBits = src.sourceBits;
+  out.tiffCompression = src.tiffCompression;
+  const size_t ch = size_t(channels(src.format));
+  for (int v = 0; v < out.height; ++v) {
+    uint8_t* dst = out.row(v);
+    for (int u = 0; u < out.width; ++u) {
+      int x = u, y = v;  // the stored pixel shown at (u, v)
+      switch (o) {
+        case 2: x = w - 1 - u; break;
+        case 3: x = w - 1 - u; y = h - 1 - v; break;
+        case 4: y = h - 1 - v; break;
+        case 5: x = v; y = u; break;
+        case 6: x = v; y = h - 1 - u; break;
+        case 7: x = w - 1 - v; y = h - 1 - u; break;
+        case 8: x = w - 1 - v; y = u; break;
+      }
+      std::memcpy(dst + size_t(u) * ch, src.row(y) + size_t(x) * ch, ch);
     }
   }
   return out;

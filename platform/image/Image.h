@@ -76,6 +76,10 @@ Image makeImage(int w, int h, PixelFormat format, uint64_t maxPixels = kDefaultM
 Image withoutPalette(const Image& src);
 // The same picture as Gray or Rgb: a palette expanded, alpha laid over white.
 Image opaque(const Image& src);
+// The picture turned upright from an EXIF orientation (1 as it is, 2 mirrored, 3 turned
+// half round, 4 flipped, 5 transposed, 6 turned a quarter clockwise, 7 transversed, 8 turned
+// a quarter anticlockwise); other values leave it as it is.
+Image oriented(const Image& src, int exifOrientation);
 
 // What went wrong, for the caller's message.
 enum class ErrorCode {

@@ -9,6 +9,8 @@
 // A file cut short is a failure: the source manager reports the end of the data as a fatal
 // error instead of inserting an end-of-picture marker (which would give a picture grey from
 // the cut on), and the warnings that mean corrupt entropy data are fatal too.
+//
+// A camera's EXIF orientation is applied: the picture comes out upright, its sides as seen.
 #include <algorithm>
 #include <climits>
 #include <csetjmp>
@@ -45,7 +47,8 @@ struct ErrorManager {
 }
 
 // Warnings (level -1) that mean the entropy-coded data is cut short or corrupt end the
-// decoding; others (extraneous bytes before a marker, unknown JFIF revisions) are ignored.
+// decoding; others (extraneous bytes before a marker, unknown JFIF revisions, a sloppy
+// progression of scans) are ignored, as viewers ignore them.
 void onEmitMessage(j_common_ptr cinfo, int level) {
   if (level != -1) return;
   switch (cinfo->err->msg_code) {
@@ -53,8 +56,6 @@ void onEmitMessage(j_common_ptr cinfo, int level) {
     case JWRN_JPEG_EOF:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_MUST_RESYNC:
-    case JWRN_NOT_SEQUENTIAL:
-    case JWRN_BOGUS_PROGRESSION:
       onErrorExit(cinfo);
     default:
       break;
@@ -142,8 +143,38 @@ struct DecodeJob {
   bool tooMany = false;
   uint64_t announcedW = 0, announcedH = 0;
   bool cmykInverted = false;
+  int orientation = 1;  // EXIF orientation, 1 to 8
   jpeg_progress_mgr progress{};
 };
+
+// The orientation tag (0x0112) of the first directory of an EXIF block ("Exif\0\0" and a
+// TIFF header), or 1 when there is none or the block does not hold together.
+int exifOrientation(const uint8_t* p, size_t n) {
+  if (n < 14 || std::memcmp(p, "Exif\0\0", 6) != 0) return 1;
+  p += 6;
+  n -= 6;
+  const bool little = p[0] == 'I' && p[1] == 'I';
+  if (!little && !(p[0] == 'M' && p[1] == 'M')) return 1;
+  auto u16 = [&](size_t at) { return little ? uint32_t(p[at] | p[at + 1] << 8) : uint32_t(p[at] << 8 | p[at + 1]); };
+  auto u32 = [&](size_t at) {
+    return little ? (u16(at) | u16(at + 2) << 16) : (u16(at) << 16 | u16(at + 2));
+  };
+  const uint64_t ifd = u32(4);
+  if (ifd + 2 > n) return 1;
+  const uint32_t count = u16(size_t(ifd));
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t e = ifd + 2 + 12 * uint64_t(i);
+    if (e + 12 > n) return 1;
+    if (u16(size_t(e)) == 0x0112 && u16(size_t(e) + 2) == 3) {  // SHORT
+      const uint32_t v = u16(size_t(e) + 8);
+      return v >= 1 && v <= 8 ? int(v) : 1;
+    }
+  }
+  return 1;
+}
+
+// Orientations 5 to 8 turn the picture a quarter: its upright width is the stored height.
+bool quarterTurn(int orientation) { return orientation >= 5; }
 
 // The smallest n/8 (n = 1 .. 8) that keeps both sides at least the wanted size.
 void chooseScale(j_decompress_ptr cinfo, int minW, int minH) {
@@ -177,22 +208,31 @@ bool runDecode(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeJob* job)
   src->next_input_byte = job->data;
   src->bytes_in_buffer = job->size;
   cinfo->src = src;
+  jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(cinfo, TRUE);
+  for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
+    if (m->marker == JPEG_APP0 + 1 && (job->orientation = exifOrientation(m->data, m->data_length)) != 1) break;
 
-  job->info.width = int(cinfo->image_width);
-  job->info.height = int(cinfo->image_height);
+  // The size as the picture is meant to be seen.
+  const bool turn = quarterTurn(job->orientation);
+  job->info.width = int(turn ? cinfo->image_height : cinfo->image_width);
+  job->info.height = int(turn ? cinfo->image_width : cinfo->image_height);
   job->info.depth = cinfo->num_components == 1 ? ColorDepth::Gray256 : ColorDepth::TrueColor;
   const uint64_t maxPixels = job->options->maxPixels;
   if (job->headerOnly) {
     if (uint64_t(cinfo->image_width) * cinfo->image_height > maxPixels) {
       job->tooMany = true;
-      job->announcedW = cinfo->image_width;
-      job->announcedH = cinfo->image_height;
+      job->announcedW = uint64_t(job->info.width);
+      job->announcedH = uint64_t(job->info.height);
     }
     return true;
   }
 
-  chooseScale(cinfo, job->options->minWidth, job->options->minHeight);
+  // The wished size is upright; the file's sides are turned for orientations 5 to 8.
+  if (turn)
+    chooseScale(cinfo, job->options->minHeight, job->options->minWidth);
+  else
+    chooseScale(cinfo, job->options->minWidth, job->options->minHeight);
   switch (cinfo->jpeg_color_space) {
     case JCS_GRAYSCALE:
       cinfo->out_color_space = JCS_GRAYSCALE;
@@ -209,8 +249,8 @@ bool runDecode(jpeg_decompress_struct* cinfo, ErrorManager* err, DecodeJob* job)
   jpeg_calc_output_dimensions(cinfo);
   if (uint64_t(cinfo->output_width) * cinfo->output_height > maxPixels) {
     job->tooMany = true;
-    job->announcedW = cinfo->output_width;
-    job->announcedH = cinfo->output_height;
+    job->announcedW = turn ? cinfo->output_height : cinfo->output_width;
+    job->announcedH = turn ? cinfo->output_width : cinfo->output_height;
     return true;
   }
   // A progressive file keeps every coefficient of the picture in memory; bound it by the
@@ -336,6 +376,9 @@ Image decodeJpeg(const uint8_t* data, size_t size, const DecodeOptions& options)
   DecodeJob job = decodeJob(data, size, options, false);
   Image img = job.image.format == PixelFormat::Rgba ? cmykToRgb(job.image, job.cmykInverted) : std::move(job.image);
   img.sourceBits = img.format == PixelFormat::Gray ? 8 : 24;
+  // Written again, the picture loses its EXIF block: its pixels are turned upright now, or
+  // a camera's portrait picture would be stored lying on its side.
+  if (job.orientation != 1) img = oriented(img, job.orientation);
   return img;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/report/Band.h"
 
+#include "platform/report/Parts.h"
 #include "platform/report/ReportPage.h"
 #include "platform/report/View.h"
 
@@ -14,11 +15,6 @@ bool Band::isDataBand() const {
          m_kind == BandKind::DetailData || m_kind == BandKind::SubDetailData;
 }
 
-QList<View*> Band::views() const {
-  QList<View*> out;
-  for (QObject* o : children())
-    if (auto* v = dynamic_cast<View*>(o)) out << v;
-  return out;
-}
+QList<View*> Band::views() const { return partsOf<View>(*this); }
 
 }  // namespace report

@@ -1,6 +1,7 @@
 #include "platform/report/Report.h"
 
 #include "platform/report/Layout.h"
+#include "platform/report/Parts.h"
 #include "platform/report/ReportPage.h"
 
 namespace report {
@@ -9,12 +10,7 @@ Report::Report(QObject* owner) : QObject(owner) {}
 
 Report::~Report() = default;
 
-QList<ReportPage*> Report::pages() const {
-  QList<ReportPage*> out;
-  for (QObject* o : children())
-    if (auto* p = dynamic_cast<ReportPage*>(o)) out << p;
-  return out;
-}
+QList<ReportPage*> Report::pages() const { return partsOf<ReportPage>(*this); }
 
 std::shared_ptr<const PreparedReport> Report::prepare() {
   m_prepared = std::make_shared<const PreparedReport>(layoutReport(*this));

@@ -1,6 +1,7 @@
 #include "platform/report/ReportPage.h"
 
 #include "platform/report/Band.h"
+#include "platform/report/Parts.h"
 #include "platform/report/Report.h"
 
 namespace report {
@@ -56,11 +57,6 @@ void ReportPage::setMargins(double top, double left, double right, double bottom
   m_bottom = bottom;
 }
 
-QList<Band*> ReportPage::bands() const {
-  QList<Band*> out;
-  for (QObject* o : children())
-    if (auto* b = dynamic_cast<Band*>(o)) out << b;
-  return out;
-}
+QList<Band*> ReportPage::bands() const { return partsOf<Band>(*this); }
 
 }  // namespace report

@@ -1,6 +1,6 @@
 #include "platform/report/View.h"
 
-#include <QImageReader>
+#include <QFile>
 
 #include <algorithm>
 
@@ -8,6 +8,7 @@
 #include "platform/report/DataSet.h"
 #include "platform/report/ReportPage.h"
 #include "platform/report/Units.h"
+#include "platform/image/Picture.h"
 
 namespace report {
 
@@ -112,15 +113,65 @@ ViewPiece MemoView::piece(PrintContext& ctx) const {
 
 PictureView::PictureView(Band* band) : View(band) {}
 
+namespace {
+
+// The kind of a picture file by its first bytes.
+bool kindOf(const QByteArray& b, image::Kind* kind) {
+  if (b.startsWith("\x89PNG\r\n\x1a\n")) *kind = image::Kind::Png;
+  else if (b.startsWith("\xff\xd8\xff")) *kind = image::Kind::Jpeg;
+  else if (b.startsWith("II*") || b.startsWith(QByteArray("MM\0*", 4))) *kind = image::Kind::Tiff;
+  else if (b.startsWith("BM")) *kind = image::Kind::Bitmap;
+  else return false;
+  return true;
+}
+
+// A decoded picture as Qt paints it (a deep copy: the decoder's buffer goes).
+QImage toQImage(const image::Image& src) {
+  const image::Image img = src.format == image::PixelFormat::GrayAlpha ? image::opaque(src) : src;
+  QImage::Format format = QImage::Format_RGB888;
+  switch (img.format) {
+    case image::PixelFormat::Gray: format = QImage::Format_Grayscale8; break;
+    case image::PixelFormat::Rgb: format = QImage::Format_RGB888; break;
+    case image::PixelFormat::Rgba: format = QImage::Format_RGBA8888; break;
+    case image::PixelFormat::Indexed: format = QImage::Format_Indexed8; break;
+    case image::PixelFormat::GrayAlpha: format = QImage::Format_Grayscale8; break;  // made opaque above
+  }
+  QImage view(img.pixels.data(), img.width, img.height, static_cast<qsizetype>(img.rowBytes()), format);
+  if (img.format == image::PixelFormat::Indexed) {
+    QList<QRgb> table;
+    for (const image::Color& c : img.palette) table << qRgb(c.r, c.g, c.b);
+    view.setColorTable(table);
+  }
+  return view.copy();
+}
+
+}  // namespace
+
+QImage decodePicture(const QByteArray& bytes) {
+  // Decoded by the program's picture layer, which refuses damaged and oversized files with an
+  // error instead of crashing or taking the memory they announce.
+  image::Kind kind;
+  if (!kindOf(bytes, &kind)) return QImage();
+  try {
+    return toQImage(image::decode(kind, reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                  static_cast<size_t>(bytes.size())));
+  } catch (const image::ImageError&) {
+    return QImage();
+  }
+}
+
 bool PictureView::loadFromData(const QByteArray& bytes) {
-  m_image = QImage::fromData(bytes);
+  m_image = decodePicture(bytes);
   return !m_image.isNull();
 }
 
 bool PictureView::loadFromFile(const QString& fileName) {
-  QImageReader reader(fileName);
-  m_image = reader.read();
-  return !m_image.isNull();
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    m_image = QImage();
+    return false;
+  }
+  return loadFromData(file.readAll());
 }
 
 ViewPiece PictureView::piece(PrintContext&) const {

@@ -141,7 +141,7 @@ class PictureView : public View {
 
   const QImage& image() const { return m_image; }
   void setImage(const QImage& image) { m_image = image; }
-  // Decodes PNG, JPEG, BMP ... bytes; false (and no picture) when they are not a picture.
+  // The picture of the bytes (decodePicture); false, and no picture, when there is none.
   bool loadFromData(const QByteArray& bytes);
   bool loadFromFile(const QString& fileName);
   // Stretched: scaled into the box (keeping its proportions unless told otherwise);
@@ -161,6 +161,10 @@ class PictureView : public View {
   bool m_keepAspect = true;
   bool m_center = false;
 };
+
+// A PNG, JPEG, TIFF or BMP file's picture; a null image when the bytes are not a picture the
+// program reads, are damaged or announce too many pixels.
+QImage decodePicture(const QByteArray& bytes);
 
 // A line from the view's top-left to its bottom-right corner (width 0: vertical, height 0:
 // horizontal), drawn with the frame's width and colour.

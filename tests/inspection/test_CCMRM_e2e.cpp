@@ -146,6 +146,33 @@ qint64 Count(const ServerProcess& server, const QString& sql) {
   return n;
 }
 
+// Files the case as the filing step does: the result cleared, the status "申報中"; the number
+// of refused rows.
+int File(Client& c, const QString& id) {
+  Editor e(c);
+  e.load(id);
+  e.cds->Edit();
+  e.cds->IBRESULT->Clear();
+  e.cds->IBSTATUS->SetAsString(kFiled);
+  e.cds->Post();
+  return e.cds->ApplyUpdates(0);
+}
+
+// A history data set of the case holding one new record with the reason given, posted.
+TCCMHistoryCDS* HistoryRow(Client& c, const QString& id, double sent, const QString& memo) {
+  TCCMHistoryCDS* history = ui::create<TCCMHistoryCDS>(c.con);
+  history->ParamCCMID->SetAsFixedChar(id);
+  history->Open();
+  history->Append();
+  history->CCMID->SetAsString(id);
+  history->BACKDATE->SetAsDateTime(QDateTimeToDateTime(QDateTime::currentDateTime()));
+  history->SENDDATE->SetAsDateTime(sent);
+  history->BACKUSER->SetAsString(c.holder.name);
+  history->BACKMEMO->SetAsString(memo);
+  history->Post();
+  return history;
+}
+
 QString Status(Client& c, const QString& id) {
   Editor e(c);
   e.load(id);
@@ -178,6 +205,22 @@ QStringList Served(const QList<TFieldDef>& defs) {
 }
 
 TReconcileErrorForm* Form(const ui::ModalRequest& r) { return dynamic_cast<TReconcileErrorForm*>(r.dialog); }
+
+// Applies what the data set holds, expecting the server to refuse one row: the message the
+// reconcile dialog shows for it (the row is then cancelled there).
+QString Refusal(TServerGenCDS* cds) {
+  ui::ModalScript script;
+  QString message;
+  script.then([&](const ui::ModalRequest& r) {
+    TReconcileErrorForm& f = *Form(r);
+    message = f.ErrorMsg->toPlainText();
+    f.SelectAction(raCancel);
+    return ui::ModalAnswer::of(ui::mrOk);
+  });
+  EXPECT_EQ(cds->ApplyUpdates(-1), 1);
+  EXPECT_TRUE(script.unexpected().isEmpty());
+  return message;
+}
 
 class InspectionModule : public ::testing::Test {
  protected:
@@ -270,6 +313,11 @@ TEST_F(InspectionModule, ACaseGoesToTheServerAndComesBackWithTheServersValues) {
   back.atts->Post();
   back.pages->Last();
   back.pages->Delete();
+  // the officer's name is shown, never written by the user; nor are the bureau's own fields
+  back.cds->Edit();
+  back.cds->USERNAME->SetAsString(U("冒名"));
+  back.cds->ADATE->SetAsDateTime(EncodeDate(2024, 1, 1));
+  back.cds->Post();
   ASSERT_EQ(back.cds->ApplyUpdates(0), 0);
   Editor again(c);
   again.load(id);
@@ -277,6 +325,8 @@ TEST_F(InspectionModule, ACaseGoesToTheServerAndComesBackWithTheServersValues) {
   EXPECT_EQ(again.pages->CCMDISP->AsInteger(), 1);
   EXPECT_EQ(again.pages->CCMPAGENOTE->AsString(), U("二樓-倉庫"));
   EXPECT_EQ(again.atts->XSIZE->AsInteger(), 3000);
+  EXPECT_TRUE(again.cds->USERNAME->IsNull());
+  EXPECT_TRUE(again.cds->ADATE->IsNull());
 
   // deleting the case from the list takes pages, attachments, files and history with it
   TCCMListCDS* list = ui::create<TCCMListCDS>(c.con);
@@ -294,13 +344,8 @@ TEST_F(InspectionModule, FilingStampsTheDateAndCancellingRecordsIt) {
   Client c(*server, kWang);
   const QString id = NewCase(c, U("申報測試"));
   const double before = QDateTimeToDateTime(QDateTime::currentDateTime().addSecs(-2));
+  ASSERT_EQ(File(c, id), 0);
   Editor e(c);
-  e.load(id);
-  e.cds->Edit();
-  e.cds->IBRESULT->Clear();
-  e.cds->IBSTATUS->SetAsString(kFiled);
-  e.cds->Post();
-  ASSERT_EQ(e.cds->ApplyUpdates(0), 0);
   e.load(id);
   EXPECT_EQ(e.cds->IBSTATUS->AsString(), kFiled);
   ASSERT_FALSE(e.cds->CDATE->IsNull());
@@ -309,16 +354,7 @@ TEST_F(InspectionModule, FilingStampsTheDateAndCancellingRecordsIt) {
 
   // cancelling: the case back to editing, then the record of it
   const double filed = e.cds->CDATE->AsDateTime();
-  TCCMHistoryCDS* history = ui::create<TCCMHistoryCDS>(c.con);
-  history->ParamCCMID->SetAsFixedChar(id);
-  history->Open();
-  history->Append();
-  history->CCMID->SetAsString(id);
-  history->BACKDATE->SetAsDateTime(QDateTimeToDateTime(QDateTime::currentDateTime()));
-  history->SENDDATE->SetAsDateTime(filed);
-  history->BACKUSER->SetAsString(kWang.name);
-  history->BACKMEMO->SetAsString(U("取消掛件"));
-  history->Post();
+  TCCMHistoryCDS* history = HistoryRow(c, id, filed, U("取消掛件"));
   e.cds->Edit();
   e.cds->IBSTATUS->SetAsString(kEditing);
   e.cds->CDATE->Clear();
@@ -336,15 +372,27 @@ TEST_F(InspectionModule, FilingStampsTheDateAndCancellingRecordsIt) {
   EXPECT_EQ(read->BACKMEMO->AsString(), U("取消掛件"));
 }
 
-TEST_F(InspectionModule, TheStatusGuardsRefusalReachesTheReconcileDialog) {
+TEST_F(InspectionModule, OnlyTheHolderFilesAndUsersRecordOnlyCancellations) {
   Client c(*server, kWang);
-  const QString id = NewCase(c, U("守門測試"));
+  const QString id = NewCase(c, U("代理申報"));
   Editor e(c);
   e.load(id);
   e.cds->Edit();
+  e.cds->MNAME->SetAsString(U("李四"));  // the holder is someone else now
   e.cds->IBSTATUS->SetAsString(kFiled);
   e.cds->Post();
-  ASSERT_EQ(e.cds->ApplyUpdates(0), 0);
+  EXPECT_EQ(Refusal(e.cds), U("使用者必需是管理權人才可申報"));
+  EXPECT_EQ(Status(c, id), kEditing);
+
+  TCCMHistoryCDS* history = HistoryRow(c, id, QDateTimeToDateTime(QDateTime::currentDateTime()), U("局方退件"));
+  EXPECT_EQ(Refusal(history), U("使用者只能記錄取消掛件"));
+  EXPECT_EQ(Count(*server, U("SELECT COUNT(*) FROM CCMHISTORY WHERE CCMID = '%1'").arg(id)), 0);
+}
+
+TEST_F(InspectionModule, TheStatusGuardsRefusalReachesTheReconcileDialog) {
+  Client c(*server, kWang);
+  const QString id = NewCase(c, U("守門測試"));
+  ASSERT_EQ(File(c, id), 0);
   ASSERT_EQ(server->admin({U("ccm"), U("accept"), id}).code, 0);
 
   Editor stale(c);
@@ -352,17 +400,7 @@ TEST_F(InspectionModule, TheStatusGuardsRefusalReachesTheReconcileDialog) {
   stale.cds->Edit();
   stale.cds->SBMNAME->SetAsString(U("改名"));
   stale.cds->Post();
-  ui::ModalScript script;
-  QString message;
-  script.then([&](const ui::ModalRequest& r) {
-    TReconcileErrorForm& f = *Form(r);
-    message = f.ErrorMsg->toPlainText();
-    f.SelectAction(raCancel);
-    return ui::ModalAnswer::of(ui::mrOk);
-  });
-  EXPECT_EQ(stale.cds->ApplyUpdates(-1), 1);
-  EXPECT_TRUE(script.unexpected().isEmpty());
-  EXPECT_EQ(message, U("案件狀態為「已受理」,不能修改"));
+  EXPECT_EQ(Refusal(stale.cds), U("案件狀態為「已受理」,不能修改"));
   EXPECT_EQ(stale.cds->SBMNAME->AsString(), U("守門測試"));
 
   // the user's own number may change in any status; pages and attachments may not
@@ -371,8 +409,7 @@ TEST_F(InspectionModule, TheStatusGuardsRefusalReachesTheReconcileDialog) {
   stale.cds->Post();
   EXPECT_EQ(stale.cds->ApplyUpdates(0), 0);
   stale.addPage(2, U("1=1\r\n"));
-  stale.cds->AutoCancelReconcileError = true;
-  EXPECT_EQ(stale.cds->ApplyUpdates(-1), 1);
+  EXPECT_EQ(Refusal(stale.cds), U("案件狀態為「已受理」,不能新增"));
   Editor back(c);
   back.load(id);
   EXPECT_EQ(back.cds->USERCCMID->AsString(), U("B-1"));
@@ -385,14 +422,6 @@ TEST_F(InspectionModule, TheAdminCommandMovesACaseThroughEveryStatus) {
   Editor e(c);
   e.load(id);
   ASSERT_EQ(e.addFile(1, U("平面圖"), U("png"), QByteArray(100, 'p')), 0);
-  auto file = [&] {
-    Editor f(c);
-    f.load(id);
-    f.cds->Edit();
-    f.cds->IBSTATUS->SetAsString(kFiled);
-    f.cds->Post();
-    return f.cds->ApplyUpdates(0);
-  };
   const QString shortKey = id.mid(1, 8);
 
   // a step that does not fit the status is refused and changes nothing
@@ -401,7 +430,7 @@ TEST_F(InspectionModule, TheAdminCommandMovesACaseThroughEveryStatus) {
   EXPECT_EQ(r.err, U("案件狀態為「編輯中」,不能受理\n"));
   EXPECT_EQ(Status(c, id), kEditing);
 
-  ASSERT_EQ(file(), 0);
+  ASSERT_EQ(File(c, id), 0);
   r = server->admin({U("ccm"), U("sign"), shortKey, U("--officer"), U("李承辦")});
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_EQ(Status(c, id), U("待簽章"));
@@ -423,7 +452,7 @@ TEST_F(InspectionModule, TheAdminCommandMovesACaseThroughEveryStatus) {
   e.cds->SBMNAME->SetAsString(U("局方流程(補正)"));
   e.cds->Post();
   ASSERT_EQ(e.cds->ApplyUpdates(0), 0);
-  ASSERT_EQ(file(), 0);
+  ASSERT_EQ(File(c, id), 0);
   e.load(id);
   EXPECT_TRUE(e.cds->IBRESULT->IsNull());
   r = server->admin({U("ccm"), U("accept"), id, U("--result"), U("符合規定")});
@@ -538,9 +567,15 @@ TEST_F(InspectionModule, BadInputIsRefusedAndChangesNothing) {
   const QString id = NewCase(c, U("大檔案"));
   Editor big(c);
   big.load(id);
-  big.files->AutoCancelReconcileError = true;
   const qint64 before = Count(*server, U("SELECT COUNT(*) FROM CCMFILES"));
-  EXPECT_EQ(big.addFile(1, U("太大"), U("pdf"), QByteArray(8 * 1048576 + 1, 'b')), 1);
+  TCCMFilesCDS* tooBig = ui::create<TCCMFilesCDS>(c.con);
+  tooBig->ParamCCMGUID->SetAsString(NewKey());
+  tooBig->Open();
+  tooBig->Append();
+  tooBig->CCMGUID->SetAsString(tooBig->ParamCCMGUID->AsString());
+  tooBig->CCMFILE->SetAsBytes(QByteArray(8 * 1048576 + 1, 'b'));
+  tooBig->Post();
+  EXPECT_EQ(Refusal(tooBig), U("欄位「CCMFILE」的內容有 8388609 位元組,超過上限 8388608 位元組"));
   EXPECT_EQ(Count(*server, U("SELECT COUNT(*) FROM CCMFILES")), before);
   EXPECT_EQ(big.addFile(1, U("剛好"), U("pdf"), QByteArray(8 * 1048576, 'b')), 0);
 

@@ -232,6 +232,16 @@ TEST(FileUpload, PicturesAreScaledToTheLongerSideAndAlwaysReEncoded) {
   }
 }
 
+TEST(FileUpload, ACameraPortraitIsStoredUpright) {
+  // Stored lying (4000 x 3000) with the camera's note to turn it a quarter clockwise: written
+  // again without that note, it must be turned already, and scaled by its upright sides.
+  const image::Bytes lying = image::encode(image::Kind::Jpeg, fixtures::photo(4000, 3000, 8));
+  Folder f;
+  auto d = picker();
+  d->AddFile(f.write(QStringLiteral("portrait.jpg"), qbytes(fixtures::withExifOrientation(lying, 6))));
+  EXPECT_EQ(sizeOf(lastRow(*d).blob), QSize(1536, 2048));
+}
+
 TEST(FileUpload, ExtensionsAndKindsAsStored) {
   Folder f;
   auto d = picker();
@@ -266,6 +276,10 @@ TEST(FileUpload, ExtensionsAndKindsAsStored) {
                 64);
     }
   }
+  // Extensions of up to ten bytes are kept whole.
+  d->AddFile(f.write(QStringLiteral("clip.mpeg4"), "...."));
+  EXPECT_EQ(lastRow(*d).ext, QStringLiteral("mpeg4"));
+  EXPECT_EQ(d->GetFileName(), QStringLiteral("clip.mpeg4"));
   // The name without its extension, without the characters file names cannot hold.
   d->AddFile(f.write(QStringLiteral("報告?第\"一\"|版.pdf"), "%PDF"));
   EXPECT_EQ(lastRow(*d).name, QStringLiteral("報告第一版"));

@@ -71,6 +71,9 @@ TEST(Passwords, MalformedStoredTextsNeverVerify) {
       "pbkdf2-sha256$99999999999$73616c74$c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a",
       "pbkdf2-sha256$4096$73616c74$",
       "pbkdf2-sha256$4096$73616c74$c5e478d5",
+      "pbkdf2-sha256$4096$$c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a",
+      "pbkdf2-sha256$4096$73zz6c74$c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a",
+      "pbkdf2-sha256$4096$73616c74$c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134aXX",
   };
   for (const char* s : malformed) EXPECT_FALSE(VerifyPassword(QStringLiteral("password"), QString::fromLatin1(s))) << s;
 }

@@ -49,13 +49,14 @@ TEST_F(SignIn, LoginReturnsTheUserAndOpensASessionForThisClientOnly) {
   EXPECT_THROW(service->PrintCCM(QStringLiteral("x")), ENotLogin);
 }
 
-TEST_F(SignIn, UnknownUserGetsTheServersMessage) {
+TEST_F(SignIn, AnUnknownUserIsNotToldWhetherHeIsRegistered) {
+  // The answer of a failed proof, which names nobody.
   try {
     service->Login(QStringLiteral("0000無此人"), QStringLiteral("無此人"));
     FAIL() << "an unknown user signed in";
   } catch (const ro::EROServerException& e) {
     EXPECT_EQ(e.ServerClassName(), QStringLiteral("ELoginError"));
-    EXPECT_EQ(e.Message(), QStringLiteral("使用者「0000無此人」尚未註冊,無法登入"));
+    EXPECT_EQ(e.Message(), QStringLiteral("身分驗證失敗,無法登入"));
   }
 }
 
@@ -81,15 +82,13 @@ TEST_F(SignIn, MailLoginChecksThePassword) {
 
 TEST_F(SignIn, EightBitUserIdLosesCharactersOutsideCodePage950) {
   // The user identifier travels as 8-bit text: a character outside code page 950 turns
-  // into "?" and the server no longer knows the user, while the wide name arrives intact
-  // (the server's message quotes what it received).
+  // into "?", so the server signs in the user registered under that form.
+  server->addCardUser(QStringLiteral("6789王?明"), QStringLiteral("王?明"));
   const QString odd = QString::fromUtf8("6789王\xF0\xA0\xAE\x9F明");
-  try {
-    service->Login(odd, odd);
-    FAIL();
-  } catch (const ro::EROServerException& e) {
-    EXPECT_TRUE(e.Message().contains(QStringLiteral("6789王?明"))) << qPrintable(e.Message());
-  }
+  auto user = service->Login(odd, odd);
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->UserID(), QStringLiteral("6789王?明"));
+  service->LogOut();
 }
 
 TEST_F(SignIn, ServerExceptionHandlerCanSuppressAndTheRequestIsSentOnceMore) {

@@ -65,20 +65,38 @@ void StampedCopy(const QString& source, const QString& path, const QString& vers
 
 void InstallMiddleware(const QString& folder) {
   const QString hs = folder + QString::fromLatin1(kHiSecureFileName);
-  if (os::fileVersionString(hs) != QLatin1String(kHiSecureVersion))
+  // A copy from an earlier build carries the same version: it goes too.
+  if (os::fileVersionString(hs) != QLatin1String(kHiSecureVersion) ||
+      QFileInfo(hs).lastModified() < QFileInfo(hiSecureModule()).lastModified())
     StampedCopy(hiSecureModule(), hs, QString::fromLatin1(kHiSecureVersion));
   const QString p11 = folder + QString::fromLatin1(kHiCOSFileName);
   if (os::fileVersionString(p11) != QLatin1String(kHiCOSVersion))
     StampedCopy(softHsmModule(), p11, QString::fromLatin1(kHiCOSVersion));
 }
 
-void MakeCertificateCard(const QString& dir, const QString& name, const QString& tail, const QString& type) {
+QString CardAuthority() {
+  static QTemporaryDir dir;
+  static const QString pem = cardtest::makeAuthority(dir.path(), QStringLiteral("test-ca"));
+  return pem;
+}
+
+ServerProcess::Options CardServer(bool trustUnproven) {
+  ServerProcess::Options o;
+  o.extraArgs = {QStringLiteral("--test-modules")};
+  o.trustUnprovenSignIn = trustUnproven;
+  o.authorities = {CardAuthority()};
+  return o;
+}
+
+void MakeCertificateCard(const QString& dir, const QString& name, const QString& tail, const QString& type,
+                         const QString& issuer) {
   cardtest::CertSpec spec;
   spec.type = type;
   spec.subject = QStringLiteral("/C=TW/CN=%1/serialNumber=00000000112233445566").arg(name);
   spec.tail = tail;
   spec.notBefore = QStringLiteral("20240101000000Z");
   spec.notAfter = QStringLiteral("20991231235959Z");
+  spec.issuer = issuer.isEmpty() ? CardAuthority() : issuer;
   const QString cert = cardtest::makeCertificate(dir, QStringLiteral("signature"), spec);
   cardtest::SoftHsm hsm(dir + QStringLiteral("/hsm"));
   hsm.addToken(QStringLiteral("card"), QString::fromLatin1(kCardPin), {cert});

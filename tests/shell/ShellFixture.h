@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include "tests/support/ServerProcess.h"
+
 #include <functional>
 #include <memory>
 
@@ -25,15 +27,25 @@ void StampedCopy(const QString& source, const QString& path, const QString& vers
 
 // Puts the middleware into folder (ending with "/") at exactly the versions the client
 // requires: the built HiSecure.dll and SoftHSM2 as HiCOSPKCS11.dll. Files already there at
-// those versions are left alone.
+// those versions are left alone, unless the middleware there is older than the built one.
 void InstallMiddleware(const QString& folder);
 
+// The certificate authority that issues the test cards, made once for the test program
+// (its certificate, PEM).
+QString CardAuthority();
+
+// A server that trusts CardAuthority for certificate card sign-ins, with the test data module;
+// trustUnproven: it also accepts sign-ins without proof (health-insurance card, access token).
+ServerProcess::Options CardServer(bool trustUnproven = true);
+
 // A SoftHSM2 token "card" in dir holding a certificate card of holder `name` whose identifier
-// tail is `tail`, valid from 2024 to 2099; PIN 123456. `type` is the card type's identifier
-// (the citizen card by default). Points SOFTHSM2_CONF at it for this process and the
-// processes it starts.
+// tail is `tail`, valid from 2024 to 2099, with its signing key; PIN 123456. `type` is the card
+// type's identifier (the citizen card by default); `issuer` the authority that issued it
+// (CardAuthority unless given). Points SOFTHSM2_CONF at it for this process and the processes
+// it starts.
 void MakeCertificateCard(const QString& dir, const QString& name, const QString& tail,
-                         const QString& type = QStringLiteral("2.16.886.1.100.3.1.1"));
+                         const QString& type = QStringLiteral("2.16.886.1.100.3.1.1"),
+                         const QString& issuer = QString());
 constexpr const char* kCardPin = "123456";
 
 // A copy of the client program under `name` in a folder of its own.

@@ -324,6 +324,39 @@ TEST_F(CdcTest, MiddlewareMissingIncompleteOrWithoutModule) {
   EXPECT_EQ(raised([&] { TCDCLogin card(broken); }), QStringLiteral("無法初始化函式庫HiCOSPKCS11.dll"));
 }
 
+TEST_F(CdcTest, TheCardSignsOnlyWhileLoggedInWithThePin) {
+  const QString signature = cert("signature");
+  TCDCLogin card(softHsmFolder({signature}));
+  ASSERT_TRUE(card.CheckCardType());
+  EXPECT_TRUE(card.CanSign());
+  QFile der(signature);
+  ASSERT_TRUE(der.open(QIODevice::ReadOnly));
+  EXPECT_EQ(card.CardCertificate(), der.readAll());
+
+  const QByteArray data = cdc::SignInProofData(QByteArray(32, '\x01'));
+  EXPECT_EQ(raised([&] { card.Sign(data); }), QStringLiteral("無法正常使用憑證管理工具"));  // no PIN yet
+  card.SetClock([] { return taipei(2025, 1, 1); });
+  ASSERT_TRUE(card.VerifyUserPIN("123456", false));
+  const QByteArray first = card.Sign(data);
+  EXPECT_FALSE(first.isEmpty());
+  EXPECT_NE(card.Sign(data), first);  // ECDSA: a new signature each time
+  card.LogoutCard();
+  EXPECT_EQ(raised([&] { card.Sign(data); }), QStringLiteral("無法正常使用憑證管理工具"));
+}
+
+TEST_F(CdcTest, AnOlderMiddlewareReadsTheCardButCannotProveIt) {
+  QString older = dir.path() + "/older/";
+  QDir().mkpath(older);
+  ASSERT_TRUE(QFile::copy(ORLIM_OLDER_HISECURE, older + "HiSecure.dll"));
+  configureFakeModule(dir.path() + "/fake.conf", "slot 1 card " + cert("signature") + "\n");
+  ASSERT_TRUE(QFile::copy(fakeModulePath(), older + "HiCOSPKCS11.dll"));
+  TCDCLogin card(older);
+  ASSERT_TRUE(card.CheckCardType());
+  EXPECT_EQ(card.CardName(), QStringLiteral("王小明"));
+  EXPECT_FALSE(card.CanSign());
+  EXPECT_TRUE(card.CardCertificate().isEmpty());
+}
+
 TEST_F(CdcTest, LoadsFromTheProgramFolderByDefault) {
   configureFakeModule(dir.path() + "/fake.conf", "slot 3 card " + cert("signature") + "\n");
   TCDCLogin card;

@@ -10,9 +10,15 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <httplib.h>
 #include <sys/stat.h>
 
+#include <mutex>
+#include <thread>
+
+#include "CardFixture.h"
 #include "ShellFixture.h"
+#include "platform/remoting/ROMessageCodec.h"
 #include "lib/uMDIBase.h"
 #include "platform/os/ProgramPath.h"
 #include "platform/remoting/RODataModule.h"
@@ -131,8 +137,9 @@ class SignIn : public ::testing::Test {
   bool terminated() const { return ui::Application::instance()->terminated(); }
 
   QTemporaryDir dir;
-  // With the test data module: its records request needs a sign-in.
-  ServerProcess server{QString(), {QStringLiteral("--test-modules")}};
+  // With the test data module (its records request needs a sign-in), trusting the test
+  // cards' authority and sign-ins without proof.
+  ServerProcess server{CardServer()};
   FormPtr form;
   TCardNotifier previous;
 };
@@ -233,7 +240,8 @@ TEST_F(SignIn, ARefusedLogInShowsItsTextOnceAndEnds) {
   Seen seen;
   script.then(Message(&seen));
   form.reset(ui::create<TMainForm>());
-  EXPECT_EQ(seen.messages, QStringList{QStringLiteral("使用者「0000林小華」尚未註冊,無法登入")});
+  // Not told whether the user is registered.
+  EXPECT_EQ(seen.messages, QStringList{QStringLiteral("身分驗證失敗,無法登入")});
   EXPECT_TRUE(script.unexpected().isEmpty());
   EXPECT_FALSE(form->UserInfo);
   EXPECT_FALSE(ui::Application::instance()->showMainForm());
@@ -276,7 +284,7 @@ TEST_F(SignIn, ARefusedMailSignInShowsTheMessageAndTheDialogAgainWithTheTextKept
 
 TEST_F(SignIn, NotSignedInAnswerSignsInAgainAndTheRequestSucceeds) {
   card();
-  signInWithPin();
+  ASSERT_NO_FATAL_FAILURE(signInWithPin());
   serverSignsOut();
   // A case window's records request over the main window's message and channel.
   ro::TRODataModuleClient module(form->ROMessage.get(), form->ROChannel.get(), QStringLiteral("ITestRM"));
@@ -297,7 +305,7 @@ TEST_F(SignIn, NotSignedInAnswerSignsInAgainAndTheRequestSucceeds) {
 
 TEST_F(SignIn, ACancelledNewSignInEndsTheProgramAndTheCallerGetsTheError) {
   card();
-  signInWithPin();
+  ASSERT_NO_FATAL_FAILURE(signInWithPin());
   serverSignsOut();
   ro::TRODataModuleClient module(form->ROMessage.get(), form->ROChannel.get(), QStringLiteral("ITestRM"));
   ui::ModalScript script;
@@ -308,6 +316,7 @@ TEST_F(SignIn, ACancelledNewSignInEndsTheProgramAndTheCallerGetsTheError) {
   EXPECT_TRUE(script.unexpected().isEmpty());
   EXPECT_FALSE(form->UserInfo);
   EXPECT_TRUE(terminated());
+  EXPECT_EQ(ui::Application::instance()->exitCode(), ui::kExitFailed);
 }
 
 TEST_F(SignIn, NobodySignedInMeansNoLogOutAtTheEnd) {
@@ -396,5 +405,136 @@ TEST_F(SignIn, TheProgramFetchesMissingOrOlderMiddlewareOnlyWhenNeeded) {
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p->exitCode(), 0);
     EXPECT_EQ(ProbeSession(server.declarationUrl(), tokenId()), SessionState::NotSignedIn);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The card's proof: a server that trusts nothing but proven cards, and peers of both kinds.
+
+TEST_F(SignIn, ThePinSignInProvesTheCardToAServerThatTrustsNothingElse) {
+  ServerProcess strict(CardServer(false));
+  qputenv("ORLIM_SERVER", QStringLiteral("127.0.0.1:%1").arg(strict.port()).toUtf8());
+  card();
+  ASSERT_NO_FATAL_FAILURE(signInWithPin());
+  EXPECT_EQ(form->UserInfo->UserID(), QStringLiteral("6789王大明"));
+  EXPECT_EQ(ProbeSession(strict.declarationUrl(), form->ROMessage->ClientID), SessionState::SignedIn);
+  form.reset();  // its connection closed before the server stops
+}
+
+TEST_F(SignIn, WithoutTrustTheAccessTokenIsRefusedWithAMessage) {
+  ServerProcess strict(CardServer(false));
+  qputenv("ORLIM_SERVER", QStringLiteral("127.0.0.1:%1").arg(strict.port()).toUtf8());
+  card();
+  SetFirstParameter(QString::fromLatin1(kAccessToken));
+  ui::ModalScript script;
+  Seen seen;
+  script.then(Message(&seen));
+  form.reset(ui::create<TMainForm>());
+  EXPECT_EQ(seen.messages, QStringList{QStringLiteral("伺服器只接受能驗證身分的登入,請以自然人憑證登入")});
+  EXPECT_FALSE(form->UserInfo);
+  EXPECT_TRUE(terminated());
+  EXPECT_EQ(ProbeSession(strict.declarationUrl(), tokenId()), SessionState::NotSignedIn);
+  form.reset();  // its connection closed before the server stops
+}
+
+TEST_F(SignIn, ACardOfAnAuthorityTheServerDoesNotTrustIsRefusedAfterThePin) {
+  QTemporaryDir other;
+  MakeCertificateCard(dir.path(), QStringLiteral("王大明"), QStringLiteral("6789"),
+                      QStringLiteral("2.16.886.1.100.3.1.1"),
+                      cardtest::makeAuthority(other.path(), QStringLiteral("other-ca")));
+  ui::ModalScript script;
+  Seen seen;
+  script.then(Choose("bnCDC")).then(Pin(QString::fromLatin1(kCardPin), &seen)).then(Message(&seen));
+  form.reset(ui::create<TMainForm>());
+  EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(';').toStdString();
+  EXPECT_EQ(seen.messages, QStringList{QStringLiteral("憑證不是由本系統信任的憑證機構簽發,無法登入")});
+  EXPECT_FALSE(form->UserInfo);
+  EXPECT_TRUE(terminated());
+}
+
+namespace {
+
+// A declaration server of its own making: it answers Login with the user it was asked for,
+// LoginChallenge as a server without that operation does (or with a challenge), and keeps
+// the Login requests it received.
+class PeerServer {
+ public:
+  explicit PeerServer(bool knowsChallenge) : knowsChallenge_(knowsChallenge) {
+    http_.Post("/OrlimMSvrISAPI.dll/bin", [this](const httplib::Request& req, httplib::Response& res) {
+      const ro::MessageData in = ro::DecodeMessage(QByteArray::fromStdString(req.body));
+      ro::MessageData out;
+      out.clientId = in.clientId;
+      out.kind = ro::MessageKind::Response;
+      out.library = in.library;
+      out.interfaceName = in.interfaceName;
+      out.operation = in.operation + QStringLiteral("Response");
+      if (in.operation == QLatin1String("Login")) {
+        std::lock_guard<std::mutex> g(lock_);
+        logins_.append(in);
+        out.params = {{QStringLiteral("Result"),
+                       CGLibrary::DCUserInfo(in.param(QStringLiteral("UserID"))->toString(),
+                                             in.param(QStringLiteral("UserName"))->toString())
+                           .WriteComplex()}};
+      } else if (in.operation == QLatin1String("LoginChallenge") && knowsChallenge_) {
+        out.params = {{QStringLiteral("Result"), ro::Value::binary(QByteArray(32, '\x5A'))}};
+      } else if (in.operation != QLatin1String("LogOut")) {
+        out.kind = ro::MessageKind::Exception;
+        out.exceptionClass = QStringLiteral("EROUnknownOperation");
+        out.exceptionMessage = QStringLiteral("no such operation");
+      }
+      const QByteArray bytes = ro::EncodeMessage(out);
+      res.set_content(bytes.constData(), size_t(bytes.size()), "application/octet-stream");
+    });
+    port_ = http_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { http_.listen_after_bind(); });
+  }
+  ~PeerServer() {
+    http_.stop();
+    thread_.join();
+  }
+  QString host() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+  QList<ro::MessageData> logins() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return logins_;
+  }
+
+ private:
+  bool knowsChallenge_;
+  httplib::Server http_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex lock_;
+  QList<ro::MessageData> logins_;
+};
+
+QStringList paramNames(const ro::MessageData& m) {
+  QStringList names;
+  for (const ro::Param& p : m.params) names << p.name;
+  return names;
+}
+
+}  // namespace
+
+TEST_F(SignIn, APeerWithoutTheChallengeGetsTheTwoParametersAndThePeerWithItTheProofAfterThem) {
+  card();
+  for (bool knows : {false, true}) {
+    SCOPED_TRACE(knows ? "a peer that gives challenges" : "a peer without them");
+    PeerServer peer(knows);
+    qputenv("ORLIM_SERVER", peer.host().toUtf8());
+    ASSERT_NO_FATAL_FAILURE(signInWithPin());
+    EXPECT_EQ(form->UserInfo->UserID(), QStringLiteral("6789王大明"));
+    ASSERT_EQ(peer.logins().size(), 1);
+    const ro::MessageData login = peer.logins().first();
+    EXPECT_EQ(login.params[0].value.type(), ro::ValueType::AnsiString);
+    EXPECT_EQ(login.params[1].value.type(), ro::ValueType::WideString);
+    if (!knows) {
+      EXPECT_EQ(paramNames(login), (QStringList{QStringLiteral("UserID"), QStringLiteral("UserName")}));
+    } else {
+      EXPECT_EQ(paramNames(login), (QStringList{QStringLiteral("UserID"), QStringLiteral("UserName"),
+                                                QStringLiteral("Certificate"), QStringLiteral("Signature")}));
+      EXPECT_EQ(login.params[2].value.toBytes(), ReadFile(dir.path() + QStringLiteral("/signature.der")));
+      EXPECT_FALSE(login.params[3].value.toBytes().isEmpty());
+    }
+    form.reset();
   }
 }

@@ -138,3 +138,28 @@ TEST_F(SignInNHI, AnEmptyReaderShowsThatTheCardCannotBeReadAndEnds) {
   EXPECT_TRUE(terminated());
   EXPECT_EQ(ui::Application::instance()->exitCode(), ui::kExitFailed);
 }
+
+TEST_F(SignInNHI, AServerThatTrustsOnlyProvenCardsRefusesTheHealthCardWithAMessage) {
+  ServerProcess::Options strict;
+  strict.trustUnprovenSignIn = false;
+  ServerProcess proving(strict);
+  qputenv("ORLIM_SERVER", QStringLiteral("127.0.0.1:%1").arg(proving.port()).toUtf8());
+  insertCard();
+  ui::ModalScript script;
+  QString message;
+  script.then(ChooseHealthCard())
+      .then([](const ui::ModalRequest& r) {
+        QTest::mouseClick(find(r, "bnFinish"), Qt::LeftButton);
+        return ui::ModalAnswer::keep();
+      })
+      .then([&message](const ui::ModalRequest& r) {
+        message = r.text;
+        return ui::ModalAnswer::of(ui::mrOk);
+      });
+  form.reset(ui::create<TMainForm>());
+  EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(';').toStdString();
+  EXPECT_EQ(message, QStringLiteral("伺服器只接受能驗證身分的登入,請以自然人憑證登入"));
+  EXPECT_FALSE(form->UserInfo);
+  EXPECT_TRUE(terminated());
+  form.reset();  // its connection closed before the server stops
+}

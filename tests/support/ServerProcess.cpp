@@ -1,18 +1,38 @@
 #include "tests/support/ServerProcess.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
-#include <stdexcept>
+#include <sqlite3.h>
+#include <sys/prctl.h>
 
-ServerProcess::ServerProcess(const QString& updatesDir, const QStringList& extraArgs)
-    : updates_(updatesDir), proc_(std::make_unique<QProcess>()) {
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+ServerProcess::ServerProcess(const Options& options)
+    : updates_(options.updatesDir), proc_(std::make_unique<QProcess>()) {
   if (!data_.isValid()) throw std::runtime_error("no temporary folder");
+  if (!options.authorities.isEmpty()) {
+    const QDir ca(QDir(data_.path()).filePath(QStringLiteral("ca")));
+    QDir().mkpath(ca.path());
+    for (const QString& file : options.authorities)
+      if (!QFile::copy(file, ca.filePath(QFileInfo(file).fileName())))
+        throw std::runtime_error("cannot copy " + file.toStdString());
+  }
   QStringList args{QStringLiteral("--data"), data_.path(), QStringLiteral("--listen"),
                    QStringLiteral("127.0.0.1:0")};
   if (!updates_.isEmpty()) args << QStringLiteral("--updates") << updates_;
-  args << extraArgs;
+  if (options.trustUnprovenSignIn) args << QStringLiteral("--trust-unproven-sign-in");
+  args << options.extraArgs;
   proc_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // A test program that crashes takes its server with it, instead of leaving it to hold the
+  // test runner's output open.
+  proc_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   proc_->start(QStringLiteral(ORLIM_SERVER_BIN), args);
   if (!proc_->waitForStarted(10000)) throw std::runtime_error("OrlimMSvr did not start");
   QByteArray line;
@@ -37,6 +57,26 @@ QString ServerProcess::updatesDir() const {
   return updates_.isEmpty() ? QDir(data_.path()).filePath(QStringLiteral("updates")) : updates_;
 }
 
+void ServerProcess::addCardUser(const QString& userId, const QString& userName, const QString& kind) const {
+  sqlite3* db = nullptr;
+  const QByteArray path = QDir(data_.path()).filePath(QStringLiteral("orlim.db")).toUtf8();
+  if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    throw std::runtime_error("cannot open the server's database");
+  }
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_stmt* st = nullptr;
+  const char* sql = "INSERT INTO USERS (USERID, USERNAME, KIND) VALUES (?, ?, ?)";
+  bool ok = sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK;
+  const QByteArray values[] = {userId.toUtf8(), userName.toUtf8(), kind.toUtf8()};
+  for (int i = 0; ok && i < 3; ++i)
+    ok = sqlite3_bind_text(st, i + 1, values[i].constData(), int(values[i].size()), SQLITE_TRANSIENT) == SQLITE_OK;
+  ok = ok && sqlite3_step(st) == SQLITE_DONE;
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  if (!ok) throw std::runtime_error("cannot add the user");
+}
+
 ServerProcess::AdminRun ServerProcess::admin(const QStringList& args) const {
   QProcess p;
   p.start(QStringLiteral(ORLIM_SERVER_BIN), QStringList{QStringLiteral("admin"), QStringLiteral("--data"), data_.path()} + args);
@@ -50,4 +90,22 @@ ServerProcess::AdminRun ServerProcess::admin(const QStringList& args) const {
   r.out = QString::fromUtf8(p.readAllStandardOutput());
   r.err = QString::fromUtf8(p.readAllStandardError());
   return r;
+}
+
+namespace {
+// A "Vm...:" line of /proc/PID/status in MiB.
+double statusMiB(qint64 pid, const char* key) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) / 1024.0;
+  return 0;
+}
+}  // namespace
+
+double ServerProcess::residentMiB() const { return statusMiB(processId(), "VmRSS:"); }
+double ServerProcess::peakResidentMiB() const { return statusMiB(processId(), "VmHWM:"); }
+void ServerProcess::resetPeak() const {
+  std::ofstream f("/proc/" + std::to_string(processId()) + "/clear_refs");
+  f << "5";
 }

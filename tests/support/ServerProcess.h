@@ -9,9 +9,20 @@
 
 class ServerProcess {
  public:
+  struct Options {
+    QString updatesDir;     // empty: DATA/updates
+    QStringList extraArgs;  // more of the server's command line (e.g. "--test-modules")
+    // Most tests sign in with a bare Login and need the server to trust it; the tests of the
+    // sign-in's proof turn this off.
+    bool trustUnprovenSignIn = true;
+    // Certificate files put into DATA/ca before the server starts.
+    QStringList authorities;
+  };
+  explicit ServerProcess(const Options& options);
   // Starts the server; `updatesDir` empty means DATA/updates. extraArgs go to the server's
-  // command line too (e.g. "--test-modules").
-  explicit ServerProcess(const QString& updatesDir = {}, const QStringList& extraArgs = {});
+  // command line too (e.g. "--test-modules"). Sign-ins without proof are trusted.
+  explicit ServerProcess(const QString& updatesDir = {}, const QStringList& extraArgs = {})
+      : ServerProcess(Options{updatesDir, extraArgs, true, {}}) {}
   ~ServerProcess();
 
   int port() const { return port_; }
@@ -29,6 +40,12 @@ class ServerProcess {
   };
   AdminRun admin(const QStringList& args) const;
   qint64 processId() const { return proc_->processId(); }
+  // Registers a card user (kind "CDC" or "NHI") in the running server's database.
+  void addCardUser(const QString& userId, const QString& userName, const QString& kind = QStringLiteral("CDC")) const;
+  // The server's resident memory now and at its peak since start (or since resetPeak), in MiB.
+  double residentMiB() const;
+  double peakResidentMiB() const;
+  void resetPeak() const;
 
  private:
   QTemporaryDir data_;

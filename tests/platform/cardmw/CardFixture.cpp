@@ -32,6 +32,46 @@ void writeText(const QString& path, const QString& text) {
 }
 }  // namespace
 
+namespace {
+
+// The openssl ca configuration of one certificate's folder.
+QString caConfig(const QString& work, const QString& ext) {
+  return "[ca]\ndefault_ca = card\n"
+         "[card]\ndatabase = " + work + "/index.txt\nserial = " + work + "/serial\nnew_certs_dir = " + work +
+         "\ndefault_md = sha256\npolicy = anything\nunique_subject = no\nstring_mask = utf8only\n"
+         "[anything]\ncountryName = optional\ncommonName = optional\nserialNumber = optional\n"
+         "organizationName = optional\norganizationalUnitName = optional\nsurname = optional\ngivenName = optional\n"
+         "[req]\ndistinguished_name = dn\nstring_mask = utf8only\n[dn]\n"
+         "[ext]\n" + ext;
+}
+
+void makeKey(const QString& algorithm, const QString& pem) {
+  if (algorithm == "RSA")
+    run("openssl", {"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", pem});
+  else
+    run("openssl", {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", pem});
+}
+
+}  // namespace
+
+QString makeAuthority(const QString& dir, const QString& name, const QString& notBefore, const QString& notAfter) {
+  QString work = dir + '/' + name + ".ca";
+  QDir().mkpath(work);
+  writeText(work + "/index.txt", QString());
+  writeText(work + "/serial", "1000\n");
+  writeText(work + "/ca.cnf", caConfig(work, "basicConstraints = critical, CA:true\n"
+                                             "keyUsage = critical, keyCertSign, cRLSign\n"
+                                             "subjectKeyIdentifier = hash\n"));
+  makeKey("EC", work + "/key.pem");
+  run("openssl", {"req", "-new", "-config", work + "/ca.cnf", "-utf8", "-key", work + "/key.pem", "-subj",
+                  "/C=TW/O=Orlim Test/CN=" + name, "-out", work + "/req.csr"});
+  QString pem = dir + '/' + name + ".pem";
+  run("openssl", {"ca", "-batch", "-config", work + "/ca.cnf", "-selfsign", "-keyfile", work + "/key.pem", "-in",
+                  work + "/req.csr", "-out", pem, "-startdate", notBefore, "-enddate", notAfter, "-extensions", "ext",
+                  "-utf8", "-notext"});
+  return pem;
+}
+
 QString makeCertificate(const QString& dir, const QString& name, const CertSpec& spec) {
   QString work = dir + '/' + name + ".ca";
   QDir().mkpath(work);
@@ -45,23 +85,21 @@ QString makeCertificate(const QString& dir, const QString& name, const CertSpec&
     if (!spec.uniformOrgId.isEmpty()) ext += "uniform = IMPLICIT:1,PRINTABLESTRING:" + spec.uniformOrgId + '\n';
     if (!spec.entity.isEmpty()) ext += "entity = IMPLICIT:2,OID:" + spec.entity + '\n';
   }
-  QString conf =
-      "[ca]\ndefault_ca = card\n"
-      "[card]\ndatabase = " + work + "/index.txt\nserial = " + work + "/serial\nnew_certs_dir = " + work +
-      "\ndefault_md = sha256\npolicy = anything\nunique_subject = no\nstring_mask = utf8only\n"
-      "[anything]\ncountryName = optional\ncommonName = optional\nserialNumber = optional\n"
-      "organizationName = optional\norganizationalUnitName = optional\nsurname = optional\ngivenName = optional\n"
-      "[req]\ndistinguished_name = dn\nstring_mask = utf8only\n[dn]\n"
-      "[ext]\n" + ext;
-  writeText(work + "/ca.cnf", conf);
-  run("openssl", {"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", work + "/key.pem"});
+  writeText(work + "/ca.cnf", caConfig(work, ext));
+  makeKey(spec.keyAlgorithm, work + "/key.pem");
   run("openssl", {"req", "-new", "-config", work + "/ca.cnf", "-utf8", "-key", work + "/key.pem", "-subj",
                   spec.subject, "-out", work + "/req.csr"});
-  run("openssl", {"ca", "-batch", "-config", work + "/ca.cnf", "-selfsign", "-keyfile", work + "/key.pem", "-in",
-                  work + "/req.csr", "-out", work + "/cert.pem", "-startdate", spec.notBefore, "-enddate",
-                  spec.notAfter, "-extensions", "ext", "-utf8", "-preserveDN", "-notext"});
+  QStringList signer{"-selfsign", "-keyfile", work + "/key.pem"};
+  if (!spec.issuer.isEmpty()) {
+    // The authority's key lies in its folder NAME.ca beside NAME.pem.
+    signer = QStringList{"-cert", spec.issuer, "-keyfile", spec.issuer.chopped(4) + ".ca/key.pem"};
+  }
+  run("openssl", QStringList{"ca", "-batch", "-config", work + "/ca.cnf"} + signer +
+                     QStringList{"-in", work + "/req.csr", "-out", work + "/cert.pem", "-startdate", spec.notBefore,
+                                 "-enddate", spec.notAfter, "-extensions", "ext", "-utf8", "-preserveDN", "-notext"});
   QString der = dir + '/' + name + ".der";
   run("openssl", {"x509", "-in", work + "/cert.pem", "-outform", "DER", "-out", der});
+  run("openssl", {"pkey", "-in", work + "/key.pem", "-outform", "DER", "-out", dir + '/' + name + ".key.der"});
   return der;
 }
 
@@ -80,13 +118,18 @@ SoftHsm::SoftHsm(const QString& dir) : dir_(dir) {
   setenv("SOFTHSM2_CONF", QFile::encodeName(dir + "/softhsm2.conf").constData(), 1);
 }
 
-void SoftHsm::addToken(const QString& label, const QString& pin, const QStringList& certificates) {
+void SoftHsm::addToken(const QString& label, const QString& pin, const QStringList& certificates, bool withKeys) {
   run("softhsm2-util", {"--init-token", "--free", "--label", label, "--pin", pin, "--so-pin", "87654321"});
   int id = 1;
   for (const QString& cert : certificates) {
+    const QString hexId = QString::asprintf("%02d", id);
+    const QString base = QFileInfo(cert).completeBaseName();
     run("pkcs11-tool", {"--module", softHsmModulePath(), "--token-label", label, "--login", "--pin", pin,
-                        "--write-object", cert, "--type", "cert", "--id", QString::asprintf("%02d", id),
-                        "--label", QFileInfo(cert).baseName()});
+                        "--write-object", cert, "--type", "cert", "--id", hexId, "--label", base});
+    const QString key = QFileInfo(cert).path() + '/' + base + ".key.der";
+    if (withKeys && QFileInfo::exists(key))
+      run("pkcs11-tool", {"--module", softHsmModulePath(), "--token-label", label, "--login", "--pin", pin,
+                          "--write-object", key, "--type", "privkey", "--id", hexId, "--label", base});
     ++id;
   }
 }

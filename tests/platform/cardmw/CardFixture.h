@@ -28,10 +28,21 @@ struct CertSpec {
   QString tail = QStringLiteral("1234");
   QString uniformOrgId;
   QString entity;
+  // The key: "EC" (P-256) or "RSA" (2048 bits).
+  QString keyAlgorithm = QStringLiteral("EC");
+  // The authority that issues it: the certificate (PEM) makeAuthority returned; empty: the
+  // certificate signs itself.
+  QString issuer;
 };
 
-// Makes a self-signed certificate in dir; returns the path of its DER file.
+// Makes a certificate in dir; returns the path of its DER file, DIR/NAME.der. Its private key
+// lies beside it as DIR/NAME.key.der (PKCS #8).
 QString makeCertificate(const QString& dir, const QString& name, const CertSpec& spec);
+
+// Makes a certificate authority NAME in dir (EC P-256, valid from 2020 to 2099 unless told
+// otherwise); returns the path of its certificate in PEM form, DIR/NAME.pem.
+QString makeAuthority(const QString& dir, const QString& name, const QString& notBefore = QStringLiteral("20200101000000Z"),
+                      const QString& notAfter = QStringLiteral("20991231235959Z"));
 
 // The subject as openssl prints it in RFC 2253 form with UTF-8 kept.
 QString opensslSubjectRfc2253(const QString& derPath);
@@ -40,8 +51,10 @@ QString opensslSubjectRfc2253(const QString& derPath);
 class SoftHsm {
  public:
   explicit SoftHsm(const QString& dir);
-  // Initialises a token in the next free slot; writes the certificates (DER files) in order.
-  void addToken(const QString& label, const QString& pin, const QStringList& certificates);
+  // Initialises a token in the next free slot; writes the certificates (DER files) in order,
+  // each with the private key that lies beside it (NAME.key.der) under the same CKA_ID, unless
+  // withKeys is false.
+  void addToken(const QString& label, const QString& pin, const QStringList& certificates, bool withKeys = true);
 
  private:
   QString dir_;

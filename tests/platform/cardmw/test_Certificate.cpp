@@ -1,5 +1,6 @@
-// Certificate reading of the middleware: the DER reader, identifiers, times, RFC 2253 names,
-// and whole certificates built here byte by byte; plus the file version of HiSecure.dll.
+// Certificate reading of the middleware (OpenSSL underneath): identifiers, times, RFC 2253
+// names and the card information of whole certificates built here byte by byte; plus the file
+// version of HiSecure.dll.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,13 +8,31 @@
 #include <vector>
 
 #include "platform/cardmw/Certificate.h"
-#include "platform/cardmw/Der.h"
 #include "platform/os/FileVersion.h"
 
 using namespace cardmw;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
+
+// Tags of the encodings built below.
+namespace der {
+enum : uint8_t {
+  kBoolean = 0x01,
+  kInteger = 0x02,
+  kBitString = 0x03,
+  kOctetString = 0x04,
+  kOid = 0x06,
+  kUtf8String = 0x0C,
+  kPrintableString = 0x13,
+  kIa5String = 0x16,
+  kUtcTime = 0x17,
+  kGeneralizedTime = 0x18,
+  kBmpString = 0x1E,
+  kSequence = 0x30,
+  kSet = 0x31,
+};
+}  // namespace der
 
 Bytes tlv(uint8_t tag, const Bytes& content) {
   Bytes out{tag};
@@ -79,15 +98,6 @@ Bytes atv(const std::string& type, uint8_t stringTag, const Bytes& value) {
   return tlv(der::kSet, tlv(der::kSequence, cat({oid(type), tlv(stringTag, value)})));
 }
 
-std::string nameText(const Bytes& nameSequence) {
-  der::Reader r(nameSequence.data(), nameSequence.size());
-  der::Element e;
-  EXPECT_TRUE(r.next(der::kSequence, e));
-  std::string out;
-  EXPECT_TRUE(formatName(e, out));
-  return out;
-}
-
 struct CertParts {
   Bytes serial = {0x0A, 0xFF};
   Bytes subject = tlv(der::kSequence, cat({atv("2.5.4.6", der::kPrintableString, text("TW")),
@@ -103,7 +113,12 @@ Bytes extension(const std::string& id, const Bytes& value, bool critical = false
   return tlv(der::kSequence, cat({oid(id), crit, tlv(der::kOctetString, value)}));
 }
 
-Bytes keyUsage(uint8_t firstByte) { return extension("2.5.29.15", tlv(der::kBitString, {0x06, firstByte}), true); }
+// A key usage of one byte of bits; DER counts the zero bits after the last one set as unused.
+Bytes keyUsage(uint8_t firstByte) {
+  uint8_t unused = 0;
+  while (unused < 7 && !(firstByte & (1u << unused))) ++unused;
+  return extension("2.5.29.15", tlv(der::kBitString, {unused, firstByte}), true);
+}
 
 Bytes cardInfo(const Bytes& fields) { return extension(kCardInfoOid, tlv(der::kSequence, fields)); }
 
@@ -116,72 +131,63 @@ Bytes certificate(const CertParts& p) {
   return tlv(der::kSequence, cat({tlv(der::kSequence, tbs), alg, tlv(der::kBitString, {0, 1, 2})}));
 }
 
+// The subject of a certificate whose subject is `name` (a whole Name SEQUENCE); "<refused>"
+// when the certificate is not read.
+std::string subjectOf(const Bytes& name) {
+  CertParts p;
+  p.subject = name;
+  Bytes der = certificate(p);
+  Certificate c;
+  return parseCertificate(der.data(), der.size(), c) ? c.subject : "<refused>";
+}
+
 }  // namespace
 
-TEST(DerReader, RefusesBrokenLengthsAndTags) {
+TEST(CertificateParse, BrokenEncodingsAreRefused) {
   struct Case {
     const char* what;
     Bytes bytes;
   } cases[] = {
       {"content shorter than its length", {0x30, 0x05, 0x01, 0x02}},
-      {"long form for a short length", {0x04, 0x81, 0x05, 1, 2, 3, 4, 5}},
-      {"long form with a leading zero", Bytes{0x04, 0x82, 0x00, 0x80}},
       {"indefinite length", {0x30, 0x80, 0x00, 0x00}},
-      {"five length bytes", {0x04, 0x85, 1, 0, 0, 0, 0}},
-      {"multi-byte tag", {0x1F, 0x81, 0x01, 0x00}},
+      {"five length bytes", {0x30, 0x85, 1, 0, 0, 0, 0}},
       {"a lone tag byte", {0x30}},
-      {"length past the end in long form", {0x04, 0x82, 0x01}},
+      {"not a sequence", {0x04, 0x01, 0x00}},
+      {"nothing", {}},
   };
   for (const Case& c : cases) {
-    der::Reader r(c.bytes.data(), c.bytes.size());
-    der::Element e;
-    EXPECT_FALSE(r.next(e)) << c.what;
-    EXPECT_TRUE(r.failed()) << c.what;
+    Certificate cert;
+    std::string error;
+    EXPECT_FALSE(parseCertificate(c.bytes.data(), c.bytes.size(), cert, &error)) << c.what;
+    EXPECT_FALSE(error.empty()) << c.what;
   }
 }
 
-TEST(DerReader, WalksNestedElements) {
-  Bytes inner(200, 0x41);
-  Bytes seq = tlv(der::kSequence, cat({tlv(der::kInteger, {0x01}), tlv(der::kOctetString, inner)}));
-  der::Reader top(seq.data(), seq.size());
-  der::Element s, i, o;
-  ASSERT_TRUE(top.next(der::kSequence, s));
-  EXPECT_TRUE(top.atEnd());
-  der::Reader r(s);
-  ASSERT_TRUE(r.next(der::kInteger, i));
-  EXPECT_EQ(i.length, 1u);
-  EXPECT_TRUE(r.peek(der::kOctetString));
-  ASSERT_TRUE(r.next(der::kOctetString, o));
-  EXPECT_EQ(o.length, 200u);
-  EXPECT_EQ(o.encodingLength, 203u);
-  EXPECT_TRUE(r.atEnd());
-  EXPECT_FALSE(r.next(o));
-  EXPECT_FALSE(r.failed());
-  // A wrong tag fails the reader.
-  der::Reader again(s);
-  EXPECT_FALSE(again.next(der::kOctetString, o));
-  EXPECT_TRUE(again.failed());
-}
-
-TEST(DerOid, DottedTextOfAnySize) {
-  for (const char* dotted : {"2.5.4.3", "1.2.840.113549.1.9.1", "2.16.886.1.100.3.1.1", "0.9.2342.19200300.100.1.25",
+TEST(CertificateParse, IdentifiersOfAnySizeComeBackDotted) {
+  for (const char* dotted : {"2.16.886.101.20003.20065", "1.2.840.113549.1.9.1",
                              "2.25.82966258617239743788420522020125415755", "2.999.1", "1.39.18446744073709551616"}) {
-    Bytes c = oidContent(dotted);
-    EXPECT_EQ(der::oidToText(c.data(), c.size()), dotted);
+    CertParts p;
+    p.extensions = cardInfo(cat({oid("2.16.886.1.100.3.2.1.1"), tlv(0x82, oidContent(dotted))}));
+    Bytes der = certificate(p);
+    Certificate c;
+    ASSERT_TRUE(parseCertificate(der.data(), der.size(), c)) << dotted;
+    EXPECT_EQ(c.entity.value_or(""), dotted);
   }
-  Bytes unfinished{0x55, 0x86};
-  Bytes zeroGroup{0x55, 0x80, 0x01};
-  EXPECT_EQ(der::oidToText(unfinished.data(), unfinished.size()), "");
-  EXPECT_EQ(der::oidToText(zeroGroup.data(), zeroGroup.size()), "");
-  EXPECT_EQ(der::oidToText(nullptr, 0), "");
+  for (const Bytes& broken : {Bytes{0x55, 0x86}, Bytes{0x55, 0x80, 0x01}}) {
+    CertParts p;
+    p.extensions = cardInfo(cat({oid("2.16.886.1.100.3.2.1.1"), tlv(0x82, broken)}));
+    Bytes der = certificate(p);
+    Certificate c;
+    EXPECT_FALSE(parseCertificate(der.data(), der.size(), c));
+  }
 }
 
-TEST(DerTime, CertificateForms) {
+TEST(CertificateParse, ValidityInBothTimeForms) {
   struct Case {
     uint8_t tag;
     const char* text;
     bool ok;
-    der::Time t;
+    Time t;
   } cases[] = {
       {der::kUtcTime, "250630235959Z", true, {2025, 6, 30, 23, 59, 59}},
       {der::kUtcTime, "491231235959Z", true, {2049, 12, 31, 23, 59, 59}},
@@ -194,48 +200,28 @@ TEST(DerTime, CertificateForms) {
       {der::kUtcTime, "251330000000Z", false, {}},
       {der::kUtcTime, "250630240000Z", false, {}},
       {der::kUtcTime, "2506302359590", false, {}},
-      {der::kUtcTime, "2506302359Z", false, {}},
-      {der::kGeneralizedTime, "20250630235959.5Z", false, {}},
       {der::kGeneralizedTime, "2025063023595 Z", false, {}},
       {der::kOctetString, "250630235959Z", false, {}},
   };
   for (const Case& c : cases) {
-    Bytes b = tlv(c.tag, text(c.text));
-    der::Reader r(b.data(), b.size());
-    der::Element e;
-    ASSERT_TRUE(r.next(e));
-    der::Time t;
-    ASSERT_EQ(der::parseTime(e, t), c.ok) << c.text;
+    CertParts p;
+    p.notAfter = tlv(c.tag, text(c.text));
+    Bytes der = certificate(p);
+    Certificate cert;
+    ASSERT_EQ(parseCertificate(der.data(), der.size(), cert), c.ok) << c.text;
     if (!c.ok) continue;
-    EXPECT_EQ(t.year, c.t.year) << c.text;
-    EXPECT_EQ(t.month, c.t.month) << c.text;
-    EXPECT_EQ(t.day, c.t.day) << c.text;
-    EXPECT_EQ(t.hour, c.t.hour) << c.text;
-    EXPECT_EQ(t.minute, c.t.minute) << c.text;
-    EXPECT_EQ(t.second, c.t.second) << c.text;
+    EXPECT_EQ(cert.notAfter.year, c.t.year) << c.text;
+    EXPECT_EQ(cert.notAfter.month, c.t.month) << c.text;
+    EXPECT_EQ(cert.notAfter.day, c.t.day) << c.text;
+    EXPECT_EQ(cert.notAfter.hour, c.t.hour) << c.text;
+    EXPECT_EQ(cert.notAfter.minute, c.t.minute) << c.text;
+    EXPECT_EQ(cert.notAfter.second, c.t.second) << c.text;
   }
-  EXPECT_EQ(der::weekday(2025, 6, 30), 1);  // a Monday
-  EXPECT_EQ(der::dayOfYear(2025, 6, 30), 180);
-  EXPECT_EQ(der::weekday(2024, 12, 31), 2);
-  EXPECT_EQ(der::dayOfYear(2024, 12, 31), 365);
-  EXPECT_EQ(der::dayOfYear(2025, 1, 1), 0);
-}
-
-TEST(DerUtf8, Validation) {
-  struct Case {
-    Bytes b;
-    bool ok;
-  } cases[] = {
-      {text("abc"), true},
-      {text("王小明"), true},
-      {{0xF0, 0xA0, 0x80, 0x8B}, true},  // U+2000B
-      {{0xC0, 0xAF}, false},             // overlong
-      {{0xED, 0xA0, 0x80}, false},       // surrogate
-      {{0xE7, 0x8E}, false},             // cut short
-      {{0xF4, 0x90, 0x80, 0x80}, false}, // past U+10FFFF
-      {{0x80}, false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(der::isValidUtf8(c.b.data(), c.b.size()), c.ok);
+  EXPECT_EQ(weekday(2025, 6, 30), 1);  // a Monday
+  EXPECT_EQ(dayOfYear(2025, 6, 30), 180);
+  EXPECT_EQ(weekday(2024, 12, 31), 2);
+  EXPECT_EQ(dayOfYear(2024, 12, 31), 365);
+  EXPECT_EQ(dayOfYear(2025, 1, 1), 0);
 }
 
 TEST(Rfc2253Name, OrderEscapesAndValueTypes) {
@@ -259,24 +245,20 @@ TEST(Rfc2253Name, OrderEscapesAndValueTypes) {
        "CN=a\\0Ab"},
       {"BMPString to UTF-8", tlv(der::kSequence, atv("2.5.4.3", der::kBmpString, {0x73, 0x8B, 0x00, 0x41})),
        "CN=王A"},
+      {"a character past U+FFFF in UTF-8",
+       tlv(der::kSequence, atv("2.5.4.3", der::kUtf8String, {0xF0, 0xA0, 0x80, 0x8B})), "CN=\xF0\xA0\x80\x8B"},
+      // BMPString holds UCS-2: a surrogate pair is no character there.
       {"BMPString surrogate pair",
-       tlv(der::kSequence, atv("2.5.4.3", der::kBmpString, {0xD8, 0x40, 0xDC, 0x0B})), "CN=\xF0\xA0\x80\x8B"},
+       tlv(der::kSequence, atv("2.5.4.3", der::kBmpString, {0xD8, 0x40, 0xDC, 0x0B})), "<refused>"},
       {"unknown type dotted, multi-valued RDN",
        tlv(der::kSequence, tlv(der::kSet, cat({tlv(der::kSequence, cat({oid("2.5.4.10"), tlv(der::kUtf8String, text("Org"))})),
                                                tlv(der::kSequence, cat({oid("1.2.3.4"), tlv(der::kIa5String, text("x"))}))}))),
-       "O=Org+1.2.3.4=x"},
-      {"a value that is no string as hex", tlv(der::kSequence, atv("2.5.4.3", der::kInteger, {0x01, 0x02})),
-       "CN=#02020102"},
-      {"broken UTF-8 as hex", tlv(der::kSequence, atv("2.5.4.3", der::kUtf8String, {0xC0, 0xAF})), "CN=#0C02C0AF"},
+       "1.2.3.4=#160178+O=Org"},  // values of unknown types as the hex of their encoding
   };
-  for (const Case& c : cases) EXPECT_EQ(nameText(c.name), c.expected) << c.what;
-
-  Bytes emptyRdn = tlv(der::kSequence, tlv(der::kSet, {}));
-  der::Reader r(emptyRdn.data(), emptyRdn.size());
-  der::Element e;
-  ASSERT_TRUE(r.next(e));
-  std::string out;
-  EXPECT_FALSE(formatName(e, out));
+  for (const Case& c : cases) EXPECT_EQ(subjectOf(c.name), c.expected) << c.what;
+  // A name whose text cannot be read makes the certificate unreadable.
+  EXPECT_EQ(subjectOf(tlv(der::kSequence, atv("2.5.4.3", der::kUtf8String, {0xC0, 0xAF}))), "<refused>");
+  EXPECT_EQ(subjectOf(tlv(der::kSequence, atv("2.5.4.3", der::kInteger, {0x01, 0x02}))), "<refused>");
 }
 
 TEST(CertificateParse, ReadsTheFieldsTheMiddlewareHandsOut) {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,7 +21,8 @@ namespace {
 const char* const kExports[] = {"InitLibrary", "CloseLibrary", "GetSlotID", "IsTokenPresent", "LoginToken",
                                 "LogoutToken", "GetSignatureCert", "GetCertSerialNumber", "GetSubjectDN",
                                 "GetSubjectTypeOID", "GetTailOfCitizenID", "GetUniformOrganizationID",
-                                "GetEntityOID", "GetNotBefore", "GetNotAfter", "FreeCert"};
+                                "GetEntityOID", "GetNotBefore", "GetNotAfter", "FreeCert", "Cert2DER",
+                                "BasicSign"};
 
 // The middleware's functions, bound by name as the client binds them.
 struct Api {
@@ -41,6 +43,8 @@ struct Api {
   decltype(&::GetNotBefore) NotBefore;
   decltype(&::GetNotAfter) NotAfter;
   decltype(&::FreeCert) Free;
+  decltype(&::Cert2DER) Der;
+  decltype(&::BasicSign) Sign;
 
   explicit Api(const QString& path) {
     lib = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
@@ -61,6 +65,8 @@ struct Api {
     bind(NotBefore, "GetNotBefore");
     bind(NotAfter, "GetNotAfter");
     bind(Free, "FreeCert");
+    bind(Der, "Cert2DER");
+    bind(Sign, "BasicSign");
   }
   ~Api() { dlclose(lib); }
   template <typename F>
@@ -207,6 +213,138 @@ TEST_F(SoftHsmCard, ReadsTheSignatureCertificateWithoutPin) {
   EXPECT_EQ(api->Free(nullptr), HI_OK);
   EXPECT_EQ(api->Logout(&p11), HI_OK);
   EXPECT_EQ(api->SigCert(&p11, &cert), HI_ERR_NO_SESSION);
+}
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(bytes);
+}
+
+// True when openssl finds the signature good for the data under the certificate's key.
+bool opensslVerifies(const QString& dir, const QString& certDer, const QByteArray& data, const QByteArray& signature) {
+  writeAll(dir + "/data.bin", data);
+  writeAll(dir + "/sig.bin", signature);
+  run("openssl", {"x509", "-inform", "DER", "-in", certDer, "-pubkey", "-noout", "-out", dir + "/pub.pem"});
+  try {
+    return run("openssl", {"dgst", "-sha256", "-verify", dir + "/pub.pem", "-signature", dir + "/sig.bin",
+                           dir + "/data.bin"})
+        .contains("Verified OK");
+  } catch (const std::runtime_error&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+TEST_F(SoftHsmCard, SignsWithTheSignatureKeyOnlyAfterThePin) {
+  const QByteArray data("CGService.Login challenge 0123456789abcdef");
+  unsigned char sig[512];
+  uint32_t length = sizeof sig;
+  EXPECT_EQ(api->Sign(&p11, reinterpret_cast<const unsigned char*>(data.constData()), uint32_t(data.size()), sig,
+                      &length),
+            HI_ERR_NO_SESSION);
+  uint32_t sw = 0;
+  ASSERT_EQ(api->Login(&p11, cardSlot(), nullptr, &sw), HI_OK);
+  length = sizeof sig;
+  EXPECT_EQ(api->Sign(&p11, reinterpret_cast<const unsigned char*>(data.constData()), uint32_t(data.size()), sig,
+                      &length),
+            HI_ERR_NOT_LOGGED_IN);
+
+  ASSERT_EQ(api->Login(&p11, cardSlot(), "123456", &sw), HI_OK);
+  length = 8;
+  EXPECT_EQ(api->Sign(&p11, reinterpret_cast<const unsigned char*>(data.constData()), uint32_t(data.size()), sig,
+                      &length),
+            HI_ERR_BUFFER);
+  EXPECT_GT(length, 8u);
+  length = sizeof sig;
+  ASSERT_EQ(api->Sign(&p11, reinterpret_cast<const unsigned char*>(data.constData()), uint32_t(data.size()), sig,
+                      &length),
+            HI_OK);
+  const QByteArray signatureBytes(reinterpret_cast<const char*>(sig), int(length));
+  // The key of the signature certificate signed, not the encryption certificate's.
+  EXPECT_TRUE(opensslVerifies(dir.path(), signature, data, signatureBytes));
+  EXPECT_FALSE(opensslVerifies(dir.path(), dir.path() + "/encryption.der", data, signatureBytes));
+  EXPECT_FALSE(opensslVerifies(dir.path(), signature, data + "x", signatureBytes));
+
+  // The certificate as the card holds it.
+  HiCertHandle cert = nullptr;
+  ASSERT_EQ(api->SigCert(&p11, &cert), HI_OK);
+  unsigned char der[4096];
+  length = 16;
+  EXPECT_EQ(api->Der(cert, der, &length), HI_ERR_BUFFER);
+  EXPECT_EQ(length, uint32_t(readAll(signature).size()));
+  length = sizeof der;
+  ASSERT_EQ(api->Der(cert, der, &length), HI_OK);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(der), int(length)), readAll(signature));
+  EXPECT_EQ(api->Free(cert), HI_OK);
+  EXPECT_EQ(api->Der(cert, der, &length), HI_ERR_ARGUMENTS);
+}
+
+TEST(HiSecureSigning, EcAndRsaKeysAndACardWithoutItsKey) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  CertSpec rsa;
+  rsa.keyAlgorithm = "RSA";
+  const QString ecCert = makeCertificate(dir.path(), "ec", CertSpec());
+  const QString rsaCert = makeCertificate(dir.path(), "rsa", rsa);
+  const QString bareCert = makeCertificate(dir.path(), "bare", CertSpec());
+  SoftHsm hsm(dir.path() + "/hsm");
+  hsm.addToken("ec", "123456", {ecCert});
+  hsm.addToken("rsa", "123456", {rsaCert});
+  hsm.addToken("bare", "123456", {bareCert}, false);
+  const QString folder = makeProgramFolder(dir.path() + "/program", softHsmModulePath());
+  Api api(folder + "HiSecure.dll");
+  PKCS11 p11{};
+  ASSERT_EQ(api.Init("HiCOSPKCS11.dll", &p11), HI_OK);
+  uint32_t ids[10];
+  uint32_t count = 10;
+  ASSERT_EQ(api.Slots(&p11, ids, &count), HI_OK);
+  const QString certs[] = {ecCert, rsaCert, bareCert};
+  int card = 0;
+  const QByteArray data("challenge");
+  for (uint32_t i = 0; i < count; ++i) {
+    if (api.Present(&p11, ids[i]) != 1) continue;
+    ++card;
+    uint32_t sw = 0;
+    ASSERT_EQ(api.Login(&p11, ids[i], "123456", &sw), HI_OK);
+    // Which of the three cards this is (the module orders its slots its own way).
+    HiCertHandle handle = nullptr;
+    ASSERT_EQ(api.SigCert(&p11, &handle), HI_OK);
+    unsigned char der[4096];
+    uint32_t length = sizeof der;
+    ASSERT_EQ(api.Der(handle, der, &length), HI_OK);
+    api.Free(handle);
+    const int which = int(std::find_if(std::begin(certs), std::end(certs),
+                                       [&](const QString& c) {
+                                         return readAll(c) == QByteArray(reinterpret_cast<const char*>(der), int(length));
+                                       }) -
+                          std::begin(certs));
+    ASSERT_LT(which, 3);
+    unsigned char sig[512];
+    length = sizeof sig;
+    const uint32_t rc =
+        api.Sign(&p11, reinterpret_cast<const unsigned char*>(data.constData()), uint32_t(data.size()), sig, &length);
+    if (which == 2) {
+      EXPECT_EQ(rc, HI_ERR_NO_KEY);
+      continue;
+    }
+    ASSERT_EQ(rc, HI_OK) << which;
+    if (which == 1) {
+      EXPECT_EQ(length, 256u);  // RSA 2048
+    }
+    EXPECT_TRUE(opensslVerifies(dir.path(), certs[which], data, QByteArray(reinterpret_cast<const char*>(sig), int(length))))
+        << which;
+  }
+  EXPECT_EQ(card, 3);
+  EXPECT_EQ(api.Close(&p11), HI_OK);
 }
 
 TEST_F(SoftHsmCard, PinLengthIsCheckedBeforeTheCard) {

@@ -228,8 +228,26 @@ inline Bytes padJpeg(const Bytes& jpeg, size_t size) {
     comments.insert(comments.end(), segment - 4, uint8_t('x'));
     pad -= segment;
   }
-  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  Bytes out = {jpeg[0], jpeg[1]};
   out.insert(out.end(), comments.begin(), comments.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+// A JPEG with an EXIF block after its start marker holding one tag: the orientation.
+inline Bytes withExifOrientation(const Bytes& jpeg, uint16_t orientation) {
+  Bytes exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0};
+  put32(exif, 8);      // the first directory
+  put16(exif, 1);      // one entry
+  put16(exif, 0x0112);  // orientation
+  put16(exif, 3);      // SHORT
+  put32(exif, 1);
+  put16(exif, orientation);
+  put16(exif, 0);
+  put32(exif, 0);  // no next directory
+  const size_t length = exif.size() + 2;
+  Bytes out = {jpeg[0], jpeg[1], 0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length)};
+  out.insert(out.end(), exif.begin(), exif.end());
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
   return out;
 }

@@ -244,3 +244,52 @@ TEST(Decode, JpegAtReducedScaleStaysAtLeastTheSizeAsked) {
     EXPECT_EQ(img.height, c.h) << c.minW << " x " << c.minH;
   }
 }
+
+TEST(Decode, CameraOrientationTurnsTheJpegUpright) {
+  // Stored 32 x 16: red, green over blue, white (top left, top right, bottom left, bottom
+  // right). Each row: the EXIF orientation and the corners as seen.
+  Image stored = makeImage(32, 16, PixelFormat::Rgb);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const uint32_t c = y < 8 ? (x < 16 ? 0xFF0000 : 0x00FF00) : (x < 16 ? 0x0000FF : 0xFFFFFF);
+      uint8_t* p = stored.row(y) + 3 * x;
+      p[0] = uint8_t(c >> 16);
+      p[1] = uint8_t(c >> 8);
+      p[2] = uint8_t(c);
+    }
+  EncodeOptions best;
+  best.jpegQuality = 100;
+  const Bytes jpeg = encode(Kind::Jpeg, stored, best);
+  const uint32_t R = 0xFF0000, G = 0x00FF00, B = 0x0000FF, W = 0xFFFFFF;
+  struct Case {
+    uint16_t orientation;
+    uint32_t topLeft, topRight, bottomLeft, bottomRight;
+  };
+  const Case cases[] = {
+      {1, R, G, B, W}, {2, G, R, W, B}, {3, W, B, G, R}, {4, B, W, R, G},
+      {5, R, B, G, W}, {6, B, R, W, G}, {7, W, G, B, R}, {8, G, W, R, B},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    const Bytes file = fixtures::withExifOrientation(jpeg, c.orientation);
+    const bool turned = c.orientation >= 5;
+    const Info info = probe(Kind::Jpeg, file);
+    EXPECT_EQ(info.width, turned ? 16 : 32);
+    EXPECT_EQ(info.height, turned ? 32 : 16);
+    const Image img = decode(Kind::Jpeg, file);
+    ASSERT_EQ(img.width, info.width);
+    ASSERT_EQ(img.height, info.height);
+    const int r = img.width - 3, b = img.height - 3;
+    EXPECT_TRUE(near(rgbAt(img, 2, 2), c.topLeft, 40));
+    EXPECT_TRUE(near(rgbAt(img, r, 2), c.topRight, 40));
+    EXPECT_TRUE(near(rgbAt(img, 2, b), c.bottomLeft, 40));
+    EXPECT_TRUE(near(rgbAt(img, r, b), c.bottomRight, 40));
+  }
+  // The wished smallest size is upright too: 8 x 16 seen is 16 x 8 stored, half of it.
+  DecodeOptions o;
+  o.minWidth = 8;
+  o.minHeight = 16;
+  const Image half = decode(Kind::Jpeg, fixtures::withExifOrientation(jpeg, 6), o);
+  EXPECT_EQ(half.width, 8);
+  EXPECT_EQ(half.height, 16);
+}

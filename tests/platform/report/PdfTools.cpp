@@ -89,6 +89,13 @@ QString info(const QString& pdf, const QString& key, int page) {
   return QString();
 }
 
+int imageCount(const QString& pdf) {
+  // Two heading lines, then one line a picture.
+  const QStringList lines =
+      run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  return lines.size() < 2 ? -1 : static_cast<int>(lines.size()) - 2;
+}
+
 QImage render(const QString& pdf, int page, int dpi) {
   QTemporaryDir dir;
   const QString base = dir.filePath(QStringLiteral("page"));

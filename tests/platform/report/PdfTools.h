@@ -27,6 +27,8 @@ QStringList fonts(const QString& pdf);
 // pdfinfo's value of a key ("Pages", "Page size", "Title" ...), with the page given for
 // page-dependent keys.
 QString info(const QString& pdf, const QString& key, int page = 0);
+// The number of pictures in the document (pdfimages -list).
+int imageCount(const QString& pdf);
 // A page rendered by pdftoppm at the resolution given (a null image when it fails).
 QImage render(const QString& pdf, int page, int dpi);
 

@@ -2,6 +2,10 @@
 // pages, how texts wrap, and the second pass for the page count.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
+#include <zlib.h>
+
 #include "platform/report/DataSet.h"
 #include "platform/report/Layout.h"
 #include "platform/report/TextMetrics.h"
@@ -350,6 +354,25 @@ TEST(Pictures, AMissingOrUnreadablePictureLeavesItsBoxEmpty) {
   pic->setObjectName(QStringLiteral("pic"));
   pic->setWidth(mmToUnits(30));
   pic->setHeight(mmToUnits(30));
+  // A picture that reads, then ones that do not: each leaves no picture behind.
+  QImage dot(3, 2, QImage::Format_RGB32);
+  dot.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(dot.save(&buffer, "PNG"));
+  EXPECT_TRUE(pic->loadFromData(png));
+  EXPECT_EQ(pic->image().size(), QSize(3, 2));
+  EXPECT_EQ(pic->image().pixelColor(1, 1), QColor(Qt::red));
+  EXPECT_FALSE(pic->loadFromData(png.left(png.size() / 2)));  // cut short
+  EXPECT_TRUE(pic->image().isNull());
+  // A header that announces 1048576 x 1048576 pixels, its checksum made right.
+  QByteArray huge = png;
+  huge.replace(16, 8, QByteArray("\x00\x10\x00\x00\x00\x10\x00\x00", 8));
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(huge.constData() + 12), 17);
+  const char crcBytes[4] = {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+  huge.replace(29, 4, QByteArray(crcBytes, 4));
+  EXPECT_FALSE(pic->loadFromData(huge));
   EXPECT_FALSE(pic->loadFromData(QByteArray("not a picture")));
   EXPECT_FALSE(pic->loadFromFile(QStringLiteral("/nonexistent/watermark.png")));
   const PreparedReport& r = f.prepare();

@@ -1,0 +1,71 @@
+#include "declarations/uDeclEditParts.h"
+
+#include <QDate>
+
+#include "lib/uDialog.h"
+#include "lib/uFileUpload.h"
+#include "lib/uFileUtil.h"
+#include "lib/uGUID.h"
+#include "lib/uGenServerCDS.h"
+#include "platform/data/Fields.h"
+
+QString GetYearList(int aYear) {
+  return QStringLiteral("%1,%2,%3").arg(aYear - 1).arg(aYear).arg(aYear + 1);
+}
+
+QString GetYearList() { return GetYearList(QDate::currentDate().year()); }
+
+bool AskSupportConfirmed() { return AskConfirm(kSupportQuestion, true, QStringLiteral("請確認")); }
+
+namespace {
+
+// Takes back the attachment row of aKey, which this upload added: only its own change.
+void RevertAddedAttachment(const TAttachmentStore& aStore, const QString& aKey) {
+  if (aStore.Atts->Locate(aStore.Key->FieldName(), aKey)) aStore.Atts->ClientDataSet()->RevertRecord();
+}
+
+// One file of the picker: its attachment row and its blob.
+void UploadOne(const TAttachmentStore& aStore, TFileUploadDialog* aDialog) {
+  const QString key = NewGUIDString();
+  aStore.Atts->Append();
+  aStore.Key->SetAsString(key);
+  aStore.Name->SetAsString(aDialog->GetFileName());
+  aStore.Size->SetAsInteger(int(aDialog->fBlobFile->AsBytes().size()));
+  aStore.Atts->Post();
+
+  int refused = 0;
+  try {
+    aStore.Files->Open();
+    aStore.Files->Append();
+    CopyBlobField(aStore.Blob, aDialog->fBlobFile);
+    aStore.Files->Post();
+    refused = aStore.Files->ApplyUpdates(0);
+  } catch (...) {
+    aStore.Files->Close();
+    RevertAddedAttachment(aStore, key);
+    throw;
+  }
+  aStore.Files->Close();
+  if (refused > 0) {
+    RevertAddedAttachment(aStore, key);
+    return;
+  }
+  aStore.Atts->ApplyUpdates(0);
+}
+
+}  // namespace
+
+void UploadAttachments(const TAttachmentStore& aStore, TFileUploadDialog* aDialog) {
+  TMemDataSet* files = aDialog->cdFiles;
+  for (files->First(); !files->Eof(); files->Next()) UploadOne(aStore, aDialog);
+}
+
+void ViewAttachment(const TAttachmentStore& aStore) {
+  const QString name = aStore.Name->AsString();
+  aStore.Files->Open();
+  struct CloseAtEnd {
+    TServerGenCDS* cds;
+    ~CloseAtEnd() { cds->Close(); }
+  } closeAtEnd{aStore.Files};
+  OpenBlobAsTempFile(aStore.Blob, name);
+}

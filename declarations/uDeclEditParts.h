@@ -1,0 +1,44 @@
+#pragma once
+// What the case editors of the two families share: the year list of their year combos, the
+// question of the fire-prevention support boxes, and the attachment steps (uploading the
+// files of the picker, opening a stored attachment).
+#include <QString>
+
+class TFileUploadDialog;
+class TServerGenCDS;
+namespace data {
+class TBlobField;
+class TField;
+}  // namespace data
+
+// Last year, this year and next year as comma text ("2022,2023,2024" in 2023).
+QString GetYearList();
+QString GetYearList(int aYear);
+
+// Asked when a support box ("派員指導", "消防車支援") has just been ticked; false on no.
+inline const QString kSupportQuestion = QStringLiteral("已向轄區分隊協調人車支援情形 ?");
+bool AskSupportConfirmed();
+
+// An attachment list and the data set of its blobs, linked to it as its detail on the
+// attachment key (a blob row appended takes the current attachment's key).
+struct TAttachmentStore {
+  TServerGenCDS* Atts = nullptr;  // nested in the case: applying it applies the whole case
+  data::TField* Key = nullptr;    // the attachment key
+  data::TField* Name = nullptr;   // the attachment's name
+  data::TField* Size = nullptr;   // the byte size the client records for its own checks
+  TServerGenCDS* Files = nullptr;
+  data::TBlobField* Blob = nullptr;
+};
+
+// Uploads every file of a confirmed picker, in its order. For each: an attachment row with a
+// new key, the picker's (edited) name and the size of its bytes; then the bytes go to the
+// server as a blob row of that key. When the blob is refused or its request fails, only that
+// attachment row is taken back (every other pending change of the case stays) and the file
+// can be added anew; otherwise the attachment list is applied, which sends the case with
+// every other pending change. The blob data set is closed after each file, whatever
+// happened. A failed request ends the loop and is raised.
+void UploadAttachments(const TAttachmentStore& aStore, TFileUploadDialog* aDialog);
+
+// Fetches the blob of the current attachment and opens it as a temporary file named after
+// the attachment, with its default program; the blob data set is closed again.
+void ViewAttachment(const TAttachmentStore& aStore);
