@@ -4,6 +4,7 @@
 
 #include "declarations/uCGMFrame.h"
 #include "declarations/uDeclReceipt.h"
+#include "declarations/uDeclSubmit.h"
 #include "declarations/uCGMNewDialog.h"
 #include "shell/uMain.h"
 
@@ -65,5 +66,7 @@ void TCGMQuery::WMCaseSubmitted() {
 void PostCaseSubmitted() {
   if (CGMQuery) QCoreApplication::postEvent(CGMQuery, new QEvent(kCaseSubmittedEvent));
 }
+
+void TCGMQuery::SubmitFromList() { CGMSubmitFromList(oCon, cdCGMList); }
 
 void TCGMQuery::ShowReceipt(const QString& aKey) { ShowCGMReceipt(this, oCon, aKey); }

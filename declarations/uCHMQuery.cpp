@@ -2,6 +2,7 @@
 
 #include "declarations/uCHMFrame.h"
 #include "declarations/uDeclReceipt.h"
+#include "declarations/uDeclSubmit.h"
 #include "declarations/uCHMNewDialog.h"
 #include "shell/uMain.h"
 
@@ -42,5 +43,7 @@ TBaseGenCDS* TCHMQuery::NewList(TBaseGenRODataSnapConnection*) {
 bool TCHMQuery::ExecuteNewDialog(int& aKind) { return ExecuteKindDialog<TCHMNewDialog>(aKind); }
 
 TControlClass TCHMQuery::EditorClass() const { return ControlClassOf<TCHMFrame>(); }
+
+void TCHMQuery::SubmitFromList() { CHMSubmitFromList(oCon, cdCHMList); }
 
 void TCHMQuery::ShowReceipt(const QString& aKey) { ShowCHMReceipt(this, oCon, aKey); }

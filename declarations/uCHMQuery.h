@@ -26,6 +26,7 @@ class TCHMQuery : public TDeclQuery {
   TBaseGenCDS* NewList(TBaseGenRODataSnapConnection* aCon) override;
   bool ExecuteNewDialog(int& aKind) override;
   TControlClass EditorClass() const override;
+  void SubmitFromList() override;
   void ShowReceipt(const QString& aKey) override;
 };
 

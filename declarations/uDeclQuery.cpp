@@ -75,10 +75,9 @@ void TDeclQuery::CreateListGroup(TevLayoutGroup* aRoot) {
   AcEdit = lc->NewAction(
       QStringLiteral("編輯案件"), [this](QObject* s) { AcEditExecute(s); },
       [this](QObject*) { AcEdit->setEnabled(CanEdit()); });
-  // Submitting is a command of its own; the action is enabled by its rule once the command
-  // is there.
-  AcApply = lc->NewAction(QStringLiteral("案件申請"), nullptr,
-                          [this](QObject*) { AcApply->setEnabled(AcApply->OnExecute && CanApply()); });
+  AcApply = lc->NewAction(
+      QStringLiteral("案件申請"), [this](QObject* s) { AcApplyExecute(s); },
+      [this](QObject*) { AcApply->setEnabled(CanApply()); });
   AcReceipt = lc->NewAction(
       QStringLiteral("受理單"), [this](QObject* s) { AcReceiptExecute(s); },
       [this](QObject*) { AcReceipt->setEnabled(HasReceipt()); });
@@ -204,6 +203,10 @@ void TDeclQuery::AcEditExecute(QObject*) {
     return;
   }
   ShowTabSheetByID(pcPage, ListField(QStringLiteral("NAME"))->AsString(), key, EditorClass());
+}
+
+void TDeclQuery::AcApplyExecute(QObject*) {
+  if (CanApply()) SubmitFromList();
 }
 
 void TDeclQuery::AcReceiptExecute(QObject*) {

@@ -49,7 +49,7 @@ class TDeclQuery : public TMDIBASE {
   TevAction* AcDelete = nullptr;   // "刪除案件"
   TevAction* AcNew = nullptr;      // "新案件"
   TevAction* AcEdit = nullptr;     // "編輯案件"
-  TevAction* AcApply = nullptr;    // "案件申請": enabled by its rule once it has a command
+  TevAction* AcApply = nullptr;    // "案件申請"
   TevAction* AcReceipt = nullptr;  // "受理單"
 
   // The WHERE text of the conditions as they stand. Fails with a message for a condition
@@ -67,6 +67,8 @@ class TDeclQuery : public TMDIBASE {
   void AcNewExecute(QObject* Sender);
   // Shows the editor of the current case: the tab whose editor holds it, else a new tab.
   void AcEditExecute(QObject* Sender);
+  // Submits the current case after the checks of its family and the user's confirmation.
+  void AcApplyExecute(QObject* Sender);
   // The receipt of the current case in the print preview.
   void AcReceiptExecute(QObject* Sender);
 
@@ -97,6 +99,8 @@ class TDeclQuery : public TMDIBASE {
   // Runs the family's new-case dialog; the kind bit set when confirmed.
   virtual bool ExecuteNewDialog(int& aKind) = 0;
   virtual TControlClass EditorClass() const = 0;
+  // Submits the list's current case (the family's list path).
+  virtual void SubmitFromList() = 0;
   // Shows the family's receipt of case aKey.
   virtual void ShowReceipt(const QString& aKey) = 0;
 
