@@ -66,13 +66,23 @@ double EBookFitPoints(const QString& aText, const report::FontSpec& aSpec, doubl
                       double aHeightMm, bool aWrap) {
   if (aText.isEmpty() || aSpec.size <= kEBookMinPrintPoints) return aSpec.size;
   const QRectF box(0, 0, aWidthMm, aHeightMm);
-  const report::Wrap wrap = aWrap ? report::Wrap::WordsOrAnywhere : report::Wrap::None;
-  report::FontSpec s = aSpec;
-  for (; s.size > kEBookMinPrintPoints; s.size -= 1) {
-    const report::TextMetrics& m = report::metricsFor(s);
-    if (report::textFits(m, m.breakLines(aText, aWidthMm, wrap), box)) return s.size;
+  auto fits = [&](report::Wrap wrap) {
+    report::FontSpec s = aSpec;
+    for (; s.size > kEBookMinPrintPoints; s.size -= 1) {
+      const report::TextMetrics& m = report::metricsFor(s);
+      if (report::textFits(m, m.breakLines(aText, aWidthMm, wrap), box)) return s.size;
+    }
+    return 0.0;
+  };
+  if (!aWrap) {
+    const double points = fits(report::Wrap::None);
+    return points > 0 ? points : kEBookMinPrintPoints;
   }
-  return kEBookMinPrintPoints;
+  // A size at which no word is cut comes first: in a narrow cell two rows high, "Q121" cut
+  // into "Q12" and "1" at 12 points reads as two values, whole at 11 it reads as one.
+  double points = fits(report::Wrap::Words);
+  if (points <= 0) points = fits(report::Wrap::WordsOrAnywhere);
+  return points > 0 ? points : kEBookMinPrintPoints;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -93,7 +93,7 @@ class TEBookPrintMetrics : public TEBookTextMetrics {
 };
 
 // The largest font size from aSpec's down to kEBookMinPrintPoints at which aText, wrapped at
-// words (and inside words wider than the box) when aWrap, holds in a box of aWidthMm by
-// aHeightMm; kEBookMinPrintPoints when none does.
+// words when aWrap, holds in a box of aWidthMm by aHeightMm; failing that, the largest at
+// which it holds wrapped inside words too; kEBookMinPrintPoints when none does.
 double EBookFitPoints(const QString& aText, const report::FontSpec& aSpec, double aWidthMm,
                       double aHeightMm, bool aWrap);

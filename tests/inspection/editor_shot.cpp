@@ -1,8 +1,9 @@
 // Pictures of the inspection case editor for the documentation, against a real OrlimMSvr with
 // its demo data (offscreen):
-//   editor_shot docs/ccm-editor.png docs/ccm-address.png
+//   editor_shot docs/ccm-editor.png docs/ccm-address.png [PAGE.png]
 // The first shows 王大明's case being edited with a few pages added from the picker; the
-// second the address entry with its lists filled from the postal module.
+// second the address entry with its lists filled from the postal module; the third, when
+// asked for, the editing dialog of the case's first page.
 #include <QApplication>
 #include <QPixmap>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 
 #include "inspection/uAddrDialog.h"
+#include "inspection/uCCMDialogs.h"
 #include "inspection/uCCMFrame.h"
 #include "lib/uLayOutGrid.h"
 #include "tests/inspection/EditorSession.h"
@@ -40,7 +42,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("OrlimCln"));
   ui::Application app(argc, argv);
   if (argc < 3) {
-    std::fprintf(stderr, "usage: editor_shot EDITOR.png ADDRESS.png\n");
+    std::fprintf(stderr, "usage: editor_shot EDITOR.png ADDRESS.png [PAGE.png]\n");
     return 2;
   }
   ccmtest::Session s;
@@ -74,6 +76,15 @@ int main(int argc, char** argv) {
   ui::Application::instance()->idle();
   const bool address = Save(d, QString::fromLocal8Bit(argv[2]));
   ui::destroy(d);
+  bool page = true;
+  if (argc > 3) {
+    f->cdCCMPage->First();
+    auto* dlg = ui::create<TCCMPageEditDialog>(f);
+    dlg->show();
+    ui::Application::instance()->idle();
+    page = Save(dlg, QString::fromLocal8Bit(argv[3]));
+    ui::destroy(dlg);
+  }
   delete pc;
-  return editor && address ? 0 : 1;
+  return editor && address && page ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // composed text, the list cache, a fetch that fails, the villages of a district name two
 // counties share, the remembered parts, and addresses that would not survive being stored.
 #include "inspection/uAddrDialog.h"
+#include "platform/data/Fields.h"
 #include "platform/ui/ModalSeam.h"
 #include "tests/inspection/EditorSession.h"
 
@@ -249,4 +250,35 @@ TEST_F(AddrDialog, PartsAreRememberedForTheNextDialog) {
     return ui::ModalAnswer::of(ui::mrCancel);
   });
   EXPECT_FALSE(next->Execute());
+}
+
+TEST_F(AddrDialog, SetAddrValueWritesDistrictVillageAndAddressInOneEdit) {
+  data::TClientDataSet ds;
+  auto make = [&](const char* name) {
+    auto* f = new data::TStringField(&ds);
+    f->SetFieldName(QString::fromLatin1(name));
+    f->SetSize(60);
+    f->SetDataSet(&ds);
+    return f;
+  };
+  data::TStringField* a02 = make("A02");
+  data::TStringField* a03 = make("A03");
+  data::TStringField* addr = make("ADDR");
+  ds.CreateDataSet();
+  ds.Append();
+  ds.Post();
+  d->eA01->setText(U("澄岳市"));
+  d->eA02->setText(U("北辰區"));
+  d->eA03->setText(U("星光里"));
+  d->eA05->setText(U("光明路"));
+  d->eA09->setText(QStringLiteral("8"));
+  d->SetAddrValue(a02, a03, addr);
+  EXPECT_EQ(ds.State(), data::dsBrowse);
+  EXPECT_EQ(a02->AsString(), U("北辰區"));
+  EXPECT_EQ(a03->AsString(), U("星光里"));
+  EXPECT_EQ(addr->AsString(), U("澄岳市北辰區光明路8號"));  // the village is not asked for
+  d->edExtra->setChecked(true);
+  d->edAddr->setText(U("自由地址"));
+  d->SetAddrValue(a02, a03, addr);
+  EXPECT_EQ(addr->AsString(), U("自由地址"));
 }

@@ -359,17 +359,22 @@ TEST_F(EditorTest, AValueTheCodePageCannotHoldIsRefused) {
   EXPECT_EQ(f->cdCCMPage->CCMDATA->AsString(), values + U("7=乾粉滅火器\r\n"));
 }
 
-TEST_F(EditorTest, APageOfAKindWithoutDescriptionIsRefused) {
+TEST_F(EditorTest, APageOfAnUnknownKindIsRefused) {
   TCCMFrame* f = Open(kEditingCase);
   ASSERT_TRUE(f);
-  int missing = 0;
-  for (int k = 1; k <= CCMPageKindCount && !missing; ++k)
-    if (!HasCCMPageDescription(k)) missing = k;
-  if (!missing) GTEST_SKIP() << "every page kind has its description";
-  f->cdCCMPage->Append();
-  f->cdCCMPage->CCMCODEID->SetAsInteger(missing);
-  f->cdCCMPage->Post();
-  ui::ModalScript script;
-  EXPECT_ANY_THROW(Run(f, U("消防設備檢查表"), U("編輯")));
-  EXPECT_TRUE(script.requests().isEmpty());
+  QList<int> kinds = {0, CCMPageKindCount + 1};
+  for (int k = 1; k <= CCMPageKindCount; ++k)
+    if (!HasCCMPageDescription(k)) {
+      kinds << k;  // a kind whose description is not written
+      break;
+    }
+  for (int kind : kinds) {
+    f->cdCCMPage->Append();
+    f->cdCCMPage->CCMCODEID->SetAsInteger(kind);
+    f->cdCCMPage->Post();
+    ui::ModalScript script;
+    EXPECT_ANY_THROW(Run(f, U("消防設備檢查表"), U("編輯"))) << kind;
+    EXPECT_TRUE(script.requests().isEmpty()) << kind;  // no dialog shown
+    f->cdCCMPage->Delete();
+  }
 }

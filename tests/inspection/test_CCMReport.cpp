@@ -207,6 +207,7 @@ TEST(EBookReport, ALongTextPrintsSmallerButWhole) {
       {"a caption on two lines of a two-row cell", U("檢修設\n備名稱"), 80, 50, true, 12, 12},
       {"the same caption in one row", U("檢修設\n備名稱"), 80, 25, true, 8, 6},
       {"more than any size holds", QString(400, QLatin1Char('W')), 45, 25, true, 6, 6},
+      {"a value in a narrow two-row cell shrinks rather than break", U("Q121"), 35, 50, true, 11, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -276,3 +276,19 @@ TEST_F(CdsEditors, EditorsShowTheCurrentRecordAndWriteBack) {
   ds.Close();
   EXPECT_EQ(eName->text(), QString());
 }
+
+TEST_F(CdsEditors, TypingPutsTheRecordIntoEditStateAtOnce) {
+  TevDBTextEdit* e = lc->Group()->NewDBTextEdit(avTop, ahLeft, F(area));
+  host.show();
+  e->setFocus();
+  QTest::keyClicks(e, "3");
+  EXPECT_EQ(ds.State(), dsEdit);
+  EXPECT_EQ(area->AsString(), QStringLiteral("12.5"));  // the value itself waits for the post
+  QTest::keyClick(e, Qt::Key_Return);
+  e->postEditValue();
+  EXPECT_EQ(area->AsString(), QStringLiteral("12.53"));
+  ds.Cancel();
+  // a value shown by the program is no change
+  ds.Next();
+  EXPECT_EQ(ds.State(), dsBrowse);
+}
