@@ -579,6 +579,37 @@ TEST_F(InspectionModule, BadInputIsRefusedAndChangesNothing) {
   EXPECT_EQ(Count(*server, U("SELECT COUNT(*) FROM CCMFILES")), before);
   EXPECT_EQ(big.addFile(1, U("剛好"), U("pdf"), QByteArray(8 * 1048576, 'b')), 0);
 
+  // a decimal beyond its field's digits or scale, sent past the client's own check
+  {
+    const TDataPacket mine = module.GetRecords(U("pCCM"), {ro::StringParam(U("CCMID"), id)});
+    const deltatest::Level level{mine.Fields};
+    ASSERT_EQ(mine.Rows.size(), 1u);
+    struct {
+      const char* field;
+      QVariant value;
+      const char* says;
+    } const cases[] = {
+        {"BUFLOOR", U("1234"), "欄位「BUFLOOR」的值 1234 超過 3 位數(小數 0 位)"},
+        {"ISSIM3", qlonglong(10), "欄位「ISSIM3」的值 10 超過 1 位數(小數 0 位)"},
+        {"AREA", U("1.2345"), "欄位「AREA」的值 1.2345 超過 10 位數(小數 3 位)"},
+        {"AREA", U("12345678.5"), "欄位「AREA」的值 12345678.5 超過 10 位數(小數 3 位)"},
+        {"IYEAR", U("-12345"), "欄位「IYEAR」的值 -12345 超過 4 位數(小數 0 位)"},
+    };
+    for (const auto& k : cases) {
+      const data::TApplyResult r =
+          module.ApplyUpdates(U("pCCM"), TDelta{mine.Fields, {level.modify(1, mine.Rows[0], {{k.field, k.value}})}}, 0);
+      ASSERT_EQ(r.ErrorCount, 1) << k.field;
+      EXPECT_EQ(r.Errors[0].Message, U(k.says));
+    }
+    const data::TApplyResult fits = module.ApplyUpdates(
+        U("pCCM"), TDelta{mine.Fields, {level.modify(1, mine.Rows[0], {{"BUFLOOR", U("999")}, {"AREA", U("9999999.125")}})}}, 0);
+    EXPECT_EQ(fits.ErrorCount, 0);
+    big.load(id);
+    EXPECT_EQ(big.cds->BUFLOOR->AsInteger(), 999);
+    EXPECT_EQ(big.cds->AREA->AsString(), U("9999999.125"));
+    EXPECT_EQ(big.cds->ISSIM3->AsInteger(), 1);
+  }
+
   // a page of a kind the catalogue does not have
   big.load(id);
   big.addPage(62, U("1=1\r\n"));
