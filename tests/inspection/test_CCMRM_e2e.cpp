@@ -431,7 +431,12 @@ TEST_F(InspectionModule, TheAdminCommandMovesACaseThroughEveryStatus) {
   EXPECT_EQ(Status(c, id), kEditing);
 
   ASSERT_EQ(File(c, id), 0);
-  r = server->admin({U("ccm"), U("sign"), shortKey, U("--officer"), U("李承辦")});
+  // the officer's identifier must fit the case's USERID (10 bytes)
+  r = server->admin({U("ccm"), U("sign"), shortKey, U("--officer"), U("李承辦"), U("--officer-id"), U("A001李承辦人")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, U("承辦人員代號「A001李承辦人」必須是 1 到 10 個位元組\n"));
+  EXPECT_EQ(Status(c, id), kFiled);
+  r = server->admin({U("ccm"), U("sign"), shortKey, U("--officer"), U("李承辦"), U("--officer-id"), U("A001")});
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_EQ(Status(c, id), U("待簽章"));
   r = server->admin({U("ccm"), U("return"), id, U("--reason"), U("平面圖不清楚"), U("--officer"), U("李承辦")});
@@ -439,6 +444,8 @@ TEST_F(InspectionModule, TheAdminCommandMovesACaseThroughEveryStatus) {
   e.load(id);
   EXPECT_EQ(e.cds->IBSTATUS->AsString(), U("已退件"));
   EXPECT_EQ(e.cds->IBRESULT->AsString(), U("平面圖不清楚"));
+  EXPECT_EQ(e.cds->USERID->AsString(), U("A001"));
+  EXPECT_EQ(e.cds->USERNAME->AsString(), U("李承辦"));
   TCCMHistoryCDS* history = ui::create<TCCMHistoryCDS>(c.con);
   history->ParamCCMID->SetAsFixedChar(id);
   history->Open();
