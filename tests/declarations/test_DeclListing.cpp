@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 using namespace listing;
 using data::TParamDataType;
 
@@ -191,23 +189,6 @@ const Rows kCHR = {
 // The kind names of the extensions: labelled like the kind, right after it, which is hidden.
 Rows WithKindName(const Rows& aRows, const char* aKind, const char* aName, int aSize, int aWidth) {
   return Inserted(HiddenToo(aRows, aKind), aKind, {aName, Str(aSize), "申請類別", aWidth, "", Calculated});
-}
-
-struct Listed {
-  const char* label;
-  std::function<TServerGenCDS*(QObject*)> make;
-  const char* provider;
-  std::vector<Param> params;
-  Rows rows;
-};
-
-template <class T, class C>
-std::function<TServerGenCDS*(QObject*)> Top(C* (*aCon)()) {
-  return [aCon](QObject* owner) {
-    auto* cds = ui::create<T>(aCon());
-    cds->setParent(owner);
-    return cds;
-  };
 }
 
 // A nested detail of a case made for the purpose: the case, then the detail over its field.

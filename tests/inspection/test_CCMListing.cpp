@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 using namespace listing;
 using data::TParamDataType;
 
@@ -183,23 +181,6 @@ const Rows kSquads = {
     {"TEL", Str(8), "聯絡電話", 9, "", 0},
     {"ADDR", Str(40), "分隊地址", 0, "", 0},
 };
-
-struct Listed {
-  const char* label;
-  std::function<TServerGenCDS*(QObject*)> make;
-  const char* provider;
-  std::vector<Param> params;
-  Rows rows;
-};
-
-template <class T, class C>
-std::function<TServerGenCDS*(QObject*)> Top(C* (*aCon)()) {
-  return [aCon](QObject* owner) {
-    auto* cds = ui::create<T>(aCon());
-    cds->setParent(owner);
-    return cds;
-  };
-}
 
 // A nested detail of a case made for the purpose: the case, then the detail over its field.
 template <class TDetail>

@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,27 @@ inline std::string ProviderDifferences(TServerGenCDS* aCDS, const char* aProvide
                  .arg(int(p.DataType()));
   }
   return out.join(QLatin1Char('\n')).toStdString();
+}
+
+// One class's listing: how to make an instance (owned by the QObject given), its provider,
+// its parameters and its fields.
+struct Listed {
+  const char* label;
+  std::function<TServerGenCDS*(QObject*)> make;
+  const char* provider;
+  std::vector<Param> params;
+  Rows rows;
+};
+
+// Makes a data set of class T over the connection aCon() gives (a null one will do: nothing
+// here reaches the server).
+template <class T, class C>
+std::function<TServerGenCDS*(QObject*)> Top(C* (*aCon)()) {
+  return [aCon](QObject* owner) {
+    auto* cds = ui::create<T>(aCon());
+    cds->setParent(owner);
+    return cds;
+  };
 }
 
 }  // namespace listing
