@@ -14,17 +14,6 @@ namespace {
 
 TDateTime DateOf(const TevDateEdit* aEdit) { return aEdit->isNull() ? 0 : QDateToDateTime(aEdit->date()); }
 
-// Runs a step of an event handler that has no caller to report to: its error goes to the
-// default error box.
-template <class F>
-void Reported(F&& step) {
-  try {
-    step();
-  } catch (...) {
-    ui::handleException(std::current_exception());
-  }
-}
-
 }  // namespace
 
 TDeclQuery::TDeclQuery(ui::MdiFrame* AOwner, const TDeclQueryTexts& aTexts) : TMDIBASE(AOwner), FTexts(aTexts) {}
@@ -44,7 +33,7 @@ void TDeclQuery::AfterConstruction() {
   TevLayoutGroup* root = lc->Group();
   CreateQueryGroup(root);
   // The window opens with the list fetched; a failed fetch leaves it empty until the next.
-  Reported([this] { AcReloadExecute(nullptr); });
+  RunReported([this] { AcReloadExecute(nullptr); });
   CreateListGroup(root);
   GridView->setFocus();
 
@@ -224,7 +213,7 @@ void TDeclQuery::AcReceiptExecute(QObject*) {
 void TDeclQuery::PageChange() {
   if (pcPage->activePageIndex() != 0) return;
   const QString key = CurrentKey();
-  Reported([&] { ReloadAndLocate(key); });
+  RunReported([&] { ReloadAndLocate(key); });
 }
 
 bool TDeclQuery::PageCanClose(int aIndex) {
@@ -232,6 +221,6 @@ bool TDeclQuery::PageCanClose(int aIndex) {
   if (!frame) return true;
   if (!AskApplyCase(frame->CaseDataSet(), frame->CaseTitle(), FTexts.CloseQuestion, true)) return false;
   const QString key = frame->CaseKey();
-  Reported([&] { ReloadAndLocate(key); });
+  RunReported([&] { ReloadAndLocate(key); });
   return true;
 }

@@ -21,6 +21,8 @@ QString ApplyCase(TServerGenCDS* aCase) {
 
 }  // namespace
 
+void ReportError(std::exception_ptr e) { ui::handleException(e); }
+
 bool AskApplyCase(TServerGenCDS* aCase, const QString& aTitle, const QString& aQuestion, bool aCountUnposted) {
   if (!aCase || !aCase->Active()) return true;
   const bool pending = aCountUnposted ? aCase->CheckCanApply() : aCase->ChangeCount() > 0;
@@ -40,9 +42,12 @@ bool ApplyCaseOnClose(TServerGenCDS* aCase, const QString& aTitle) {
       false, QStringLiteral("請確認"));
 }
 
-void ShowRecordReadOnly(TevLayoutGroup* aGroup, TServerGenCDS* aCDS) {
-  for (data::TField* f : aCDS->ClientDataSet()->Fields()) {
-    if (!f->Visible() || f->DataType() == data::TFieldType::ftDataSet) continue;
+void ShowRecordReadOnly(TevLayoutGroup* aGroup, TServerGenCDS* aCDS, const QList<data::TField*>& aFields) {
+  QList<data::TField*> fields = aFields;
+  if (fields.isEmpty())
+    for (data::TField* f : aCDS->ClientDataSet()->Fields())
+      if (f->Visible() && f->DataType() != data::TFieldType::ftDataSet) fields << f;
+  for (data::TField* f : fields) {
     const QString text = aCDS->IsEmpty() ? QString() : f->DisplayText();
     if (f->DataType() == data::TFieldType::ftMemo || text.contains(QLatin1Char('\n'))) {
       TevMemoEdit* memo = aGroup->NewMemoEdit(avTop, ahClient, f->DisplayLabel());

@@ -10,10 +10,26 @@
 // (QString CaseKey() const).
 #include <QString>
 
+#include <exception>
+
 #include "lib/uGenServerCDS.h"
 #include "lib/uLayOut.h"
 #include "platform/text/Exception.h"
 #include "platform/widgets/PageControl.h"
+
+// The default error box (the application's exception handler).
+void ReportError(std::exception_ptr e);
+
+// Runs a step of an event handler that has no caller to report to (a page change, a tab's
+// close button): its error goes to the default error box.
+template <class F>
+void RunReported(F&& aStep) {
+  try {
+    aStep();
+  } catch (...) {
+    ReportError(std::current_exception());
+  }
+}
 
 // The editor on a tab: the tab's first control when that is a TFrame, else null.
 template <class TFrame>
@@ -54,7 +70,8 @@ bool AskApplyCase(TServerGenCDS* aCase, const QString& aTitle, const QString& aQ
 // window anyway, and keeping the window open; false means keep it open.
 bool ApplyCaseOnClose(TServerGenCDS* aCase, const QString& aTitle);
 
-// The current record of aCDS shown read-only in aGroup, one line per visible field (label
-// and display text; a memo or a text of several lines in a read-only memo), nested data set
-// fields left out; an empty data set shows the labels alone.
-void ShowRecordReadOnly(TevLayoutGroup* aGroup, TServerGenCDS* aCDS);
+// The current record of aCDS shown read-only in aGroup, one line per field (label and
+// display text; a memo or a text of several lines in a read-only memo): the fields aFields,
+// or when none are given every visible field but the nested data sets. An empty data set
+// shows the labels alone.
+void ShowRecordReadOnly(TevLayoutGroup* aGroup, TServerGenCDS* aCDS, const QList<data::TField*>& aFields = {});

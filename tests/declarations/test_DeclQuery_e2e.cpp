@@ -28,6 +28,7 @@
 
 using namespace decltest;
 using testsupport::MainFormPtr;
+using testsupport::Answer;
 using testsupport::ProcessPosted;
 
 namespace {
@@ -57,20 +58,6 @@ const Family kFamilies[] = {
      U("保安監督申請案件"), U("資料未存檔, 是否存檔"), U("CHM"),
      {U("澄岳加油站"), U("北辰化工廠"), U("東湖油料倉儲"), U("南嶺塗料廠"), U("西山液化石油氣分裝場")}, 96},
 };
-
-// The text of a question dialog of the seam.
-QString QuestionText(const ui::ModalRequest& r) {
-  auto* memo = r.dialog ? r.dialog->findChild<TevMemoEdit*>(U("MsgLabel")) : nullptr;
-  return memo ? memo->text() : r.text;
-}
-
-// Answers a question with aResult and records its text.
-ui::ModalHandler Answer(int aResult, QStringList* aSeen) {
-  return [aResult, aSeen](const ui::ModalRequest& r) {
-    aSeen->append(QuestionText(r));
-    return ui::ModalAnswer::of(aResult);
-  };
-}
 
 // Ticks boxes in the new-case dialog and presses its confirm button.
 ui::ModalHandler TickAndConfirm(std::function<void(TDeclNewDialog*)> aTick) {
