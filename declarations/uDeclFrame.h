@@ -2,19 +2,24 @@
 // What the case editors of the two declaration families share: the case key taken from the
 // window's list when the tab opens, whether the case may be changed (its status then), and
 // the case's title (its place name).
-#include "lib/uCaseFrame.h"
+#include "lib/uCaseTabs.h"
+#include "lib/uMDIBase.h"
 
-class TDeclCaseFrame : public TCaseFrame {
+class TDeclCaseFrame : public TBaseFrame {
   Q_OBJECT
  public:
-  using TCaseFrame::TCaseFrame;
+  using TBaseFrame::TBaseFrame;
 
   // The case may be changed: its status was "編輯中" or "已退件" when the tab opened. Not
   // computed again while the tab lives.
   bool CanModify = false;
 
-  QString CaseKey() const override { return FCaseKey; }
-  QString CaseTitle() const override;
+  // The key of the case the tab holds.
+  QString CaseKey() const { return FCaseKey; }
+  // The case data set; its nested records travel with it when it is applied.
+  virtual TServerGenCDS* CaseDataSet() const = 0;
+  // The case as messages name it: its place name.
+  QString CaseTitle() const;
 
  protected:
   // The case to open: the key of aList's current row (the window's list).

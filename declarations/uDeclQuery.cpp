@@ -14,17 +14,6 @@ namespace {
 
 TDateTime DateOf(const TevDateEdit* aEdit) { return aEdit->isNull() ? 0 : QDateToDateTime(aEdit->date()); }
 
-// Runs a step of an event handler that has no caller to report to: its error goes to the
-// default error box.
-template <class F>
-void Reported(F&& step) {
-  try {
-    step();
-  } catch (...) {
-    ui::handleException(std::current_exception());
-  }
-}
-
 }  // namespace
 
 TDeclQuery::TDeclQuery(ui::MdiFrame* AOwner, const TDeclQueryTexts& aTexts) : TMDIBASE(AOwner), FTexts(aTexts) {}
@@ -44,7 +33,7 @@ void TDeclQuery::AfterConstruction() {
   TevLayoutGroup* root = lc->Group();
   CreateQueryGroup(root);
   // The window opens with the list fetched; a failed fetch leaves it empty until the next.
-  Reported([this] { AcReloadExecute(nullptr); });
+  RunReported([this] { AcReloadExecute(nullptr); });
   CreateListGroup(root);
   GridView->setFocus();
 
@@ -112,7 +101,14 @@ void TDeclQuery::BeforeDestruction() {
 
 void TDeclQuery::FormClose(ui::CloseAction& action) {
   TMDIBASE::FormClose(action);
-  if (action == ui::CloseAction::Free && !ApplyCasesOnClose(pcPage)) action = ui::CloseAction::None;
+  if (action != ui::CloseAction::Free) return;
+  for (int i = 0; i < pcPage->pageCount(); ++i) {
+    const TDeclCaseFrame* frame = CaseFrameOf<TDeclCaseFrame>(pcPage->page(i));
+    if (frame && !ApplyCaseOnClose(frame->CaseDataSet(), frame->CaseTitle())) {
+      action = ui::CloseAction::None;
+      return;
+    }
+  }
 }
 
 data::TField* TDeclQuery::ListField(const QString& aSuffix) const {
@@ -169,7 +165,7 @@ void TDeclQuery::ReloadAndLocate(const QString& aKey) {
 }
 
 void TDeclQuery::AcDeleteExecute(QObject*) {
-  CheckCaseNotOpen(pcPage, CurrentKey(), QStringLiteral("案件開啟中...請先關閉視窗後再刪除"));
+  CheckCaseNotOpen<TDeclCaseFrame>(pcPage, CurrentKey(), QStringLiteral("案件開啟中...請先關閉視窗後再刪除"));
   FList->AskDeleteRecord(true);
 }
 
@@ -204,7 +200,7 @@ void TDeclQuery::AcNewExecute(QObject*) {
 void TDeclQuery::AcEditExecute(QObject*) {
   if (!CanEdit()) return;
   const QString key = CurrentKey();
-  if (QWidget* tab = FindCaseTab(pcPage, key)) {
+  if (QWidget* tab = FindCaseTab<TDeclCaseFrame>(pcPage, key)) {
     pcPage->setActivePage(tab);
     return;
   }
@@ -214,9 +210,9 @@ void TDeclQuery::AcEditExecute(QObject*) {
 void TDeclQuery::AcApplyExecute(QObject*) {
   if (!CanApply()) return;
   const QString key = CurrentKey();
-  QWidget* tab = FindCaseTab(pcPage, key);
+  QWidget* tab = FindCaseTab<TDeclCaseFrame>(pcPage, key);
   if (tab) {
-    TServerGenCDS* cds = CaseFrameOf(tab)->CaseDataSet();
+    TServerGenCDS* cds = CaseFrameOf<TDeclCaseFrame>(tab)->CaseDataSet();
     if (cds->Active() && cds->CheckCanApply()) {
       if (cds->ApplyUpdates(0) > 0) return;  // the reconcile dialog has shown why
       // The list row was read before the editor stored the case: the server would refuse
@@ -226,7 +222,7 @@ void TDeclQuery::AcApplyExecute(QObject*) {
     }
   }
   if (!SubmitCurrent()) return;
-  tab = FindCaseTab(pcPage, key);
+  tab = FindCaseTab<TDeclCaseFrame>(pcPage, key);
   if (!tab) return;
   pcPage->removeTab(pcPage->indexOf(tab));
   tab->deleteLater();
@@ -239,14 +235,14 @@ void TDeclQuery::AcReceiptExecute(QObject*) {
 void TDeclQuery::PageChange() {
   if (pcPage->activePageIndex() != 0) return;
   const QString key = CurrentKey();
-  Reported([&] { ReloadAndLocate(key); });
+  RunReported([&] { ReloadAndLocate(key); });
 }
 
 bool TDeclQuery::PageCanClose(int aIndex) {
-  TCaseFrame* frame = CaseFrameOf(pcPage->page(aIndex));
+  const TDeclCaseFrame* frame = CaseFrameOf<TDeclCaseFrame>(pcPage->page(aIndex));
   if (!frame) return true;
-  if (!AskApplyCase(frame, FTexts.CloseQuestion, true)) return false;
+  if (!AskApplyCase(frame->CaseDataSet(), frame->CaseTitle(), FTexts.CloseQuestion, true)) return false;
   const QString key = frame->CaseKey();
-  Reported([&] { ReloadAndLocate(key); });
+  RunReported([&] { ReloadAndLocate(key); });
   return true;
 }

@@ -14,8 +14,9 @@
 #include <memory>
 #include <type_traits>
 
+#include "declarations/uDeclFrame.h"
 #include "declarations/uDeclNewDialog.h"
-#include "lib/uCaseFrame.h"
+#include "lib/uCaseTabs.h"
 #include "lib/uGenCDS.h"
 #include "lib/uMDIBase.h"
 

@@ -391,6 +391,11 @@ void TEditDataLink::setValue(const QString& name, const QVariant& v) {
   StoreEditorValue(field, v);
 }
 
+void TEditDataLink::beginEdit() {
+  TClientDataSet* ds = DataSet();
+  if (ds && Active() && ds->State() == data::dsBrowse && !ds->IsEmpty()) Edit();
+}
+
 void TEditDataLink::ActiveChanged() { emit recordChanged(); }
 void TEditDataLink::DataSetChanged() { emit recordChanged(); }
 void TEditDataLink::DataSetScrolled(int) { emit recordChanged(); }

@@ -1,6 +1,7 @@
 #include "server/CGService.h"
 
 #include "platform/text/Codec950.h"
+#include "server/CCMDocuments.h"
 #include "server/CardProof.h"
 #include "server/Challenges.h"
 #include "server/Passwords.h"
@@ -31,6 +32,7 @@ void signIn(CallContext& ctx, const SessionUser& user) {
   requireClient(ctx);
   if (!ctx.sessions.signIn(ctx.request.clientId, user))
     throw loginError("此用戶端識別碼已有其他使用者登入中,無法登入");
+  ctx.info.user = user.userId;
   ctx.result(QStringLiteral("Result"), UserInfoValue(user));
 }
 
@@ -121,6 +123,9 @@ void RegisterCGService(Dispatcher& d, Database& db, const SignInPolicy& policy) 
   // Logging out without a session succeeds: a client that never signed in may still close.
   d.add(cg, QStringLiteral("LogOut"), false,
         [](CallContext& ctx) { ctx.sessions.signOut(ctx.request.clientId); });
+
+  // PrintCCM, PreViewCCM, PrintAcceptCCM
+  RegisterCCMDocuments(d, db);
 }
 
 }  // namespace svr

@@ -43,7 +43,8 @@ void RegisterDataModule(Dispatcher& d, Database& db, std::shared_ptr<const DataM
     const ro::Value& deltaArg = ctx.arg(QStringLiteral("Delta"));
     if (deltaArg.type() != ro::ValueType::Binary)
       throw ServerError{QStringLiteral("EROInvalidMessage"), QStringLiteral("Delta 不是二進位資料")};
-    const data::TDelta delta = data::DecodeDelta(deltaArg.toBytes());
+    const data::TDelta delta = data::DecodeDelta(
+        deltaArg.toBytes(), ctx.memory(), [&p](const QList<data::TFieldDef>& fields) { CheckDeltaFields(p, fields); });
     const int maxErrors = ctx.argInt(QStringLiteral("MaxErrors"));
     const data::TApplyResult r = ApplyDelta(db, p, delta, maxErrors, *ctx.user);
     ctx.result(QStringLiteral("Result"), ro::Value::binary(data::EncodeApplyResult(r)));

@@ -25,17 +25,37 @@ void Dispatcher::add(const QString& interfaceName, const QString& operation, boo
   ops_.insert(interfaceName + QLatin1Char('.') + operation, Entry{needsLogin, std::move(op)});
 }
 
-QByteArray Dispatcher::handle(const QByteArray& requestBytes) const {
+namespace {
+// A failure inside the server, for its error output: one bounded line, never a whole statement.
+void report(const char* what) {
+  std::fprintf(stderr, "OrlimMSvr: %.200s\n", what);
+}
+}  // namespace
+
+QByteArray Dispatcher::Refusal(const QString& className, const QString& message) {
+  ro::MessageData reply;
+  reply.kind = ro::MessageKind::Exception;
+  reply.exceptionClass = className;
+  reply.exceptionMessage = message;
+  return ro::EncodeMessage(reply);
+}
+
+QByteArray Dispatcher::handle(const QByteArray& requestBytes, CallInfo* infoIn) const {
+  CallInfo own;
+  CallInfo& info = infoIn ? *infoIn : own;
   ro::MessageData reply;
   reply.kind = ro::MessageKind::Response;
+  info.result = QStringLiteral("ok");
   auto fail = [&](const QString& cls, const QString& msg) {
     reply.kind = ro::MessageKind::Exception;
     reply.params.clear();
     reply.exceptionClass = cls;
     reply.exceptionMessage = msg;
+    info.result = cls;
   };
   try {
-    const ro::MessageData req = ro::DecodeMessage(requestBytes);
+    const ro::MessageData req = ro::DecodeMessage(requestBytes, info.memory);
+    info.operation = req.interfaceName + QLatin1Char('.') + req.operation;
     reply.clientId = req.clientId;
     reply.library = req.library;
     reply.interfaceName = req.interfaceName;
@@ -45,10 +65,11 @@ QByteArray Dispatcher::handle(const QByteArray& requestBytes) const {
         throw ServerError{QStringLiteral("EROInvalidMessage"), QStringLiteral("訊息不是請求")};
       auto it = ops_.constFind(req.interfaceName + QLatin1Char('.') + req.operation);
       const bool known = it != ops_.cend();
-      CallContext ctx{req, reply, sessions_, std::nullopt};
+      CallContext ctx{req, reply, sessions_, std::nullopt, info};
       if (known ? it->needsLogin : loginRequired_) {
         if (!req.clientId.isNull()) ctx.user = sessions_.find(req.clientId);
         if (!ctx.user) throw NotLogin();
+        info.user = ctx.user->userId;
       }
       if (!known)
         throw ServerError{QStringLiteral("EROUnknownOperation"),
@@ -59,14 +80,20 @@ QByteArray Dispatcher::handle(const QByteArray& requestBytes) const {
     } catch (const Exception& e) {
       fail(e.ClassName(), e.Message());
     } catch (const DbError& e) {
-      std::fprintf(stderr, "OrlimMSvr: %s\n", e.what());
+      report(e.what());
       fail(QStringLiteral("EDatabaseError"), QStringLiteral("伺服器資料庫錯誤"));
+    } catch (const std::bad_alloc&) {
+      fail(QStringLiteral("EServerBusy"), QStringLiteral("伺服器忙碌中,請稍後再試"));
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "OrlimMSvr: %s\n", e.what());
+      report(e.what());
       fail(QStringLiteral("EServerError"), QStringLiteral("伺服器內部錯誤"));
     }
   } catch (const ro::EROInvalidMessage& e) {
     fail(e.ClassName(), e.Message());
+  } catch (const EServerBusy& e) {
+    fail(e.ClassName(), e.Message());
+  } catch (const std::bad_alloc&) {
+    fail(QStringLiteral("EServerBusy"), QStringLiteral("伺服器忙碌中,請稍後再試"));
   }
   try {
     return ro::EncodeMessage(reply);

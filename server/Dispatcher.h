@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include <chrono>
 #include <functional>
 
 namespace svr {
@@ -19,12 +20,26 @@ struct ServerError {
 // Raised by every operation that needs a signed-in client.
 ServerError NotLogin();
 
+// What the HTTP side tells a call and learns back from it.
+struct CallInfo {
+  QString peer;                   // in: the client's address
+  MemoryShare* memory = nullptr;  // in: what the request may take while it decodes
+  // out, for the request log: "Interface.Operation", the signed-in user, "ok" or the class
+  // of the exception sent
+  QString operation, user, result;
+  // out: the reply is to be held until then (a slowed-down sign-in)
+  std::chrono::steady_clock::time_point notBefore{};
+};
+
 struct CallContext {
   const ro::MessageData& request;
   ro::MessageData& reply;
   Sessions& sessions;
   // The signed-in user; set for operations that require a sign-in.
   std::optional<SessionUser> user;
+  CallInfo& info;
+  // What the request may take in memory while it decodes (null: no budget).
+  MemoryShare* memory() const { return info.memory; }
 
   // The named request parameter; raises a ServerError when it is missing.
   const ro::Value& arg(const QString& name) const;
@@ -46,7 +61,10 @@ class Dispatcher {
   void add(const QString& interfaceName, const QString& operation, bool needsLogin, Operation op);
 
   // Answers one request body with one reply body: a response or an exception message.
-  QByteArray handle(const QByteArray& requestBytes) const;
+  QByteArray handle(const QByteArray& requestBytes, CallInfo* info = nullptr) const;
+
+  // The exception message sent for a request refused before it was read.
+  static QByteArray Refusal(const QString& className, const QString& message);
 
  private:
   struct Entry {

@@ -393,6 +393,7 @@ QByteArray FetchRecordsEncoded(Database& db, const Provider& p, const ro::TRODat
   bool anyWhere = false;
   QList<bool> given(p.params.size(), false);
   const QList<WhereColumn> whereColumns = p.WhereColumns();
+  WhereTally tally;  // the texts of one request share the grammar's limits
   for (const ro::TRODataParam& prm : params) {
     if (prm.Name.isEmpty()) {
       if (!p.whereText) providerError(QStringLiteral("資料集「%1」不接受條件文字").arg(p.name));
@@ -400,7 +401,7 @@ QByteArray FetchRecordsEncoded(Database& db, const Provider& p, const ro::TRODat
       anyWhere = true;
       const QString text = prm.AsString();
       if (text.isEmpty()) continue;  // an empty condition adds nothing
-      const SqlFilter f = ParseWhere(text, whereColumns);
+      const SqlFilter f = ParseWhere(text, whereColumns, &tally);
       conds << QLatin1Char('(') + f.sql + QLatin1Char(')');
       binds << f.binds;
       continue;
@@ -482,6 +483,12 @@ std::unique_ptr<LevelMap> mapLevel(const Provider& p, const QList<data::TFieldDe
   return m;
 }
 
+}  // namespace
+
+void CheckDeltaFields(const Provider& p, const QList<data::TFieldDef>& fields) { (void)mapLevel(p, fields); }
+
+namespace {
+
 struct Refusal {
   Refusal(int c, QString m) : code(c), message(std::move(m)) {}
   Refusal(int c, QString m, QList<QVariant> cur)
@@ -490,7 +497,13 @@ struct Refusal {
   QString message;
   bool hasCurrent = false;
   QList<QVariant> current;  // provider field order
+  bool reference = false;   // a reference to a row that is not there
 };
+
+// A written row outside the user's rows. A row of a scoped provider that refers to a missing
+// row gets the same answer as one that refers to another user's: the answer never tells
+// whether a key exists.
+Refusal outOfScope() { return Refusal{aeOutOfScope, QStringLiteral("這筆資料不屬於目前登入的使用者")}; }
 
 // The parent of a nested level: its provider, the detail, and its values as the apply leaves
 // them (links, restriction) and as they were stored before (rules; null for a new parent).
@@ -584,8 +597,11 @@ class Applier {
         case SQLITE_CONSTRAINT_PRIMARYKEY:
         case SQLITE_CONSTRAINT_UNIQUE:
           return Refusal{aeConstraint, QStringLiteral("資料重複: 已有相同鍵值的資料")};
-        case SQLITE_CONSTRAINT_FOREIGNKEY:
-          return Refusal{aeConstraint, QStringLiteral("資料仍被其他資料使用,或所參照的資料不存在")};
+        case SQLITE_CONSTRAINT_FOREIGNKEY: {
+          Refusal r{aeConstraint, QStringLiteral("資料仍被其他資料使用,或所參照的資料不存在")};
+          r.reference = true;
+          return r;
+        }
         case SQLITE_CONSTRAINT_NOTNULL:
           return Refusal{aeInvalidValue, QStringLiteral("必填的欄位沒有值")};
         case SQLITE_CONSTRAINT_CHECK:
@@ -821,11 +837,12 @@ class Applier {
   }
 
   // Ends the savepoint of a written row: kept when nothing refused it and a top-level row is
-  // still the user's, else undone and the row refused. True when it was kept.
+  // still the user's, else undone and the row refused. True when it was kept. A top-level row
+  // of a scoped provider that refers to a missing row is refused as one outside the scope.
   bool settle(const LevelMap& m, const data::TDeltaRow& row, const ParentRef& parent, const QList<QVariant>& values,
               std::optional<Refusal> refusal) {
-    if (!refusal && !parent.values && !inScope(*m.p, values))
-      refusal = Refusal{aeOutOfScope, QStringLiteral("這筆資料不屬於目前登入的使用者")};
+    if (!parent.values && !m.p->scope.isEmpty() && refusal && refusal->reference) refusal = outOfScope();
+    if (!refusal && !parent.values && !inScope(*m.p, values)) refusal = outOfScope();
     if (refusal) {
       undo();
       refuse(m, row, *refusal);

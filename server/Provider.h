@@ -184,6 +184,11 @@ data::TDataPacket FetchRecords(Database& db, const Provider& p, const ro::TRODat
 QByteArray FetchRecordsEncoded(Database& db, const Provider& p, const ro::TRODataParams& params,
                                const SessionUser& user);
 
+// Refuses (EProviderError) delta field definitions that do not fit the provider: a field it
+// does not have, of another type or twice, a key left out. Called before the delta's rows are
+// read, so that a delta cannot make the server build rows of fields nobody declared.
+void CheckDeltaFields(const Provider& p, const QList<data::TFieldDef>& fields);
+
 // Applies the delta in one transaction. Throws ServerError for a delta that does not fit the
 // provider (unknown fields) or a read-only provider.
 data::TApplyResult ApplyDelta(Database& db, const Provider& p, const data::TDelta& delta,

@@ -2,14 +2,13 @@
 
 #include "server/CGService.h"
 #include "server/Modules.h"
+#include "server/RequestLog.h"
 #include "server/TestModule.h"
 #include "server/UpdateService.h"
 
 #include <QDir>
 
 #include <cstdio>
-
-#include <httplib.h>
 
 namespace svr {
 
@@ -22,10 +21,13 @@ Server::Server(ServerOptions options)
       signIn_{&authorities_, &challenges_, options_.trustUnprovenSignIn},
       declarations_(sessions_, true),
       updates_(sessions_, false),
-      http_(std::make_unique<httplib::Server>()) {
+      memory_(options_.memoryBudget / 4 * 3) {
   if (options_.updatesDir.isEmpty())
     options_.updatesDir = QDir(options_.dataDir).filePath(QStringLiteral("updates"));
   QDir().mkpath(options_.updatesDir);
+  if (options_.requestLog.isEmpty())
+    options_.requestLog = QDir(options_.dataDir).filePath(QStringLiteral("log/requests.log"));
+  log_ = std::make_unique<RequestLog>(options_.requestLog);
 
   std::fprintf(stderr, "OrlimMSvr: %d trusted certificate authorities in %s\n", authorities_.count(),
                qPrintable(AuthoritiesFolder(options_.dataDir)));
@@ -44,29 +46,32 @@ Server::Server(ServerOptions options)
   }
   if (options_.testModules) RegisterTestModule(declarations_, *db_);
 
-  http_->set_payload_max_length(size_t(ro::kMaxBodySize) + ro::kHeaderSize);
-  // Replies are written as headers and body; without this the body waits for a delayed ACK.
-  http_->set_tcp_nodelay(true);
+  http_ = std::make_unique<HttpServer>(options_.http, memory_, std::min(options_.requestMemory, memory_.limit()));
   auto route = [](Dispatcher& d) {
-    return [&d](const httplib::Request& req, httplib::Response& res) {
-      const QByteArray reply = d.handle(QByteArray::fromRawData(req.body.data(), qsizetype(req.body.size())));
-      res.status = 200;
-      res.set_content(reply.constData(), size_t(reply.size()), "application/octet-stream");
+    return [&d](HttpRequest& req) {
+      CallInfo info;
+      info.peer = req.peer;
+      info.memory = req.memory;
+      HttpReply reply;
+      reply.body = d.handle(req.body, &info);
+      reply.notBefore = info.notBefore;
+      req.operation = info.operation;
+      req.user = info.user;
+      req.result = info.result;
+      return reply;
     };
   };
-  http_->Post(kDeclarationPath, route(declarations_));
-  http_->Post(kUpdatePath, route(updates_));
+  http_->post(kDeclarationPath, route(declarations_));
+  http_->post(kUpdatePath, route(updates_));
+  http_->setRefusal([](const QString& cls, const QString& message) { return Dispatcher::Refusal(cls, message); });
+  http_->setLogger([this](const HttpExchange& x) { log_->write(x); });
 }
 
 Server::~Server() = default;
 
-int Server::bind() {
-  const std::string host = options_.host.toStdString();
-  if (options_.port == 0) return http_->bind_to_any_port(host);
-  return http_->bind_to_port(host, options_.port) ? options_.port : -1;
-}
+int Server::bind() { return http_->listen(options_.host, options_.port); }
 
-void Server::serve() { http_->listen_after_bind(); }
+void Server::serve() { http_->serve(); }
 
 void Server::stop() { http_->stop(); }
 

@@ -5,24 +5,30 @@
 #include "server/CGService.h"
 #include "server/CardProof.h"
 #include "server/Challenges.h"
+#include "server/HttpServer.h"
 #include "server/Sessions.h"
 
 #include <QString>
 
 #include <memory>
 
-namespace httplib {
-class Server;
-}
-
 namespace svr {
+
+class RequestLog;
 
 struct ServerOptions {
   QString dataDir;
   QString updatesDir;  // empty: DATA/updates
+  QString requestLog;  // empty: DATA/log/requests.log
   QString host = QStringLiteral("127.0.0.1");
   int port = 0;  // 0: any free port
   bool testModules = false;  // serve the data module ITestRM (tests and benchmarks only)
+  HttpLimits http;
+  // The resident memory the server keeps under: requests together may take three quarters
+  // of it (the rest is the program, SQLite's caches and the sockets), one request at most
+  // requestMemory of that.
+  int64_t memoryBudget = int64_t(1024) << 20;
+  int64_t requestMemory = int64_t(192) << 20;
   // Accept sign-ins that prove nothing (health-insurance card, access token); see CGService.h.
   bool trustUnprovenSignIn = false;
 };
@@ -38,14 +44,17 @@ class Server {
   explicit Server(ServerOptions options);
   ~Server();
 
-  // Binds the listening socket; returns the port (the chosen one when port was 0).
+  // Binds the listening socket and starts serving; returns the port (the chosen one when port
+  // was 0), or -1.
   int bind();
-  // Serves until stop() is called.
+  // Blocks until stop() is called.
   void serve();
+  // Async-signal-safe.
   void stop();
 
   Database& database() { return *db_; }
   Sessions& sessions() { return sessions_; }
+  MemoryBudget& memory() { return memory_; }
 
  private:
   ServerOptions options_;
@@ -56,7 +65,9 @@ class Server {
   SignInPolicy signIn_;
   Dispatcher declarations_;
   Dispatcher updates_;
-  std::unique_ptr<httplib::Server> http_;
+  MemoryBudget memory_;
+  std::unique_ptr<RequestLog> log_;
+  std::unique_ptr<HttpServer> http_;
 };
 
 }  // namespace svr

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace svr {
 namespace {
 
@@ -19,9 +23,30 @@ QString filePath(const QString& folder, const QString& name) {
   return QDir(folder).filePath(name);
 }
 
-bool isFile(const QString& path) {
-  const QFileInfo fi(path);
-  return fi.exists() && fi.isFile();
+// The real path of the named file when it is a regular file whose real path lies inside the
+// update folder; empty otherwise (missing, a folder, a device, or a link that leads out).
+QString servable(const QString& folder, const QString& path) {
+  const QString root = QFileInfo(folder).canonicalFilePath();
+  const QString real = QFileInfo(path).canonicalFilePath();
+  if (root.isEmpty() || real.isEmpty() || !real.startsWith(root + QLatin1Char('/'))) return {};
+  struct stat st {};
+  if (::stat(QFile::encodeName(real).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return real;
+}
+
+// Opens a servable file for reading; false when there is none. The real path is opened
+// without following a link, and what was opened must still be a regular file.
+bool openServable(const QString& folder, const QString& path, QFile& f) {
+  const QString real = servable(folder, path);
+  if (real.isEmpty()) return false;
+  const int fd = ::open(QFile::encodeName(real).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -35,8 +60,9 @@ void RegisterUpdateService(Dispatcher& d, const QString& folder) {
     const QString path = filePath(folder, ctx.argString(QStringLiteral("FileName")));
     const QString clientVersion = ctx.argString(QStringLiteral("Version")).trimmed();
     bool need = false;
-    if (isFile(path)) {
-      const QString serverVersion = os::fileVersionString(path);
+    const QString real = servable(folder, path);
+    if (!real.isEmpty()) {
+      const QString serverVersion = os::fileVersionString(real);
       if (clientVersion.isEmpty()) {
         need = true;
       } else if (!serverVersion.isEmpty()) {
@@ -52,15 +78,16 @@ void RegisterUpdateService(Dispatcher& d, const QString& folder) {
 
   d.add(us, QStringLiteral("UpdateSize"), false, [folder](CallContext& ctx) {
     const QString path = filePath(folder, ctx.argString(QStringLiteral("FileName")));
-    const qint64 size = isFile(path) ? QFileInfo(path).size() : 0;
+    const QString real = servable(folder, path);
+    const qint64 size = real.isEmpty() ? 0 : QFileInfo(real).size();
     if (size > 0x7FFFFFFF) throw updateError(QStringLiteral("檔案過大"));
     ctx.result(QStringLiteral("Result"), ro::Value::integer(int32_t(size)));
   });
 
   d.add(us, QStringLiteral("UpdateClient"), false, [folder](CallContext& ctx) {
     const QString path = filePath(folder, ctx.argString(QStringLiteral("FileName")));
-    QFile f(path);
-    if (!isFile(path) || !f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!openServable(folder, path, f))
       throw updateError(QStringLiteral("伺服器沒有檔案 %1").arg(QFileInfo(path).fileName()));
     if (f.size() > qint64(ro::kMaxBodySize) / 2) throw updateError(QStringLiteral("檔案過大"));
     ctx.result(QStringLiteral("Result"), ro::Value::binary(f.readAll()));
@@ -74,8 +101,8 @@ void RegisterUpdateService(Dispatcher& d, const QString& folder) {
       throw updateError(QStringLiteral("讀取位置或長度不正確"));
     QByteArray bytes;
     qint64 next = 0;
-    QFile f(path);
-    if (isFile(path) && f.open(QIODevice::ReadOnly)) {
+    QFile f;
+    if (openServable(folder, path, f)) {
       const qint64 size = f.size();
       if (start < size) {
         f.seek(start);

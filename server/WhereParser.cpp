@@ -107,8 +107,8 @@ std::vector<Token> tokenize(const QString& s) {
 
 class Parser {
  public:
-  Parser(const QString& text, const QList<WhereColumn>& columns)
-      : tokens_(tokenize(text)), columns_(columns) {}
+  Parser(const QString& text, const QList<WhereColumn>& columns, WhereTally& tally)
+      : tokens_(tokenize(text)), columns_(columns), tally_(tally) {}
 
   SqlFilter run() {
     if (peek().kind == Tok::End) refuse(QStringLiteral("條件是空的"));
@@ -177,6 +177,8 @@ class Parser {
   }
 
   QString predicate() {
+    if (++tally_.terms > kMaxWhereTerms)
+      refuse(QStringLiteral("條件的項目過多 (最多 %1 項)").arg(kMaxWhereTerms));
     // the constant false condition of an empty parameter list
     if (peek().kind == Tok::Number && peek().text == QLatin1String("1") && peek(1).kind == Tok::Op &&
         peek(1).text == QLatin1String("=") && peek(2).kind == Tok::Number &&
@@ -198,6 +200,8 @@ class Parser {
       expect(Tok::LParen);
       QStringList marks;
       for (;;) {
+        if (marks.size() >= kMaxWhereList)
+          refuse(QStringLiteral("IN 清單的值過多 (最多 %1 個)").arg(kMaxWhereList));
         bind(literalFor(col));
         marks << QStringLiteral("?");
         if (peek().kind == Tok::Comma) {
@@ -260,7 +264,8 @@ class Parser {
   }
 
   void bind(QVariant v) {
-    if (binds_.size() >= kMaxWhereValues) refuse(QStringLiteral("條件中的值過多"));
+    if (++tally_.values > kMaxWhereValues)
+      refuse(QStringLiteral("條件中的值過多 (最多 %1 個)").arg(kMaxWhereValues));
     binds_.append(std::move(v));
   }
 
@@ -299,15 +304,20 @@ class Parser {
 
   std::vector<Token> tokens_;
   const QList<WhereColumn>& columns_;
+  WhereTally& tally_;
   size_t pos_ = 0;
   QList<QVariant> binds_;
 };
 
 }  // namespace
 
-SqlFilter ParseWhere(const QString& text, const QList<WhereColumn>& columns) {
-  if (text.size() > kMaxWhereLength) refuse(QStringLiteral("條件文字過長"));
-  return Parser(text, columns).run();
+SqlFilter ParseWhere(const QString& text, const QList<WhereColumn>& columns, WhereTally* tally) {
+  WhereTally own;
+  WhereTally& t = tally ? *tally : own;
+  t.length += int(std::min<qsizetype>(text.size(), kMaxWhereLength + 1));
+  if (t.length > kMaxWhereLength)
+    refuse(QStringLiteral("條件文字過長 (最多 %1 個字)").arg(kMaxWhereLength));
+  return Parser(text, columns, t).run();
 }
 
 }  // namespace svr

@@ -42,13 +42,26 @@ struct SqlFilter {
   QList<QVariant> binds;
 };
 
-// Limits of one text.
-constexpr int kMaxWhereLength = 32768;
-constexpr int kMaxWhereDepth = 16;
-constexpr int kMaxWhereValues = 2000;
+// Limits of the conditions of one records request, all its texts together. Past any of them
+// the grammar refuses the text with a message of its own, before SQLite sees anything; they
+// keep every statement well inside SQLite's limits (expression depth 1000, 32766 bound values)
+// and its time short.
+constexpr int kMaxWhereLength = 32768;  // characters
+constexpr int kMaxWhereDepth = 16;      // nested parentheses
+constexpr int kMaxWhereTerms = 200;     // predicates ("M.X = 1", "M.X IN (...)", "1 = 0")
+constexpr int kMaxWhereList = 500;      // values of one IN list
+constexpr int kMaxWhereValues = 1000;   // bound values
 
-// Throws ServerError (EWhereError) for a text outside the grammar. An empty or blank text is
-// refused too: the caller decides what no condition means.
-SqlFilter ParseWhere(const QString& text, const QList<WhereColumn>& columns);
+// What the texts of one request have used so far of the limits above.
+struct WhereTally {
+  int length = 0;
+  int terms = 0;
+  int values = 0;
+};
+
+// Throws ServerError (EWhereError) for a text outside the grammar or past the limits. An empty
+// or blank text is refused too: the caller decides what no condition means. Several texts of
+// one request share the limits through one tally; without one, the text has them to itself.
+SqlFilter ParseWhere(const QString& text, const QList<WhereColumn>& columns, WhereTally* tally = nullptr);
 
 }  // namespace svr

@@ -1,14 +1,18 @@
-// OrlimMSvr --data DIR --listen HOST:PORT [--updates DIR] [--trust-unproven-sign-in] [--test-modules]
+// OrlimMSvr --data DIR [--listen HOST:PORT] [--updates DIR] [--trust-unproven-sign-in] [limits] [--test-modules]
 // OrlimMSvr admin --data DIR FAMILY STEP ...   (the bureau's steps, server/Admin.h)
 #include "server/Admin.h"
 #include "server/Server.h"
+#include "platform/ui/Fonts.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStringList>
 #include <QTextStream>
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -19,25 +23,44 @@ void onSignal(int) {
 }
 
 int usage() {
+  const svr::ServerOptions d;
   std::fprintf(stderr,
                "usage: OrlimMSvr --data DIR [--listen HOST:PORT] [--updates DIR] [--trust-unproven-sign-in]\n"
-               "                 [--test-modules]\n"
-               "  --data     folder of the database (created on first start)\n"
-               "  --listen   address to serve on, default 127.0.0.1:8099 (port 0: any free port)\n"
-               "  --updates  folder of the files the update service offers, default DATA/updates\n"
+               "                 [options] [--test-modules]\n"
+               "  --data          folder of the database (created on first start)\n"
+               "  --listen        address to serve on, default 127.0.0.1:8099 (port 0: any free port)\n"
+               "  --updates       folder of the files the update service offers, default DATA/updates\n"
                "  --trust-unproven-sign-in  also accept sign-ins that prove nothing: the health-insurance\n"
                "             card and the access token (each one is logged); certificate cards always\n"
                "             prove themselves against the authorities in DATA/ca\n"
+               "  --request-log   file of the request log, default DATA/log/requests.log\n"
+               "  --memory-mb     resident memory to stay under, default %lld\n"
+               "  --request-mb    memory one request may take, default %lld\n"
+               "  --workers       threads that answer requests, default %d\n"
+               "  --per-address   connections of one client address, default %d\n"
+               "  --request-seconds  time for a whole request to arrive, default %d\n"
+               "  --idle-seconds  time a kept-alive connection may wait for its next request, default %d\n"
                "  --test-modules  also serve the data module ITestRM (tests and benchmarks only)\n"
-               "       OrlimMSvr admin --help   the bureau's steps on the cases\n");
+               "       OrlimMSvr admin --help   the bureau's steps on the cases\n",
+               static_cast<long long>(d.memoryBudget >> 20), static_cast<long long>(d.requestMemory >> 20),
+               d.http.workers, d.http.perAddress, d.http.requestSeconds, d.http.idleSeconds);
   return 2;
+}
+
+// The server renders documents (fonts, PDF) and never shows anything: a GUI application on
+// the screen-less platform, with the project's font mapping. The bureau's steps need neither.
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "admin") == 0) return std::make_unique<QCoreApplication>(argc, argv);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  ui::installFontConfig();
+  return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  const QStringList args = app.arguments();
+  const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
+  const QStringList args = app->arguments();
   if (args.size() > 1 && args[1] == QLatin1String("admin")) {
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -56,10 +79,25 @@ int main(int argc, char** argv) {
       continue;
     }
     if (i + 1 >= args.size()) return usage();
-    if (a == QLatin1String("--data")) opt.dataDir = args[++i];
-    else if (a == QLatin1String("--listen")) listen = args[++i];
-    else if (a == QLatin1String("--updates")) opt.updatesDir = args[++i];
+    const QString v = args[++i];
+    bool ok = true;
+    auto number = [&](int atLeast) {
+      const int n = v.toInt(&ok);
+      ok = ok && n >= atLeast;
+      return n;
+    };
+    if (a == QLatin1String("--data")) opt.dataDir = v;
+    else if (a == QLatin1String("--listen")) listen = v;
+    else if (a == QLatin1String("--updates")) opt.updatesDir = v;
+    else if (a == QLatin1String("--request-log")) opt.requestLog = v;
+    else if (a == QLatin1String("--memory-mb")) opt.memoryBudget = int64_t(number(64)) << 20;
+    else if (a == QLatin1String("--request-mb")) opt.requestMemory = int64_t(number(1)) << 20;
+    else if (a == QLatin1String("--workers")) opt.http.workers = number(1);
+    else if (a == QLatin1String("--per-address")) opt.http.perAddress = number(1);
+    else if (a == QLatin1String("--request-seconds")) opt.http.requestSeconds = number(1);
+    else if (a == QLatin1String("--idle-seconds")) opt.http.idleSeconds = number(1);
     else return usage();
+    if (!ok) return usage();
   }
   if (opt.dataDir.isEmpty()) return usage();
   const int colon = listen.lastIndexOf(QLatin1Char(':'));

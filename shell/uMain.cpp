@@ -11,6 +11,7 @@
 
 #include "declarations/uCGMQuery.h"
 #include "declarations/uCHMQuery.h"
+#include "inspection/uCCMForm.h"
 #include "lib/uMDIBase.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Fonts.h"
@@ -229,9 +230,7 @@ void TMainForm::EndWithoutUser() {
   if (ui::Application* app = ui::Application::instance()) app->terminate(ui::kExitFailed);
 }
 
-void TMainForm::dxBarButton1Click() {
-  // The inspection case window comes with the inspection declarations.
-}
+void TMainForm::dxBarButton1Click() { ShowChildForm(CCMForm); }
 
 void TMainForm::bbCHMClick() { ShowChildForm(CHMQuery); }
 

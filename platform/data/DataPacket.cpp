@@ -280,9 +280,19 @@ void writeSourceRows(ByteWriter& w, const QList<TFieldDef>& defs, TPacketRowSour
 
 // ---- reading
 
+// Reads and counts what it builds in memory before building it.
 class Reader : public ByteReader {
  public:
-  explicit Reader(const QByteArray& b) : ByteReader(b.constData(), size_t(b.size()), &bad) {}
+  Reader(const QByteArray& b, MemoryShare* share)
+      : ByteReader(b.constData(), size_t(b.size()), &bad),
+        cost_(share, kPacketDecodeFactor * int64_t(b.size()) + kPacketDecodeSlack, &bad) {}
+  void cost(int64_t n) { cost_.add(n); }
+  // The heap block of a text or bytes read from len bytes, taking bytesPerUnit each in memory
+  // (lengths past the end are left to the read, which refuses them).
+  void textCost(int64_t len, int64_t bytesPerUnit) {
+    cost(kBlock + bytesPerUnit * std::min<int64_t>(len, int64_t(left())));
+  }
+  static constexpr int64_t kBlock = 32;
   void magic(const char* m) {
     char got[4];
     get(got, 4);
@@ -291,16 +301,21 @@ class Reader : public ByteReader {
   void end() {
     if (left() != 0) bad("bytes after the end");
   }
+
+ private:
+  DecodeCost cost_;
 };
 
 QList<TFieldDef> readDefs(Reader& r, int depth) {
   if (depth > kMaxDepth) bad("nesting too deep");
   const uint16_t n = r.u16();
   if (size_t(n) * 13 > r.left()) bad("field count past the end");
+  r.cost(int64_t(n) * int64_t(sizeof(TFieldDef)));
   QList<TFieldDef> defs;
   defs.reserve(n);
   for (uint16_t i = 0; i < n; ++i) {
     TFieldDef d;
+    r.textCost(r.peekU16(), 2);
     d.Name = r.name();
     const uint8_t t = r.u8();
     if (!validType(t)) bad("unknown field type");
@@ -321,10 +336,13 @@ QVariant readValue(Reader& r, TFieldType t) {
     case TFieldType::ftString:
     case TFieldType::ftMemo: {
       const uint32_t len = r.u32();
+      r.textCost(len, 2);
       return QVariant(cp950::decode(r.take(len), qsizetype(len)));
     }
     case TFieldType::ftWideString:
-    case TFieldType::ftWideMemo: return QVariant(r.wide());
+    case TFieldType::ftWideMemo:
+      r.textCost(r.peekU32(), 2);
+      return QVariant(r.wide());
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
     case TFieldType::ftAutoInc: return QVariant(qlonglong(r.i32()));
@@ -336,6 +354,7 @@ QVariant readValue(Reader& r, TFieldType t) {
     case TFieldType::ftTime: return QVariant(r.f64());
     case TFieldType::ftBCD:
     case TFieldType::ftFMTBcd: {
+      r.textCost(r.peekU16(), 2);
       QString s = r.name();
       if (!validDecimal(s)) bad("not a decimal number");
       return QVariant(s);
@@ -345,7 +364,9 @@ QVariant readValue(Reader& r, TFieldType t) {
       if (b > 1) bad("boolean out of range");
       return QVariant(b == 1);
     }
-    case TFieldType::ftBlob: return QVariant(r.bytes());
+    case TFieldType::ftBlob:
+      r.textCost(r.peekU32(), 1);
+      return QVariant(r.bytes());
     case TFieldType::ftDataSet:
     case TFieldType::ftUnknown: break;
   }
@@ -357,6 +378,7 @@ QList<QVariant> readValues(Reader& r, const QList<TFieldDef>& defs, const QBitAr
   const qsizetype nbytes = (n + 7) / 8;
   const auto* nulls = reinterpret_cast<const uchar*>(r.take(size_t(nbytes)));
   auto isNull = [nulls](qsizetype i) { return (nulls[i / 8] >> (i % 8)) & 1; };
+  r.cost(Reader::kBlock + int64_t(n) * int64_t(sizeof(QVariant)));
   QList<QVariant> values(n);
   for (qsizetype i = 0; i < n; ++i) {
     const bool isSet = defs[i].DataType == TFieldType::ftDataSet;
@@ -381,6 +403,7 @@ std::vector<TPacketRow> readRows(Reader& r, const QList<TFieldDef>& defs) {
   // Every row takes at least its null bitmap and its detail counts (and a row of no fields
   // counts as one byte), so a hostile count cannot outrun the bytes that remain.
   const uint32_t n = r.count32(std::max<size_t>(1, size_t((defs.size() + 7) / 8) + size_t(details.size()) * 4));
+  r.cost(int64_t(n) * int64_t(sizeof(TPacketRow) + size_t(details.size()) * sizeof(std::vector<TPacketRow>)));
   std::vector<TPacketRow> rows;
   rows.reserve(n);
   for (uint32_t i = 0; i < n; ++i) {
@@ -395,6 +418,7 @@ std::vector<TPacketRow> readRows(Reader& r, const QList<TFieldDef>& defs) {
 std::vector<TDeltaRow> readDeltaRows(Reader& r, const QList<TFieldDef>& defs) {
   const auto details = detailIndexes(defs);
   const uint32_t n = r.count32(5);
+  r.cost(int64_t(n) * int64_t(sizeof(TDeltaRow) + size_t(details.size()) * sizeof(std::vector<TDeltaRow>)));
   std::vector<TDeltaRow> rows;
   rows.reserve(n);
   for (uint32_t i = 0; i < n; ++i) {
@@ -405,6 +429,7 @@ std::vector<TDeltaRow> readDeltaRows(Reader& r, const QList<TFieldDef>& defs) {
     row.Kind = TUpdateKind(kind);
     if (row.Kind != TUpdateKind::ukInsert) row.OldValues = readValues(r, defs, nullptr);
     if (row.Kind != TUpdateKind::ukDelete) {
+      r.cost(2 * Reader::kBlock + (defs.size() + 7) / 8 * 2);  // the bytes and the bit array
       QByteArray a((defs.size() + 7) / 8, Qt::Uninitialized);
       r.get(a.data(), size_t(a.size()));
       row.Assigned = bitsFrom(a, defs.size());
@@ -448,8 +473,8 @@ QVariant readTagged(Reader& r) {
 }
 
 template <typename Fn>
-auto decodeGuarded(const QByteArray& bytes, Fn fn) {
-  Reader r(bytes);
+auto decodeGuarded(const QByteArray& bytes, MemoryShare* share, Fn fn) {
+  Reader r(bytes, share);
   auto out = fn(r);
   r.end();
   return out;
@@ -475,8 +500,8 @@ QByteArray EncodePacket(const QList<TFieldDef>& fields, TPacketRowSource& rows) 
   return out;
 }
 
-TDataPacket DecodePacket(const QByteArray& bytes) {
-  return decodeGuarded(bytes, [](Reader& r) {
+TDataPacket DecodePacket(const QByteArray& bytes, MemoryShare* share) {
+  return decodeGuarded(bytes, share, [](Reader& r) {
     r.magic(kPacketMagic);
     TDataPacket p;
     p.Fields = readDefs(r, 0);
@@ -494,11 +519,12 @@ QByteArray EncodeDelta(const TDelta& d) {
   return out;
 }
 
-TDelta DecodeDelta(const QByteArray& bytes) {
-  return decodeGuarded(bytes, [](Reader& r) {
+TDelta DecodeDelta(const QByteArray& bytes, MemoryShare* share, const TFieldCheck& check) {
+  return decodeGuarded(bytes, share, [&check](Reader& r) {
     r.magic(kDeltaMagic);
     TDelta d;
     d.Fields = readDefs(r, 0);
+    if (check) check(d.Fields);
     d.Rows = readDeltaRows(r, d.Fields);
     return d;
   });
@@ -526,7 +552,7 @@ QByteArray EncodeApplyResult(const TApplyResult& res) {
 }
 
 TApplyResult DecodeApplyResult(const QByteArray& bytes) {
-  return decodeGuarded(bytes, [](Reader& r) {
+  return decodeGuarded(bytes, nullptr, [](Reader& r) {
     r.magic(kResultMagic);
     TApplyResult res;
     res.ErrorCount = r.i32();
@@ -534,6 +560,7 @@ TApplyResult DecodeApplyResult(const QByteArray& bytes) {
     if (rb > 1) bad("boolean out of range");
     res.RolledBack = rb == 1;
     const uint32_t n = r.count32(14);
+    r.cost(int64_t(n) * int64_t(sizeof(TApplyError)));
     res.Errors.reserve(n);
     for (uint32_t i = 0; i < n; ++i) {
       TApplyError e;
@@ -546,6 +573,7 @@ TApplyResult DecodeApplyResult(const QByteArray& bytes) {
       if (e.HasCurrent) {
         const uint16_t c = r.u16();
         if (c > r.left()) bad("value count past the end");
+        r.cost(Reader::kBlock + int64_t(c) * int64_t(sizeof(QVariant)));
         for (uint16_t k = 0; k < c; ++k) e.CurrentValues.append(readTagged(r));
       }
       res.Errors.push_back(std::move(e));

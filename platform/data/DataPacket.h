@@ -4,6 +4,7 @@
 // the apply result (the refused rows). The byte layout is in docs/wire.md; the codec here is
 // the only one, used by client and server alike.
 #include "platform/text/Exception.h"
+#include "platform/text/MemoryBudget.h"
 
 #include <QBitArray>
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace data {
@@ -149,12 +151,25 @@ class TPacketRowSource {
 // Encodes the packet of these fields with the rows the source gives.
 QByteArray EncodePacket(const QList<TFieldDef>& fields, TPacketRowSource& rows);
 
+// What a decoded packet, delta or result may take in memory: at most this many times its
+// bytes plus kPacketDecodeSlack. A row of eight null fields takes one byte on the wire and
+// about 300 in memory, the most a valid packet asks for; hostile counts that ask for more are
+// refused before anything is allocated.
+constexpr int64_t kPacketDecodeFactor = 320;
+constexpr int64_t kPacketDecodeSlack = 1024 * 1024;
+
+// Checks the field definitions of a delta before any row is read (a server compares them
+// with its provider's); throws to refuse them.
+using TFieldCheck = std::function<void(const QList<TFieldDef>& fields)>;
+
 // Codecs. Decoders raise EDataPacketError (an Exception) for any byte sequence that is not
-// exactly one valid packet, delta or result: bounded lengths, no crash.
+// exactly one valid packet, delta or result: bounded lengths, no crash. With a share, what
+// they build is taken from it before it is allocated (see MemoryBudget.h): past the share's
+// ceiling they raise EDataPacketError, when the shared budget runs out EServerBusy.
 QByteArray EncodePacket(const TDataPacket& p);
-TDataPacket DecodePacket(const QByteArray& bytes);
+TDataPacket DecodePacket(const QByteArray& bytes, MemoryShare* share = nullptr);
 QByteArray EncodeDelta(const TDelta& d);
-TDelta DecodeDelta(const QByteArray& bytes);
+TDelta DecodeDelta(const QByteArray& bytes, MemoryShare* share = nullptr, const TFieldCheck& check = {});
 QByteArray EncodeApplyResult(const TApplyResult& r);
 TApplyResult DecodeApplyResult(const QByteArray& bytes);
 

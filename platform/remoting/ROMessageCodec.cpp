@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ro {
@@ -31,9 +32,31 @@ class Writer : public ByteWriter {
   }
 };
 
+// Reads values and counts what they take in memory before they are built.
 class Reader : public ByteReader {
  public:
-  Reader(const char* p, size_t n) : ByteReader(p, n, &bad) {}
+  Reader(const char* p, size_t n, DecodeCost* cost = nullptr) : ByteReader(p, n, &bad), cost_(cost) {}
+  void cost(int64_t n) {
+    if (cost_) cost_->add(n);
+  }
+  // Texts and bytes cost their heap block: the characters or bytes and a header.
+  // (A length past the end is left to the read, which refuses it.)
+  QString name() {
+    cost(kBlock + 2 * int64_t(std::min<size_t>(peekU16(), left())));
+    return ByteReader::name();
+  }
+  QString wide() {
+    cost(kBlock + 2 * int64_t(std::min<size_t>(peekU32(), left())));
+    return ByteReader::wide();
+  }
+  QByteArray bytes() {
+    cost(kBlock + int64_t(std::min<size_t>(peekU32(), left())));
+    return ByteReader::bytes();
+  }
+
+ private:
+  static constexpr int64_t kBlock = 32;
+  DecodeCost* cost_;
 };
 
 void writeValue(Writer& w, const Value& v, int depth);
@@ -80,6 +103,7 @@ QList<Param> readParams(Reader& r, int depth) {
   QList<Param> out;
   // Every parameter takes at least three bytes: keeps a hostile count from reserving memory.
   if (size_t(count) * 3 > r.left()) bad("parameter count past the end");
+  r.cost(int64_t(count) * int64_t(sizeof(Param)));
   out.reserve(count);
   for (uint16_t i = 0; i < count; ++i) {
     Param p;
@@ -108,12 +132,14 @@ Value readValue(Reader& r, int depth) {
     }
     case ValueType::Binary: return Value::binary(r.bytes());
     case ValueType::Complex: {
+      r.cost(int64_t(sizeof(Complex)) + 32);  // the record and its shared block
       QString typeName = r.name();
       return Value::complex(typeName, readParams(r, depth + 1));
     }
     case ValueType::Array: {
       const uint32_t count = r.u32();
       if (count > r.left()) bad("array count past the end");
+      r.cost(32 + int64_t(count) * int64_t(sizeof(Value)));
       QList<Value> items;
       items.reserve(qsizetype(count));
       for (uint32_t i = 0; i < count; ++i) items.append(readValue(r, depth + 1));
@@ -134,7 +160,15 @@ QByteArray deflateBody(const QByteArray& body) {
   return out;
 }
 
-QByteArray inflateBody(const char* p, size_t n, uint32_t expected) {
+QByteArray inflateBody(const char* p, size_t n, uint32_t expected, MemoryShare* share) {
+  if (share) {
+    switch (share->take(expected)) {
+      case MemoryShare::Result::Taken: break;
+      case MemoryShare::Result::OverCeiling: bad("message larger than the server takes");
+      case MemoryShare::Result::SharedExhausted:
+        throw EServerBusy(QStringLiteral("伺服器忙碌中,請稍後再試"));
+    }
+  }
   QByteArray out(qsizetype(expected), Qt::Uninitialized);
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) bad("inflate unavailable");
@@ -190,7 +224,7 @@ QByteArray EncodeMessage(const MessageData& msg, uint32_t compressThreshold) {
   return out;
 }
 
-MessageData DecodeMessage(const QByteArray& bytes) {
+MessageData DecodeMessage(const QByteArray& bytes, MemoryShare* share) {
   Reader h(bytes.constData(), size_t(bytes.size()));
   if (bytes.size() < kHeaderSize) bad("message shorter than its header");
   char magic[4];
@@ -211,7 +245,7 @@ MessageData DecodeMessage(const QByteArray& bytes) {
   QByteArray inflated;
   const char* bp = stored;
   if (flags & kFlagCompressed) {
-    inflated = inflateBody(stored, storedSize, bodySize);
+    inflated = inflateBody(stored, storedSize, bodySize, share);
     bp = inflated.constData();
   } else if (bodySize != storedSize) {
     bad("body size does not match");
@@ -219,7 +253,8 @@ MessageData DecodeMessage(const QByteArray& bytes) {
 
   MessageData msg;
   msg.clientId = QUuid::fromRfc4122(QByteArrayView(id, 16));
-  Reader r(bp, bodySize);
+  DecodeCost cost(share, kDecodeFactor * int64_t(bodySize) + kDecodeSlack, &bad);
+  Reader r(bp, bodySize, &cost);
   const uint8_t kind = r.u8();
   if (kind < 1 || kind > 3) bad("unknown message kind");
   msg.kind = MessageKind(kind);

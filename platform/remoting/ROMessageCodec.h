@@ -2,6 +2,7 @@
 // The binary message: encoding and decoding, shared by the client and the server.
 // docs/wire.md describes the layout byte by byte.
 #include "platform/remoting/ROValue.h"
+#include "platform/text/MemoryBudget.h"
 
 #include <QUuid>
 
@@ -28,12 +29,21 @@ constexpr uint32_t kMaxBodySize = 256u * 1024u * 1024u;  // after inflating
 constexpr int kMaxNesting = 16;
 constexpr uint32_t kCompressThreshold = 4096;  // bodies of this size or more travel deflated
 constexpr int kHeaderSize = 32;
+// What a decoded message may take in memory (values, texts, lists): at most this many times
+// its body plus kDecodeSlack bytes. Legitimate messages stay far below (binary values, text
+// and parameter records take at most ten times their bytes); a long list of one-byte nulls,
+// about forty times, is refused before it is built.
+constexpr int64_t kDecodeFactor = 16;
+constexpr int64_t kDecodeSlack = 64 * 1024;
 
 // compressThreshold is the body size from which the body is deflated; only measurements
 // change it.
 QByteArray EncodeMessage(const MessageData& msg, uint32_t compressThreshold = kCompressThreshold);
 
-// Throws EROInvalidMessage for anything that is not exactly one valid message.
-MessageData DecodeMessage(const QByteArray& bytes);
+// Throws EROInvalidMessage for anything that is not exactly one valid message. With a share,
+// the inflated body and everything decoded are taken from it before they are allocated: past
+// its ceiling the message is refused with EROInvalidMessage, and when its shared budget runs
+// out EServerBusy is raised.
+MessageData DecodeMessage(const QByteArray& bytes, MemoryShare* share = nullptr);
 
 }  // namespace ro

@@ -60,6 +60,18 @@ class ByteReader {
     return uint8_t(p_[pos_++]);
   }
   uint16_t u16() { uint16_t v; get(&v, 2); return v; }
+  // The next u16 or u32 without reading it; 0 when the bytes are not there (the read that
+  // follows fails).
+  uint16_t peekU16() const {
+    uint16_t v = 0;
+    if (left() >= 2) std::memcpy(&v, p_ + pos_, 2);
+    return v;
+  }
+  uint32_t peekU32() const {
+    uint32_t v = 0;
+    if (left() >= 4) std::memcpy(&v, p_ + pos_, 4);
+    return v;
+  }
   uint32_t u32() { uint32_t v; get(&v, 4); return v; }
   int32_t i32() { int32_t v; get(&v, 4); return v; }
   int64_t i64() { int64_t v; get(&v, 8); return v; }

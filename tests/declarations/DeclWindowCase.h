@@ -3,6 +3,7 @@
 // stored at once) and opened in their tabs: for the editor tests and the editor pictures.
 #include <QString>
 
+#include "declarations/uDeclFrame.h"
 #include "declarations/uDeclQuery.h"
 #include "declarations/uDeclStatus.h"
 #include "lib/uGUID.h"
@@ -12,7 +13,7 @@ namespace decltest {
 
 // A new case of aKind named aName, stored through the window's list and opened in its tab
 // (which becomes the active page). The editor on that tab, or null.
-inline TCaseFrame* OpenNewCase(TDeclQuery* w, int aKind, const QString& aName) {
+inline TDeclCaseFrame* OpenNewCase(TDeclQuery* w, int aKind, const QString& aName) {
   TBaseGenCDS* list = w->ListDataSet();
   list->Append();
   w->ListField(QStringLiteral("ID"))->SetAsString(NewGUIDString());
@@ -23,7 +24,7 @@ inline TCaseFrame* OpenNewCase(TDeclQuery* w, int aKind, const QString& aName) {
   list->Post();
   if (list->ApplyUpdates(0) != 0) return nullptr;
   w->AcEdit->execute();
-  return CaseFrameOf(w->pcPage->activePage());
+  return CaseFrameOf<TDeclCaseFrame>(w->pcPage->activePage());
 }
 
 }  // namespace decltest

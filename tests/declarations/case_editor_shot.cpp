@@ -144,12 +144,12 @@ int main(int argc, char** argv) {
 
   form->bbCGMClick();
   OpenNewCase(CGMQuery, cgmManager | cgmPlan | cgmDrill, U("澄岳百貨公司"));
-  FillCGM(static_cast<TCGMFrame*>(CaseFrameOf(CGMQuery->pcPage->activePage())));
+  FillCGM(static_cast<TCGMFrame*>(CaseFrameOf<TDeclCaseFrame>(CGMQuery->pcPage->activePage())));
   Reopen(CGMQuery);
   ok &= Shot(form.get(), out.filePath(QStringLiteral("cgm-editor.png")));
   if (more) {
     OpenNewCase(CGMQuery, cgmConstruction | cgmDrillAdvance, U("西山商場新建工程"));
-    FillCGM(static_cast<TCGMFrame*>(CaseFrameOf(CGMQuery->pcPage->activePage())));
+    FillCGM(static_cast<TCGMFrame*>(CaseFrameOf<TDeclCaseFrame>(CGMQuery->pcPage->activePage())));
     Reopen(CGMQuery);
     ok &= Shot(form.get(), out.filePath(QStringLiteral("cgm-editor-advance.png")));
     CGMQuery->pcPage->setActivePage(CGMQuery->pcPage->page(0));
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
 
   form->bbCHMClick();
   OpenNewCase(CHMQuery, chmSupervisor | chmPlan | chmDrill | chmSelfCheck, U("北辰化工廠第二廠"));
-  FillCHM(static_cast<TCHMFrame*>(CaseFrameOf(CHMQuery->pcPage->activePage())));
+  FillCHM(static_cast<TCHMFrame*>(CaseFrameOf<TDeclCaseFrame>(CHMQuery->pcPage->activePage())));
   Reopen(CHMQuery);
   ok &= Shot(form.get(), out.filePath(QStringLiteral("chm-editor.png")));
   CHMQuery->Close();

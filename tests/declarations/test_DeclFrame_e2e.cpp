@@ -161,7 +161,7 @@ class DeclFrameE2E : public ::testing::Test {
     return qobject_cast<TCHMFrame*>(OpenNewCase(CHMQuery, aKind, aName));
   }
   // The editor of the demo case named aName (the list shows accepted cases with the box).
-  TCaseFrame* OpenDemo(TDeclQuery* w, const QString& aName) {
+  TDeclCaseFrame* OpenDemo(TDeclQuery* w, const QString& aName) {
     w->edIsClosed->setChecked(false);
     w->AcReload->execute();
     if (!w->ListDataSet()->Locate(w->Texts().Prefix + U("NAME"), aName)) {
@@ -170,7 +170,7 @@ class DeclFrameE2E : public ::testing::Test {
       if (!w->ListDataSet()->Locate(w->Texts().Prefix + U("NAME"), aName)) return nullptr;
     }
     w->AcEdit->execute();
-    return CaseFrameOf(w->pcPage->activePage());
+    return CaseFrameOf<TDeclCaseFrame>(w->pcPage->activePage());
   }
 
   // Everything the fire-prevention checks ask for, stored, with one attachment.
@@ -436,7 +436,7 @@ TEST_F(DeclFrameE2E, UploadsAtTheSizeLimitsWithThePickersMessage) {
   for (const Row& r : {Row{"CGM", 16 * 1048576, "TCGMAttsDialog"}, Row{"CHM", 8 * 1048576, "TFileUploadDialog"}}) {
     SCOPED_TRACE(r.family);
     const bool fire = QString::fromLatin1(r.family) == U("CGM");
-    TCaseFrame* f = fire ? static_cast<TCaseFrame*>(OpenCGM(2)) : static_cast<TCaseFrame*>(OpenCHM(2));
+    TDeclCaseFrame* f = fire ? static_cast<TDeclCaseFrame*>(OpenCGM(2)) : static_cast<TDeclCaseFrame*>(OpenCHM(2));
     ASSERT_TRUE(f);
     QAction* add = fire ? static_cast<TCGMFrame*>(f)->AcAddFiles : static_cast<TCHMFrame*>(f)->AcAddFiles;
     const QString atLimit = files.make(U("剛好.pdf"), r.limit);
@@ -652,7 +652,7 @@ TEST_F(DeclFrameE2E, ASubmissionTheServerRefusesKeepsTheTabAndTheCaseAsItWas) {
   EXPECT_EQ(seen, Lines({"確認正式申請本案件"}));
   ProcessPosted();
   EXPECT_EQ(CGMQuery->pcPage->pageCount(), 2) << "the tab stays open";
-  EXPECT_EQ(CaseFrameOf(CGMQuery->pcPage->page(1)), f);
+  EXPECT_EQ(CaseFrameOf<TDeclCaseFrame>(CGMQuery->pcPage->page(1)), f);
   EXPECT_EQ(f->cdCGM->CGMSTATUS->AsString(), decl::kStatusEditing);
   EXPECT_TRUE(f->cdCGM->CGADATE->IsNull());
   EXPECT_EQ(f->cdCGM->ChangeCount(), 0) << "no submission waits for a later save";
@@ -701,7 +701,7 @@ TEST_F(DeclFrameE2E, TheListsSubmissionStoresAnOpenEditorsChangesFirstAndClosesI
   EXPECT_EQ(seen, Lines({"確認正式申請本案件"}));
   ProcessPosted();
   EXPECT_EQ(CHMQuery->pcPage->pageCount(), 1);
-  EXPECT_EQ(FindCaseTab(CHMQuery->pcPage, key), nullptr);
+  EXPECT_EQ(FindCaseTab<TDeclCaseFrame>(CHMQuery->pcPage, key), nullptr);
   EXPECT_EQ(CountRows(*server,
                       U("SELECT COUNT(*) FROM CHM WHERE CHMID = ? AND CHMSTATUS = '申請中' AND CHMMEMO = '送出前的最後修改'"),
                       key),
@@ -713,7 +713,7 @@ TEST_F(DeclFrameE2E, TheListsSubmissionStoresAnOpenEditorsChangesFirstAndClosesI
 TEST_F(DeclFrameE2E, SavingIsOfferedOnlyWithPendingChanges) {
   for (bool fire : {true, false}) {
     SCOPED_TRACE(fire ? "fire prevention" : "hazardous materials");
-    TCaseFrame* f = fire ? static_cast<TCaseFrame*>(OpenCGM(1)) : static_cast<TCaseFrame*>(OpenCHM(1));
+    TDeclCaseFrame* f = fire ? static_cast<TDeclCaseFrame*>(OpenCGM(1)) : static_cast<TDeclCaseFrame*>(OpenCHM(1));
     ASSERT_TRUE(f);
     QAction* save = fire ? static_cast<TCGMFrame*>(f)->AcSave : static_cast<TCHMFrame*>(f)->AcSave;
     TServerGenCDS* man = fire ? static_cast<TServerGenCDS*>(static_cast<TCGMFrame*>(f)->cdCGMMan)

@@ -28,6 +28,7 @@
 
 using namespace decltest;
 using testsupport::MainFormPtr;
+using testsupport::Answer;
 using testsupport::ProcessPosted;
 
 namespace {
@@ -57,20 +58,6 @@ const Family kFamilies[] = {
      U("保安監督申請案件"), U("資料未存檔, 是否存檔"), U("CHM"),
      {U("澄岳加油站"), U("北辰化工廠"), U("東湖油料倉儲"), U("南嶺塗料廠"), U("西山液化石油氣分裝場")}, 96},
 };
-
-// The text of a question dialog of the seam.
-QString QuestionText(const ui::ModalRequest& r) {
-  auto* memo = r.dialog ? r.dialog->findChild<TevMemoEdit*>(U("MsgLabel")) : nullptr;
-  return memo ? memo->text() : r.text;
-}
-
-// Answers a question with aResult and records its text.
-ui::ModalHandler Answer(int aResult, QStringList* aSeen) {
-  return [aResult, aSeen](const ui::ModalRequest& r) {
-    aSeen->append(QuestionText(r));
-    return ui::ModalAnswer::of(aResult);
-  };
-}
 
 // Ticks boxes in the new-case dialog and presses its confirm button.
 ui::ModalHandler TickAndConfirm(std::function<void(TDeclNewDialog*)> aTick) {
@@ -124,8 +111,8 @@ class DeclQueryE2E : public ::testing::TestWithParam<Family> {
   int ServerCount(const QString& where, const QString& value) const {
     return CountRows(*server, U("SELECT COUNT(*) FROM %1 WHERE %2").arg(family().table, where), value);
   }
-  TCaseFrame* ActiveFrame() const { return CaseFrameOf(window->pcPage->activePage()); }
-  void SetMemo(TCaseFrame* frame, const QString& memo) {
+  TDeclCaseFrame* ActiveFrame() const { return CaseFrameOf<TDeclCaseFrame>(window->pcPage->activePage()); }
+  void SetMemo(TDeclCaseFrame* frame, const QString& memo) {
     TServerGenCDS* cds = frame->CaseDataSet();
     cds->Edit();
     cds->FieldByName(family().prefix + U("MEMO"))->SetAsString(memo);
@@ -347,11 +334,11 @@ TEST_P(DeclQueryE2E, ANewCaseIsStoredWithItsDefaultsAndOpensInItsTab) {
   EXPECT_EQ(window->pcPage->activePageIndex(), 1);
   EXPECT_EQ(window->pcPage->tabText(1), U("場所名稱"));
   EXPECT_EQ(GetTabSheetID(window->pcPage->page(1)), key);
-  TCaseFrame* frame = ActiveFrame();
+  TDeclCaseFrame* frame = ActiveFrame();
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->CaseKey(), key);
   EXPECT_EQ(frame->CaseDataSet()->RecordCount(), 1);
-  EXPECT_TRUE(static_cast<TDeclCaseFrame*>(frame)->CanModify);
+  EXPECT_TRUE(frame->CanModify);
   // Back on the list the new case is found again after the list is fetched anew.
   window->pcPage->setActivePage(window->pcPage->page(0));
   EXPECT_EQ(window->CurrentKey(), key);
@@ -429,7 +416,7 @@ TEST_P(DeclQueryE2E, OneTabPerCaseKey) {
   ASSERT_EQ(window->pcPage->pageCount(), 2);
   EXPECT_EQ(window->pcPage->tabText(1), name(kApplied));
   EXPECT_EQ(ActiveFrame()->CaseKey(), applied);
-  EXPECT_FALSE(static_cast<TDeclCaseFrame*>(ActiveFrame())->CanModify);
+  EXPECT_FALSE(ActiveFrame()->CanModify);
   // Again from the list (the page change fetched it anew): the same tab comes forward.
   window->pcPage->setActivePage(window->pcPage->page(0));
   window->AcEdit->execute();
@@ -441,7 +428,7 @@ TEST_P(DeclQueryE2E, OneTabPerCaseKey) {
   window->AcEdit->execute();
   EXPECT_EQ(window->pcPage->pageCount(), 3);
   EXPECT_EQ(ActiveFrame()->CaseKey(), window->ListField(U("ID"))->AsString());
-  EXPECT_TRUE(static_cast<TDeclCaseFrame*>(ActiveFrame())->CanModify);
+  EXPECT_TRUE(ActiveFrame()->CanModify);
   // Only the active editor tab has a close button; the list tab never has one.
   EXPECT_FALSE(window->pcPage->hasCloseButton(0));
   EXPECT_FALSE(window->pcPage->hasCloseButton(1));
@@ -477,7 +464,7 @@ TEST_P(DeclQueryE2E, ClosingATabWithUnsavedChangesAsksThenStoresOrDrops) {
 TEST_P(DeclQueryE2E, ATabWhoseChangesTheServerRefusesStaysOpen) {
   Select(name(kApplied));  // no longer changeable on the server
   window->AcEdit->execute();
-  TCaseFrame* frame = ActiveFrame();
+  TDeclCaseFrame* frame = ActiveFrame();
   static_cast<TBaseGenCDS*>(frame->CaseDataSet())->AutoCancelReconcileError = true;
   SetMemo(frame, U("已送出後的修改"));
   QStringList seen;
@@ -512,7 +499,7 @@ TEST_P(DeclQueryE2E, ClosingTheWindowStoresEveryEditorsChangesWithoutAsking) {
 TEST_P(DeclQueryE2E, ClosingTheWindowAsksAboutChangesTheServerRefuses) {
   Select(name(kReceived));
   window->AcEdit->execute();
-  TCaseFrame* frame = ActiveFrame();
+  TDeclCaseFrame* frame = ActiveFrame();
   static_cast<TBaseGenCDS*>(frame->CaseDataSet())->AutoCancelReconcileError = true;
   SetMemo(frame, U("收件後的修改"));
   QStringList seen;

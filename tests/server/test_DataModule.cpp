@@ -501,6 +501,27 @@ TEST_F(DataModule, WhereTextsOutsideTheGrammarAreRefusedAndChangeNothing) {
   EXPECT_TRUE(a.list(h.GenWhere()).Rows.empty()) << "a foreign case by its key";
   EXPECT_EQ(tableDump(*server), before);
 
+  // texts past the grammar's limits, alone or several together, are refused with its message
+  QStringList terms, values;
+  for (int i = 0; i < 997; ++i) terms << U("M.QTY = %1").arg(i);
+  for (int i = 0; i < 600; ++i) values << QString::number(i);
+  ro::TRODataParams many;
+  for (int i = 0; i < 3; ++i) many << ro::StringParam({}, U("M.QTY IN (") + values.mid(0, 400).join(U(",")) + U(")"));
+  const std::pair<ro::TRODataParams, const char*> limits[] = {
+      {{ro::StringParam({}, terms.join(U(" AND ")))}, "條件的項目過多"},
+      {{ro::StringParam({}, U("M.QTY IN (") + values.join(U(",")) + U(")"))}, "IN 清單的值過多"},
+      {many, "條件中的值過多"},
+  };
+  for (const auto& [params, says] : limits) {
+    try {
+      a.module->GetRecords(U("pTestList"), params);
+      ADD_FAILURE() << "accepted: " << says;
+    } catch (const ro::EROServerException& e) {
+      EXPECT_EQ(e.ServerClassName(), U("EWhereError")) << says;
+      EXPECT_TRUE(e.Message().startsWith(U("查詢條件不正確: ") + U(says))) << e.Message().toStdString();
+    }
+  }
+
   // other parameter faults are refused too
   for (const auto& [provider, params] : std::vector<std::pair<QString, ro::TRODataParams>>{
            {U("pTestList"), {ro::StringParam(U("NAME"), U("x"))}},
@@ -528,4 +549,48 @@ TEST_F(DataModule, SharedListsAreReadOnly) {
     EXPECT_EQ(e.ServerClassName(), U("EProviderError"));
     EXPECT_EQ(e.Message(), U("資料集「pTestKinds」不能修改"));
   }
+}
+
+TEST_F(DataModule, AnotherUsersKeyIsAnsweredExactlyAsAMissingKey) {
+  Client a(*server, kUserA);
+  const Level top{a.one(U("-")).Fields};
+  const Level det = top.child("qDetail");
+  const Level notes{a.module->GetRecords(U("pTestNotes"), {ro::StringParam(U("MASTERID"), U("-"))}).Fields};
+  const QString own = U("{A9-OWN}");
+  ASSERT_EQ(a.apply("pTest", top, {top.insert(1, {{"ID", own}, {"NAME", U("自己的")}})}).ErrorCount, 0);
+  ASSERT_EQ(a.apply("pTestNotes", notes, {notes.insert(2, {{"ID", U("{A9-NOTE}")}, {"MASTERID", own}, {"TXT", U("x")}})})
+                .ErrorCount,
+            0);
+  const TPacketRow note = a.module->GetRecords(U("pTestNotes"), {ro::StringParam(U("MASTERID"), own)}).Rows.at(0);
+  const QStringList before = tableDump(*server);
+
+  // Everything a client can do with a key, once with the other user's and once with one that
+  // does not exist: the bytes of the answers are the same.
+  auto answers = [&](const QString& key) {
+    QList<QByteArray> out;
+    out << data::EncodePacket(a.one(key));
+    out << data::EncodePacket(a.module->GetRecords(U("pTestNotes"), {ro::StringParam(U("MASTERID"), key)}));
+    out << data::EncodePacket(a.list(U("M.ID = '") + key + U("'")));
+    TDeltaRow rename = top.row(1, TUpdateKind::ukModify);
+    rename.OldValues[indexOf(top.defs, "ID")] = key;
+    top.assign(rename, {{"NAME", U("搶走")}});
+    TDeltaRow remove = top.row(2, TUpdateKind::ukDelete);
+    remove.OldValues[indexOf(top.defs, "ID")] = key;
+    TDeltaRow carrier = top.row(3, TUpdateKind::ukModify);
+    carrier.OldValues[indexOf(top.defs, "ID")] = key;
+    carrier.Details[0].push_back(det.insert(4, {{"ID", U("{A9-INTRUDER}")}, {"ITEM", U("x")}}));
+    out << data::EncodeApplyResult(a.apply("pTest", top, {rename, remove, carrier}));
+    out << data::EncodeApplyResult(
+        a.apply("pTestNotes", notes, {notes.insert(5, {{"ID", U("{A9-PINNED}")}, {"MASTERID", key}, {"TXT", U("x")}})}));
+    out << data::EncodeApplyResult(a.apply("pTestNotes", notes, {notes.modify(6, note, {{"MASTERID", key}})}));
+    return out;
+  };
+  const QList<QByteArray> foreign = answers(kForeign);
+  const QList<QByteArray> missing = answers(U("{B0000000-0000-0000-0000-00000000FFFF}"));
+  ASSERT_EQ(foreign.size(), missing.size());
+  for (int i = 0; i < foreign.size(); ++i) EXPECT_EQ(foreign[i], missing[i]) << "answer " << i;
+  const data::TApplyResult pinned = data::DecodeApplyResult(foreign[4]);
+  ASSERT_EQ(pinned.Errors.size(), 1u);
+  EXPECT_EQ(pinned.Errors[0].ErrorCode, 5);
+  EXPECT_EQ(tableDump(*server), before);
 }

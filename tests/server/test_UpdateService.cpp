@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace UpdateLibrary;
 
@@ -100,4 +101,31 @@ TEST_F(Updates, BadPositionsAndCountsAreRefusedOrEmpty) {
   pos = 50;
   EXPECT_TRUE(service->UpdateChunk(QStringLiteral("ten.bin"), pos, 10).isEmpty());
   EXPECT_EQ(pos, 0);
+}
+
+TEST_F(Updates, OnlyRegularFilesWhoseRealPathIsInsideTheFolderAreServed) {
+  const QDir updates(server->updatesDir());
+  QFile secret(QDir(server->dataDir()).filePath(QStringLiteral("outside.txt")));
+  ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+  secret.write("secret");
+  secret.close();
+  ASSERT_TRUE(QFile::link(secret.fileName(), updates.filePath(QStringLiteral("leak.bin"))));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), updates.filePath(QStringLiteral("passwd.bin"))));
+  ASSERT_TRUE(updates.mkdir(QStringLiteral("folder.bin")));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(updates.filePath(QStringLiteral("pipe.bin"))).constData(), 0600), 0);
+  // Served as a missing file: no size, no bytes, no update to offer.
+  for (const char* name : {"leak.bin", "passwd.bin", "folder.bin", "pipe.bin"}) {
+    const QString n = QString::fromLatin1(name);
+    EXPECT_EQ(service->UpdateSize(n), 0) << name;
+    int pos = 0;
+    EXPECT_TRUE(service->UpdateChunk(n, pos, 100).isEmpty()) << name;
+    EXPECT_EQ(pos, 0) << name;
+    EXPECT_FALSE(service->UpdateCheck(n, QString())) << name;
+    EXPECT_THROW(service->UpdateClient(n), ro::EROServerException) << name;
+  }
+  // A link that stays inside the folder leads to a file that is served anyway.
+  const QByteArray bytes = put(QStringLiteral("real.bin"), 300);
+  ASSERT_TRUE(QFile::link(updates.filePath(QStringLiteral("real.bin")), updates.filePath(QStringLiteral("alias.bin"))));
+  EXPECT_EQ(service->UpdateSize(QStringLiteral("alias.bin")), 300);
+  EXPECT_EQ(download(QStringLiteral("alias.bin")), bytes);
 }

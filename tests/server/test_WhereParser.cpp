@@ -247,29 +247,43 @@ TEST(WhereParser, RefusesEverythingElse) {
   }
 }
 
+namespace {
+// n predicates joined by AND; n values in one IN list; n nested parentheses; a text of exactly
+// n characters.
+QString terms(int n) {
+  QStringList t;
+  for (int i = 0; i < n; ++i) t << U("M.KIND = %1").arg(i);
+  return t.join(U(" AND "));
+}
+QString inList(int n) {
+  QStringList v;
+  for (int i = 0; i < n; ++i) v << QString::number(i);
+  return U("M.KIND IN (") + v.join(U(",")) + U(")");
+}
+QString nested(int depth) {
+  QString t = U("M.KIND = 1");
+  for (int i = 0; i < depth; ++i) t = U("(") + t + U(")");
+  return t;
+}
+QString ofLength(int length) {
+  const QString head = U("M.IBSTATUS = '"), tail = U("'");
+  return head + QString(length - head.size() - tail.size(), QLatin1Char('x')) + tail;
+}
+}  // namespace
+
 // Each limit exactly at its value is accepted, and one past it refused with its own message.
 TEST(WhereParser, LimitsHoldExactlyAtTheirValue) {
-  auto nested = [](int depth) {
-    QString t = U("M.KIND = 1");
-    for (int i = 0; i < depth; ++i) t = U("(") + t + U(")");
-    return t;
-  };
-  auto inList = [](int values) {
-    QStringList items;
-    for (int i = 0; i < values; ++i) items << QString::number(i);
-    return U("M.KIND IN (") + items.join(U(",")) + U(")");
-  };
-  auto ofLength = [](int length) {
-    const QString head = U("M.IBSTATUS = '"), tail = U("'");
-    return head + QString(length - head.size() - tail.size(), QLatin1Char('x')) + tail;
-  };
+  // The values of a request fill two lists of the longest kind.
+  const QString values = inList(svr::kMaxWhereList) + U(" AND ") + inList(svr::kMaxWhereValues - svr::kMaxWhereList);
   struct Limit {
     const char* name;
     QString atLimit, pastLimit;
     const char* says;
   } const limits[] = {
       {"parentheses", nested(svr::kMaxWhereDepth), nested(svr::kMaxWhereDepth + 1), "括號層次過多"},
-      {"values", inList(svr::kMaxWhereValues), inList(svr::kMaxWhereValues + 1), "條件中的值過多"},
+      {"predicates", terms(svr::kMaxWhereTerms), terms(svr::kMaxWhereTerms + 1), "條件的項目過多"},
+      {"one list", inList(svr::kMaxWhereList), inList(svr::kMaxWhereList + 1), "IN 清單的值過多"},
+      {"values", values, values + U(" AND M.KIND = 1"), "條件中的值過多"},
       {"length", ofLength(svr::kMaxWhereLength), ofLength(svr::kMaxWhereLength + 1), "條件文字過長"},
   };
   for (const Limit& l : limits) {
@@ -280,8 +294,33 @@ TEST(WhereParser, LimitsHoldExactlyAtTheirValue) {
       ADD_FAILURE() << "one past the limit was accepted";
     } catch (const svr::ServerError& e) {
       EXPECT_EQ(e.className, U("EWhereError"));
-      EXPECT_TRUE(e.message.contains(U(l.says))) << e.message.toStdString();
+      EXPECT_TRUE(e.message.startsWith(U("查詢條件不正確: ") + U(l.says))) << e.message.toStdString();
     }
   }
   ASSERT_EQ(ofLength(svr::kMaxWhereLength).size(), svr::kMaxWhereLength);
+
+  // The texts of one request share the limits: two halves pass, one more predicate does not.
+  svr::WhereTally tally;
+  EXPECT_NO_THROW(ParseWhere(terms(svr::kMaxWhereTerms / 2), columns(), &tally));
+  EXPECT_NO_THROW(ParseWhere(terms(svr::kMaxWhereTerms / 2), columns(), &tally));
+  EXPECT_THROW(ParseWhere(terms(1), columns(), &tally), svr::ServerError);
+}
+
+TEST(WhereParser, TextsWithinTheLimitsRunInSQLite) {
+  // What SQLite itself would refuse (an expression tree of a thousand terms, tens of
+  // thousands of variables) cannot get past the grammar; what it lets through runs.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  sqlite3_exec(db, "CREATE TABLE T (KIND INTEGER)", nullptr, nullptr, nullptr);
+  for (const QString& text : {terms(svr::kMaxWhereTerms), inList(svr::kMaxWhereList), nested(svr::kMaxWhereDepth)}) {
+    const svr::SqlFilter f = ParseWhere(text, columns());
+    const QByteArray sql = (U("SELECT COUNT(*) FROM T M WHERE ") + f.sql).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    for (int i = 0; i < f.binds.size(); ++i) sqlite3_bind_int64(st, i + 1, f.binds[i].toLongLong());
+    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  EXPECT_THROW(ParseWhere(terms(997), columns()), svr::ServerError);
 }

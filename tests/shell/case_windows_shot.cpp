@@ -3,9 +3,9 @@
 // window opened from the menu with the list on the demo cases and one case in a tab, and the
 // main window rendered into a PNG:
 //   build/tests/shell/case_windows_shot docs [--more]
-// writes docs/cgm-window.png and docs/chm-window.png; with --more also a case tab and the
-// new-case dialogs (chm-tab.png, cgm-new.png, chm-new.png). Runs offscreen on a screen of
-// 1680 x 860 at 96 DPI; needs no display.
+// writes docs/ccm-window.png, docs/cgm-window.png and docs/chm-window.png; with --more also
+// case tabs and the new-case dialogs (ccm-tab.png, chm-tab.png, cgm-new.png, chm-new.png). Runs offscreen on a screen of
+// 1760 x 860 at 96 DPI; needs no display.
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -19,6 +19,7 @@
 
 #include "declarations/uCGMQuery.h"
 #include "declarations/uCHMQuery.h"
+#include "inspection/uCCMForm.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalSeam.h"
 #include "tests/support/SignedInMainForm.h"
@@ -74,7 +75,7 @@ QByteArray OffscreenPlatform(const QTemporaryDir& aDir, int aWidth, int aHeight)
 
 int main(int argc, char** argv) {
   QTemporaryDir tmp;
-  setenv("QT_QPA_PLATFORM", OffscreenPlatform(tmp, 1680, 860).constData(), 1);
+  setenv("QT_QPA_PLATFORM", OffscreenPlatform(tmp, 1760, 860).constData(), 1);
   setenv("TZ", "Asia/Taipei", 1);
   ui::Application app(argc, argv);
   const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
@@ -82,6 +83,22 @@ int main(int argc, char** argv) {
   ServerProcess server;
   testsupport::MainFormPtr form = testsupport::SignIn(server);
   bool ok = true;
+
+  form->dxBarButton1Click();
+  CCMForm->edSBMName->setText(QStringLiteral("%"));  // every case, the accepted one too
+  CCMForm->AcReload->execute();
+  if (CCMForm->cdCCMList->Locate(QStringLiteral("SBMNAME"), QStringLiteral("澄岳商業大樓"))) {
+    CCMForm->AcEdit->execute();
+    CCMForm->pcCCM->setActivePage(CCMForm->pcCCM->page(0));
+  }
+  FitToColumns(form.get(), CCMForm->GridView);
+  ok &= Shot(form.get(), out.filePath(QStringLiteral("ccm-window.png")));
+  if (more) {
+    CCMForm->pcCCM->setActivePage(CCMForm->pcCCM->page(1));
+    ok &= Shot(form.get(), out.filePath(QStringLiteral("ccm-tab.png")));
+  }
+  CCMForm->Close();
+  form->setWindowState(Qt::WindowMaximized);
 
   form->bbCGMClick();
   OpenInTab(CGMQuery, QStringLiteral("西山商場新建工程"));
@@ -97,6 +114,7 @@ int main(int argc, char** argv) {
     CGMQuery->AcNew->execute();
   }
   CGMQuery->Close();
+  form->setWindowState(Qt::WindowMaximized);
 
   form->bbCHMClick();
   OpenInTab(CHMQuery, QStringLiteral("北辰化工廠"));

@@ -9,8 +9,10 @@
 #include <sys/prctl.h>
 
 #include <csignal>
-
+#include <cstring>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 ServerProcess::ServerProcess(const Options& options)
     : updates_(options.updatesDir), proc_(std::make_unique<QProcess>()) {
@@ -88,4 +90,22 @@ ServerProcess::AdminRun ServerProcess::admin(const QStringList& args) const {
   r.out = QString::fromUtf8(p.readAllStandardOutput());
   r.err = QString::fromUtf8(p.readAllStandardError());
   return r;
+}
+
+namespace {
+// A "Vm...:" line of /proc/PID/status in MiB.
+double statusMiB(qint64 pid, const char* key) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::strlen(key))) / 1024.0;
+  return 0;
+}
+}  // namespace
+
+double ServerProcess::residentMiB() const { return statusMiB(processId(), "VmRSS:"); }
+double ServerProcess::peakResidentMiB() const { return statusMiB(processId(), "VmHWM:"); }
+void ServerProcess::resetPeak() const {
+  std::ofstream f("/proc/" + std::to_string(processId()) + "/clear_refs");
+  f << "5";
 }

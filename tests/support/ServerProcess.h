@@ -42,6 +42,10 @@ class ServerProcess {
   qint64 processId() const { return proc_->processId(); }
   // Registers a card user (kind "CDC" or "NHI") in the running server's database.
   void addCardUser(const QString& userId, const QString& userName, const QString& kind = QStringLiteral("CDC")) const;
+  // The server's resident memory now and at its peak since start (or since resetPeak), in MiB.
+  double residentMiB() const;
+  double peakResidentMiB() const;
+  void resetPeak() const;
 
  private:
   QTemporaryDir data_;

@@ -1,12 +1,17 @@
 #pragma once
 // The client's main window signed in as a demo user of a real OrlimMSvr, without a card: the
 // sign-in of its construction is the declaration service's bare log-in, which the test
-// server trusts. The case windows open from it as they do in the program.
+// server trusts. The case windows open from it as they do in the program. With it, the
+// answers to the questions those windows ask.
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <memory>
 
+#include "lib/uLayOut.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/ModalSeam.h"
 #include "shell/uMain.h"
 #include "tests/support/ServerProcess.h"
 
@@ -38,6 +43,21 @@ inline MainFormPtr SignIn(const ServerProcess& aServer, const QString& aUser = S
   form->resize(1280, 800);
   form->show();
   return form;
+}
+
+// The text of a question or message dialog of the modal seam (its memo "MsgLabel"), else the
+// request's text.
+inline QString QuestionText(const ui::ModalRequest& r) {
+  auto* memo = r.dialog ? r.dialog->findChild<TevMemoEdit*>(QStringLiteral("MsgLabel")) : nullptr;
+  return memo ? memo->text() : r.text;
+}
+
+// Answers a question or message with aResult and records its text in aSeen.
+inline ui::ModalHandler Answer(int aResult, QStringList* aSeen) {
+  return [aResult, aSeen](const ui::ModalRequest& r) {
+    aSeen->append(QuestionText(r));
+    return ui::ModalAnswer::of(aResult);
+  };
 }
 
 // Runs the events posted so far, deferred deletes included.

@@ -213,3 +213,47 @@ TEST(DataPacket, RowsFromASourceEncodeExactlyAsABuiltPacket) {
   VectorSource source(p.Fields, p.Rows);
   EXPECT_EQ(EncodePacket(p.Fields, source), EncodePacket(p));
 }
+
+TEST(DataPacket, DeltaFieldsAreCheckedBeforeAnyRowIsRead) {
+  // Many fields and rows of nulls: the caller's check sees the fields first and refuses.
+  TDelta d;
+  for (int i = 0; i < 2000; ++i) d.Fields << def(qPrintable(QStringLiteral("F%1").arg(i)), TFieldType::ftInteger);
+  for (int r = 0; r < 50; ++r) {
+    TDeltaRow row;
+    row.RowId = r + 1;
+    row.Kind = TUpdateKind::ukInsert;
+    row.NewValues = QList<QVariant>(d.Fields.size());
+    row.Assigned = QBitArray(d.Fields.size());
+    d.Rows.push_back(row);
+  }
+  const QByteArray bytes = EncodeDelta(d);
+  int checked = 0;
+  auto atMost = [&](qsizetype n) {
+    return [&checked, n](const QList<TFieldDef>& fields) {
+      ++checked;
+      if (fields.size() > n) throw EDataPacketError(QStringLiteral("欄位過多"));
+    };
+  };
+  EXPECT_THROW(DecodeDelta(bytes, nullptr, atMost(20)), EDataPacketError);
+  EXPECT_EQ(checked, 1);
+  EXPECT_EQ(DecodeDelta(bytes, nullptr, atMost(2000)).Rows.size(), 50u);
+
+  // Within a share: the rows' values (32 bytes a field, two lists a row) pass its ceiling.
+  MemoryBudget budget(1 << 30);
+  {
+    MemoryShare share(&budget, 2 << 20);
+    EXPECT_THROW(DecodeDelta(bytes, &share), EDataPacketError);
+    EXPECT_LE(share.taken(), 2 << 20);
+  }
+  EXPECT_EQ(budget.used(), 0);
+  MemoryShare share(&budget, 16 << 20);
+  EXPECT_EQ(DecodeDelta(bytes, &share).Rows.size(), 50u);
+}
+
+TEST(DataPacket, SharedBudgetRunningOutRaisesServerBusy) {
+  const QByteArray bytes = EncodeDelta(sampleDelta());
+  MemoryBudget budget(100);  // less than the field definitions take
+  MemoryShare share(&budget, 1 << 20);
+  EXPECT_THROW(DecodeDelta(bytes, &share), EServerBusy);
+  EXPECT_EQ(budget.used(), 0);
+}

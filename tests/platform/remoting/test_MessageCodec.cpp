@@ -191,6 +191,89 @@ TEST(MessageCodec, WrongTypeReadsRaise) {
   EXPECT_EQ(v.toInt64(), 3);
 }
 
+namespace {
+
+// A request whose one parameter is an array of `count` nulls: one byte each on the wire.
+QByteArray nullArrayBody(uint32_t count) {
+  QByteArray body;
+  body.append(char(1));
+  for (int i = 0; i < 3; ++i) body.append(QByteArray("\x00\x00", 2));  // library, interface, operation
+  body.append(QByteArray("\x01\x00\x00\x00\x0A", 5));  // one unnamed parameter, an array
+  body.append(reinterpret_cast<const char*>(&count), 4);
+  body.append(QByteArray(qsizetype(count), '\0'));
+  return body;
+}
+
+// The message around a body, stored as it is or deflated.
+QByteArray framed(const QByteArray& body, bool deflated) {
+  QByteArray stored = body;
+  if (deflated) {
+    uLongf cap = compressBound(uLong(body.size()));
+    stored.resize(qsizetype(cap));
+    compress2(reinterpret_cast<Bytef*>(stored.data()), &cap, reinterpret_cast<const Bytef*>(body.data()),
+              uLong(body.size()), 1);
+    stored.truncate(qsizetype(cap));
+  }
+  QByteArray msg = EncodeMessage(MessageData{}).left(kHeaderSize);
+  msg[5] = char(deflated ? 1 : 0);
+  const uint32_t bodySize = uint32_t(body.size()), storedSize = uint32_t(stored.size());
+  msg.replace(24, 4, QByteArray(reinterpret_cast<const char*>(&bodySize), 4));
+  msg.replace(28, 4, QByteArray(reinterpret_cast<const char*>(&storedSize), 4));
+  return msg + stored;
+}
+
+}  // namespace
+
+TEST(MessageCodec, ManyTinyValuesAreRefusedBeforeTheyAreBuilt) {
+  // A null takes one byte on the wire and some forty in memory: past what a body may build.
+  EXPECT_NO_THROW(DecodeMessage(framed(nullArrayBody(1000), false)));
+  const QByteArray plain = framed(nullArrayBody(1 << 20), false);
+  EXPECT_THROW(DecodeMessage(plain), EROInvalidMessage);
+  // The same deflated (a 16 MiB array in a few kilobytes): refused by the budget too.
+  const QByteArray bomb = framed(nullArrayBody(16 << 20), true);
+  ASSERT_LT(bomb.size(), 200 * 1024);
+  EXPECT_THROW(DecodeMessage(bomb), EROInvalidMessage);
+}
+
+TEST(MessageCodec, ARequestTakesItsMemoryFromItsShareAndTheSharedBudget) {
+  MemoryBudget budget(24 << 20);  // room for one such request at a time
+  MessageData big = sample();
+  big.params = {{QStringLiteral("Delta"), Value::binary(QByteArray(8 << 20, 'd'))}};
+  const QByteArray bytes = EncodeMessage(big);
+
+  {
+    MemoryShare share(&budget, 32 << 20);
+    EXPECT_EQ(DecodeMessage(bytes, &share).params, big.params);
+    // The inflated body and the decoded binary at least.
+    EXPECT_GE(share.taken(), 16 << 20);
+    EXPECT_EQ(budget.used(), share.taken());
+  }
+  EXPECT_EQ(budget.used(), 0) << "given back when the request ends";
+
+  // Past the request's own ceiling: refused as a message the server does not take, before
+  // the body is inflated.
+  {
+    MemoryShare share(&budget, 4 << 20);
+    EXPECT_THROW(DecodeMessage(bytes, &share), EROInvalidMessage);
+    EXPECT_LE(share.taken(), 4 << 20);
+  }
+  // The deflated bomb cannot take more than the share's ceiling.
+  {
+    MemoryShare share(&budget, 16 << 20);
+    EXPECT_THROW(DecodeMessage(framed(nullArrayBody(32 << 20), true), &share), EROInvalidMessage);
+  }
+  // Requests at once: when the shared budget runs out the next one is told the server is busy.
+  MemoryShare first(&budget, 32 << 20);
+  ASSERT_NO_THROW(DecodeMessage(bytes, &first));
+  MemoryShare second(&budget, 32 << 20);
+  EXPECT_THROW(DecodeMessage(bytes, &second), EServerBusy);
+  second.release();
+  first.release();
+  EXPECT_EQ(budget.used(), 0);
+  MemoryShare third(&budget, 32 << 20);
+  EXPECT_NO_THROW(DecodeMessage(bytes, &third));
+}
+
 // A compressed message whose header declares `declared` body bytes and whose stored bytes
 // inflate to a few hundred bytes only.
 QByteArray messageDeclaring(uint32_t declared) {

@@ -1,0 +1,579 @@
+#include "server/HttpServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QThread>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+namespace svr {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+enum class Phase : int { Idle, Receiving, Working, Sending };
+
+struct Request;
+
+// One connection, from accept to close. Phase and since are read by the watchdog.
+struct Conn {
+  int fd = -1;
+  sockaddr_storage addr{};
+  socklen_t addrLen = 0;
+  QString peer;
+  std::atomic<int> phase{int(Phase::Idle)};
+  std::atomic<int64_t> since{0};
+  bool killed = false;         // under the registry lock
+  Request* current = nullptr;  // on the connection's I/O thread only
+
+  void enter(Phase p) {
+    since.store(nowMs(), std::memory_order_relaxed);
+    phase.store(int(p), std::memory_order_release);
+  }
+};
+
+QString addressText(const sockaddr* sa) {
+  char buf[INET6_ADDRSTRLEN] = {};
+  if (sa->sa_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, buf, sizeof buf);
+  else if (sa->sa_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, buf, sizeof buf);
+  return QString::fromLatin1(buf);
+}
+
+socklen_t addressLength(const sockaddr* sa) {
+  return sa->sa_family == AF_INET6 ? socklen_t(sizeof(sockaddr_in6)) : socklen_t(sizeof(sockaddr_in));
+}
+
+// A reply handed to the library without a copy; its memory stays counted until it is sent.
+struct ReplyBuffer {
+  QByteArray bytes;
+  MemoryBudget* memory;
+  static void release(void* cls) {
+    auto* b = static_cast<ReplyBuffer*>(cls);
+    b->memory->give(b->bytes.size());
+    delete b;
+  }
+};
+
+const char* const kRefusedTooLarge = "訊息格式錯誤: 訊息超過伺服器接受的大小";
+const char* const kBusy = "伺服器忙碌中,請稍後再試";
+
+struct Request {
+  enum State { Fresh, Receiving, Refused, Queued, Ready, Answered };
+  HttpServer::Impl* server;
+  Conn* conn;
+  MHD_Connection* mhd;
+  State state = Fresh;
+  const HttpServer::Handler* handler = nullptr;
+  MemoryShare share;
+  int64_t reserved = 0;  // body bytes taken from the share
+  HttpRequest req;
+  HttpReply reply;
+  int64_t started = nowMs();
+  qint64 bytesIn = 0, bytesOut = 0;
+
+  Request(HttpServer::Impl* s, Conn* c, MHD_Connection* m, MemoryBudget& budget, int64_t ceiling)
+      : server(s), conn(c), mhd(m), share(&budget, ceiling) {
+    req.peer = c->peer;
+    req.memory = &share;
+  }
+};
+
+}  // namespace
+
+struct HttpServer::Impl {
+  HttpLimits limits;
+  MemoryBudget& memory;
+  int64_t ceiling;
+  std::map<std::string, Handler> routes;
+  Refusal refusal;
+  Logger logger;
+
+  MHD_Daemon* daemon = nullptr;
+  int listenFd = -1;
+  int stopPipe[2] = {-1, -1};
+
+  std::mutex connLock;
+  std::unordered_set<Conn*> conns;
+
+  std::mutex jobLock;
+  std::condition_variable jobCv;
+  std::deque<Request*> jobs;
+  std::vector<std::thread> workers;
+  bool stopping = false;
+
+  std::mutex timerLock;
+  std::condition_variable timerCv;
+  std::multimap<SteadyTime, Request*> timers;
+  bool watchdogStop = false;
+  std::thread watchdog;
+
+  std::atomic<int> inFlight{0};  // requests handed to a worker and not yet answered
+
+  Impl(HttpLimits l, MemoryBudget& m, int64_t c) : limits(l), memory(m), ceiling(c) {}
+
+  // ---- replies
+
+  void log(Request& r, const QString& resultIfNone) {
+    if (!logger) return;
+    HttpExchange x;
+    x.peer = r.conn->peer;
+    x.operation = r.req.operation;
+    x.user = r.req.user;
+    x.result = r.req.result.isEmpty() ? resultIfNone : r.req.result;
+    x.bytesIn = r.bytesIn;
+    x.bytesOut = r.bytesOut;
+    x.milliseconds = nowMs() - r.started;
+    logger(x);
+  }
+
+  MHD_Result send(Request& r, unsigned status, QByteArray body, const char* type) {
+    const qsizetype n = body.size();
+    r.bytesOut = n;
+    memory.force(n);
+    auto* buf = new ReplyBuffer{std::move(body), &memory};
+    MHD_Response* resp = MHD_create_response_from_buffer_with_free_callback_cls(
+        size_t(n), const_cast<char*>(buf->bytes.constData()), &ReplyBuffer::release, buf);
+    if (!resp) {
+      ReplyBuffer::release(buf);
+      return MHD_NO;
+    }
+    MHD_add_response_header(resp, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+    const MHD_Result ok = MHD_queue_response(r.mhd, status, resp);
+    MHD_destroy_response(resp);
+    r.conn->enter(Phase::Sending);
+    return ok;
+  }
+
+  // An exception reply for a request refused before its handler.
+  MHD_Result refuse(Request& r, const char* cls, const char* message) {
+    r.state = Request::Refused;
+    r.req.result = QString::fromLatin1(cls);
+    r.req.body = QByteArray();
+    r.share.release();
+    const QByteArray body = refusal ? refusal(QString::fromLatin1(cls), QString::fromUtf8(message)) : QByteArray();
+    return send(r, MHD_HTTP_OK, body, "application/octet-stream");
+  }
+
+  MHD_Result plain(Request& r, unsigned status, const char* text) {
+    r.state = Request::Refused;
+    r.req.result = QStringLiteral("HTTP %1").arg(status);
+    return send(r, status, QByteArray(text), "text/plain");
+  }
+
+  // ---- workers
+
+  bool enqueue(Request* r) {
+    std::lock_guard<std::mutex> g(jobLock);
+    if (stopping || int(jobs.size()) >= limits.queue) return false;
+    jobs.push_back(r);
+    jobCv.notify_one();
+    return true;
+  }
+
+  void resume(Request* r) {
+    r->state = Request::Ready;
+    MHD_resume_connection(r->mhd);
+  }
+
+  void work() {
+    for (;;) {
+      Request* r = nullptr;
+      {
+        std::unique_lock<std::mutex> g(jobLock);
+        jobCv.wait(g, [&] { return stopping || !jobs.empty(); });
+        if (jobs.empty()) return;
+        r = jobs.front();
+        jobs.pop_front();
+        if (stopping) {
+          g.unlock();
+          busy(*r);
+          resume(r);
+          continue;
+        }
+      }
+      run(*r);
+    }
+  }
+
+  void busy(Request& r) {
+    r.req.result = QStringLiteral("EServerBusy");
+    r.reply.body = refusal ? refusal(r.req.result, QString::fromUtf8(kBusy)) : QByteArray();
+  }
+
+  void run(Request& r) {
+    try {
+      r.reply = (*r.handler)(r.req);
+    } catch (const std::exception&) {
+      r.req.result = QStringLiteral("EServerError");
+      r.reply.body = refusal ? refusal(r.req.result, QStringLiteral("伺服器內部錯誤")) : QByteArray();
+    }
+    // What the request decoded is gone; the body goes now too.
+    r.req.body = QByteArray();
+    r.share.release();
+    if (r.reply.notBefore > Clock::now()) {
+      std::lock_guard<std::mutex> g(timerLock);
+      timers.emplace(r.reply.notBefore, &r);
+      timerCv.notify_one();
+      return;
+    }
+    resume(&r);
+  }
+
+  // ---- watchdog: overdue connections and held-back replies
+
+  int64_t allowedMs(Phase p) const {
+    switch (p) {
+      case Phase::Idle: return int64_t(limits.idleSeconds) * 1000;
+      case Phase::Receiving: return int64_t(limits.requestSeconds) * 1000;
+      case Phase::Sending: return int64_t(limits.replySeconds) * 1000;
+      case Phase::Working: break;
+    }
+    return -1;
+  }
+
+  void sweep() {
+    const int64_t now = nowMs();
+    std::lock_guard<std::mutex> g(connLock);
+    for (Conn* c : conns) {
+      if (c->killed) continue;
+      const int64_t allowed = allowedMs(Phase(c->phase.load(std::memory_order_acquire)));
+      if (allowed < 0 || now - c->since.load(std::memory_order_relaxed) <= allowed) continue;
+      // The library closes the socket only after it has told us (the registry lock keeps
+      // the entry); the peer check guards against a descriptor number taken anew anyway.
+      sockaddr_storage peer{};
+      socklen_t len = sizeof peer;
+      if (getpeername(c->fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 || len != c->addrLen ||
+          std::memcmp(&peer, &c->addr, len) != 0)
+        continue;
+      shutdown(c->fd, SHUT_RDWR);
+      c->killed = true;
+    }
+  }
+
+  void watch() {
+    constexpr auto kSweep = std::chrono::milliseconds(250);
+    auto nextSweep = Clock::now() + kSweep;
+    std::unique_lock<std::mutex> g(timerLock);
+    while (!watchdogStop) {
+      auto until = nextSweep;
+      if (!timers.empty() && timers.begin()->first < until) until = timers.begin()->first;
+      timerCv.wait_until(g, until);
+      const auto now = Clock::now();
+      while (!timers.empty() && timers.begin()->first <= now) {
+        Request* r = timers.begin()->second;
+        timers.erase(timers.begin());
+        resume(r);
+      }
+      if (now >= nextSweep) {
+        g.unlock();
+        sweep();
+        g.lock();
+        nextSweep = now + kSweep;
+      }
+    }
+    for (auto& [when, r] : timers) resume(r);
+    timers.clear();
+  }
+
+  // ---- library callbacks
+
+  static void onConnection(void* cls, MHD_Connection* c, void** socketContext, MHD_ConnectionNotificationCode code) {
+    auto* self = static_cast<Impl*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      auto* conn = new Conn;
+      if (const MHD_ConnectionInfo* fd = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD))
+        conn->fd = fd->connect_fd;
+      if (const MHD_ConnectionInfo* a = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS)) {
+        conn->addrLen = addressLength(a->client_addr);
+        std::memcpy(&conn->addr, a->client_addr, conn->addrLen);
+        conn->peer = addressText(a->client_addr);
+      }
+      conn->enter(Phase::Idle);
+      *socketContext = conn;
+      std::lock_guard<std::mutex> g(self->connLock);
+      self->conns.insert(conn);
+      return;
+    }
+    auto* conn = static_cast<Conn*>(*socketContext);
+    if (!conn) return;
+    {
+      std::lock_guard<std::mutex> g(self->connLock);
+      self->conns.erase(conn);
+    }
+    if (Request* r = conn->current) {  // cut off before its handler ever saw it
+      self->log(*r, conn->killed ? QStringLiteral("deadline") : QStringLiteral("closed"));
+      delete r;
+    }
+    delete conn;
+    *socketContext = nullptr;
+  }
+
+  static Conn* connOf(MHD_Connection* c) {
+    const MHD_ConnectionInfo* i = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return i ? static_cast<Conn*>(i->socket_context) : nullptr;
+  }
+
+  static void* onUri(void* cls, const char*, MHD_Connection* c) {
+    auto* self = static_cast<Impl*>(cls);
+    Conn* conn = connOf(c);
+    if (!conn) return nullptr;
+    auto* r = new Request(self, conn, c, self->memory, self->ceiling);
+    conn->current = r;
+    conn->enter(Phase::Receiving);
+    return r;
+  }
+
+  static void onCompleted(void* cls, MHD_Connection*, void** reqCls, MHD_RequestTerminationCode toe) {
+    auto* self = static_cast<Impl*>(cls);
+    auto* r = static_cast<Request*>(*reqCls);
+    if (!r) return;
+    QString fallback = QStringLiteral("ok");
+    if (toe == MHD_REQUEST_TERMINATED_TIMEOUT_REACHED) fallback = QStringLiteral("timeout");
+    else if (toe != MHD_REQUEST_TERMINATED_COMPLETED_OK) fallback = r->conn->killed ? QStringLiteral("deadline") : QStringLiteral("closed");
+    self->log(*r, fallback);
+    r->conn->current = nullptr;
+    r->conn->enter(Phase::Idle);
+    delete r;
+    *reqCls = nullptr;
+  }
+
+  static MHD_Result onAccess(void* cls, MHD_Connection* c, const char* url, const char* method, const char*,
+                             const char* upload, size_t* uploadSize, void** reqCls) {
+    auto* self = static_cast<Impl*>(cls);
+    auto* r = static_cast<Request*>(*reqCls);
+    if (!r) return MHD_NO;
+    switch (r->state) {
+      case Request::Fresh: return self->begin(*r, url, method);
+      case Request::Receiving:
+        if (*uploadSize > 0) {
+          const size_t n = *uploadSize;
+          *uploadSize = 0;
+          return self->receive(*r, upload, n);
+        }
+        return self->dispatch(*r);
+      case Request::Ready:
+        r->state = Request::Answered;
+        self->inFlight.fetch_sub(1);
+        return self->send(*r, MHD_HTTP_OK, std::move(r->reply.body), "application/octet-stream");
+      case Request::Refused:
+        *uploadSize = 0;  // the rest of a refused body is dropped
+        return MHD_YES;
+      case Request::Queued:
+      case Request::Answered: break;
+    }
+    (void)c;
+    return MHD_YES;
+  }
+
+  MHD_Result begin(Request& r, const char* url, const char* method) {
+    r.state = Request::Receiving;
+    auto it = routes.find(url ? std::string(url) : std::string());
+    if (it == routes.end()) return plain(r, MHD_HTTP_NOT_FOUND, "not found\n");
+    if (std::strcmp(method, MHD_HTTP_METHOD_POST) != 0) return plain(r, MHD_HTTP_METHOD_NOT_ALLOWED, "POST only\n");
+    r.handler = &it->second;
+    const char* length = MHD_lookup_connection_value(r.mhd, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    if (length) {
+      char* end = nullptr;
+      errno = 0;
+      const unsigned long long n = std::strtoull(length, &end, 10);
+      if (errno != 0 || n > uint64_t(ceiling)) return refuse(r, "EROInvalidMessage", kRefusedTooLarge);
+      switch (r.share.take(int64_t(n))) {
+        case MemoryShare::Result::Taken: break;
+        case MemoryShare::Result::OverCeiling: return refuse(r, "EROInvalidMessage", kRefusedTooLarge);
+        case MemoryShare::Result::SharedExhausted: return refuse(r, "EServerBusy", kBusy);
+      }
+      r.reserved = int64_t(n);
+      r.req.body.reserve(qsizetype(n));
+    }
+    return MHD_YES;
+  }
+
+  MHD_Result receive(Request& r, const char* data, size_t n) {
+    const int64_t need = int64_t(r.req.body.size()) + int64_t(n);
+    if (need > r.reserved) {
+      // A chunked body (or one longer than declared): room in steps, within the ceiling. It
+      // cannot be answered in the middle of its upload, so one past the limit is cut off.
+      const int64_t step = std::max(need, std::min<int64_t>(2 * r.reserved + 64 * 1024, ceiling));
+      if (r.share.take(step - r.reserved) != MemoryShare::Result::Taken) {
+        r.req.result = QStringLiteral("EROInvalidMessage");
+        return MHD_NO;
+      }
+      r.reserved = step;
+      r.req.body.reserve(qsizetype(step));
+    }
+    r.req.body.append(data, qsizetype(n));
+    r.bytesIn = r.req.body.size();
+    return MHD_YES;
+  }
+
+  MHD_Result dispatch(Request& r) {
+    r.state = Request::Queued;
+    r.bytesIn = r.req.body.size();
+    r.conn->enter(Phase::Working);
+    inFlight.fetch_add(1);
+    MHD_suspend_connection(r.mhd);
+    if (!enqueue(&r)) {
+      busy(r);
+      r.req.body = QByteArray();
+      r.share.release();
+      resume(&r);
+    }
+    return MHD_YES;
+  }
+};
+
+HttpServer::HttpServer(HttpLimits limits, MemoryBudget& memory, int64_t requestCeiling)
+    : d(std::make_unique<Impl>(limits, memory, requestCeiling)) {}
+
+HttpServer::~HttpServer() {
+  if (d->daemon) {
+    stop();
+    serve();
+  }
+  for (int fd : d->stopPipe)
+    if (fd >= 0) ::close(fd);
+}
+
+void HttpServer::post(const std::string& path, Handler handler) { d->routes[path] = std::move(handler); }
+void HttpServer::setRefusal(Refusal refusal) { d->refusal = std::move(refusal); }
+void HttpServer::setLogger(Logger logger) { d->logger = std::move(logger); }
+const HttpLimits& HttpServer::limits() const { return d->limits; }
+
+int HttpServer::listen(const QString& host, int port) {
+  // Every connection holds a descriptor: allow as many as the system lets this process have.
+  rlimit nofile{};
+  if (getrlimit(RLIMIT_NOFILE, &nofile) == 0 && nofile.rlim_cur < nofile.rlim_max) {
+    nofile.rlim_cur = nofile.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &nofile);
+  }
+  if (getrlimit(RLIMIT_NOFILE, &nofile) == 0 && nofile.rlim_cur != RLIM_INFINITY)
+    d->limits.maxConnections = int(std::min<rlim_t>(rlim_t(d->limits.maxConnections), nofile.rlim_cur > 128 ? nofile.rlim_cur - 96 : 32));
+
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const QByteArray h = host.toUtf8();
+  const QByteArray p = QByteArray::number(port);
+  if (getaddrinfo(h.isEmpty() ? nullptr : h.constData(), p.constData(), &hints, &found) != 0) return -1;
+  int fd = -1;
+  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) continue;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, d->limits.backlog) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  if (fd < 0) return -1;
+  sockaddr_storage bound{};
+  socklen_t len = sizeof bound;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len);
+  const int actual = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                                 : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+
+  if (pipe2(d->stopPipe, O_CLOEXEC) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  d->listenFd = fd;
+  for (int i = 0; i < d->limits.workers; ++i) d->workers.emplace_back([this] { d->work(); });
+  d->watchdog = std::thread([this] { d->watch(); });
+
+  const unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_SUSPEND_RESUME;
+  d->daemon = MHD_start_daemon(
+      flags, 0, nullptr, nullptr, &Impl::onAccess, d.get(),
+      MHD_OPTION_LISTEN_SOCKET, MHD_socket(fd),
+      MHD_OPTION_THREAD_POOL_SIZE, unsigned(d->limits.ioThreads),
+      MHD_OPTION_CONNECTION_LIMIT, unsigned(d->limits.maxConnections),
+      MHD_OPTION_PER_IP_CONNECTION_LIMIT, unsigned(d->limits.perAddress),
+      MHD_OPTION_CONNECTION_TIMEOUT, unsigned(d->limits.idleSeconds),
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, d->limits.headerMemory,
+      MHD_OPTION_NOTIFY_CONNECTION, &Impl::onConnection, d.get(),
+      MHD_OPTION_URI_LOG_CALLBACK, &Impl::onUri, d.get(),
+      MHD_OPTION_NOTIFY_COMPLETED, &Impl::onCompleted, d.get(),
+      MHD_OPTION_END);
+  if (!d->daemon) {
+    {
+      std::lock_guard<std::mutex> g(d->jobLock);
+      d->stopping = true;
+    }
+    d->jobCv.notify_all();
+    for (auto& t : d->workers) t.join();
+    d->workers.clear();
+    {
+      std::lock_guard<std::mutex> g(d->timerLock);
+      d->watchdogStop = true;
+    }
+    d->timerCv.notify_all();
+    d->watchdog.join();
+    ::close(fd);
+    d->listenFd = -1;
+    return -1;
+  }
+  return actual;
+}
+
+void HttpServer::serve() {
+  if (!d->daemon) return;
+  char c;
+  while (::read(d->stopPipe[0], &c, 1) < 0 && errno == EINTR) {
+  }
+  // No new connections; the requests that workers hold or wait for are answered (busy when
+  // they had not started), held-back replies go now, then every connection ends.
+  MHD_quiesce_daemon(d->daemon);
+  {
+    std::lock_guard<std::mutex> g(d->jobLock);
+    d->stopping = true;
+  }
+  d->jobCv.notify_all();
+  for (auto& t : d->workers) t.join();
+  d->workers.clear();
+  {
+    std::lock_guard<std::mutex> g(d->timerLock);
+    d->watchdogStop = true;
+  }
+  d->timerCv.notify_all();
+  d->watchdog.join();
+  for (int i = 0; i < 200 && d->inFlight.load() > 0; ++i) QThread::msleep(10);
+  MHD_stop_daemon(d->daemon);
+  d->daemon = nullptr;
+  ::close(d->listenFd);
+  d->listenFd = -1;
+}
+
+void HttpServer::stop() {
+  if (d->stopPipe[1] < 0) return;
+  const char c = 's';
+  ssize_t rc;
+  do rc = ::write(d->stopPipe[1], &c, 1);
+  while (rc < 0 && errno == EINTR);
+}
+
+}  // namespace svr

@@ -1,0 +1,101 @@
+#pragma once
+// The HTTP side of OrlimMSvr: an event-driven server (libmicrohttpd, epoll) in which idle,
+// slow or hostile connections hold a socket and a little memory but never a worker.
+//
+// - A few I/O threads read requests and write replies for every connection.
+// - A whole request (headers and body) must arrive within its deadline, counted from its
+//   first line; a kept-alive connection must start its next request within the idle time;
+//   a reply must be taken by the client within its own deadline. A watchdog closes
+//   connections that overrun.
+// - Connections are bounded in all and per client address; the listen backlog suits
+//   hundreds of clients at once; keep-alive is unlimited in requests.
+// - A request whose body has arrived whole goes to a bounded queue of worker threads; its
+//   connection is suspended meanwhile and resumed when the reply is ready (or, for a reply
+//   held back on purpose, when its time has come).
+// - Request bodies take their memory from the server's shared budget as they arrive: a body
+//   declared larger than the request ceiling is refused unread, a chunked one is cut off
+//   when it passes it.
+#include "platform/text/MemoryBudget.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace svr {
+
+struct HttpLimits {
+  int ioThreads = 4;
+  int workers = 16;
+  int queue = 1024;            // requests waiting for a worker; past it: EServerBusy
+  int backlog = 1024;          // the listen queue
+  int maxConnections = 4000;
+  int perAddress = 64;         // connections of one client address
+  int idleSeconds = 15;        // a kept-alive connection waiting for its next request
+  int requestSeconds = 30;     // a whole request, headers and body
+  int replySeconds = 120;      // a client taking one reply
+  size_t headerMemory = 64 * 1024;  // request line and headers of one connection
+};
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// One request as its handler sees it.
+struct HttpRequest {
+  QByteArray body;
+  QString peer;          // the client's address
+  MemoryShare* memory;   // what the request may take; the body is already in it
+  // What the request was, for the request log; the handler fills them.
+  QString operation, user, result;
+};
+
+struct HttpReply {
+  QByteArray body;
+  SteadyTime notBefore{};  // hold the reply until then (a slowed-down sign-in)
+};
+
+// One exchange as the request log records it.
+struct HttpExchange {
+  QString peer;
+  QString operation, user, result;
+  qint64 bytesIn = 0, bytesOut = 0;
+  qint64 milliseconds = 0;
+};
+
+class HttpServer {
+ public:
+  using Handler = std::function<HttpReply(HttpRequest&)>;
+  // The reply body for a request refused before its handler (class name and message of the
+  // exception to send).
+  using Refusal = std::function<QByteArray(const QString& className, const QString& message)>;
+  using Logger = std::function<void(const HttpExchange&)>;
+
+  // Request bodies are taken from `memory`, each request within `requestCeiling` bytes.
+  HttpServer(HttpLimits limits, MemoryBudget& memory, int64_t requestCeiling);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Before listen(): POST handlers by path, the refusal builder and the log.
+  void post(const std::string& path, Handler handler);
+  void setRefusal(Refusal refusal);
+  void setLogger(Logger logger);
+
+  // Binds host:port (0: any free port), starts serving; returns the port, or -1.
+  int listen(const QString& host, int port);
+  // Blocks until stop() is called, then ends every connection.
+  void serve();
+  // Async-signal-safe: asks serve() to end.
+  void stop();
+
+  const HttpLimits& limits() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> d;
+};
+
+}  // namespace svr

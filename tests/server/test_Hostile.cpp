@@ -1,0 +1,261 @@
+// A real OrlimMSvr with small limits under the requests and connections of an attacker: each
+// shape is refused within the server's budget, and a legitimate client keeps being served.
+#include "platform/data/DataPacket.h"
+#include "platform/remoting/RODataModule.h"
+#include "platform/remoting/ROMessageCodec.h"
+#include "shell/CGLibrary_Intf.h"
+#include "tests/support/RawHttp.h"
+#include "tests/support/ServerProcess.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+constexpr int kBudgetMiB = 256;   // --memory-mb
+constexpr int kRequestMiB = 16;   // --request-mb
+constexpr int kPerAddress = 8;
+constexpr int kSeconds = 1;       // --request-seconds and --idle-seconds
+const char* const kPath = "/OrlimMSvrISAPI.dll/bin";
+
+class Hostile : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server = new ServerProcess(
+        {}, {U("--test-modules"), U("--memory-mb"), QString::number(kBudgetMiB), U("--request-mb"),
+             QString::number(kRequestMiB), U("--per-address"), QString::number(kPerAddress), U("--request-seconds"),
+             QString::number(kSeconds), U("--idle-seconds"), QString::number(kSeconds)});
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  // A legitimate client signs in and out through the remoting layer.
+  static bool signInWorks() {
+    ro::TROBinMessage m;
+    ro::TROHTTPChannel ch;
+    ch.TargetURL = server->declarationUrl();
+    auto svc = CGLibrary::CoCGService::Create(&m, &ch);
+    try {
+      const bool ok = svc->Login(U("4321陳美玲"), U("陳美玲"))->UserName() == U("陳美玲");
+      svc->LogOut();
+      return ok;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      return false;
+    }
+  }
+  static ServerProcess* server;
+};
+ServerProcess* Hostile::server = nullptr;
+
+ro::MessageData call(const char* iface, const char* op, QList<ro::Param> params, const QUuid& client = {}) {
+  ro::MessageData m;
+  m.clientId = client.isNull() ? QUuid::createUuid() : client;
+  m.library = U("CGLibrary");
+  m.interfaceName = QString::fromLatin1(iface);
+  m.operation = QString::fromLatin1(op);
+  m.params = std::move(params);
+  return m;
+}
+
+// A message around a body of our own making, deflated at the highest level.
+QByteArray deflatedMessage(const QByteArray& body) {
+  const uint32_t declaredSize = uint32_t(body.size());
+  uLongf cap = compressBound(uLong(body.size()));
+  QByteArray z(qsizetype(cap), Qt::Uninitialized);
+  compress2(reinterpret_cast<Bytef*>(z.data()), &cap, reinterpret_cast<const Bytef*>(body.data()), uLong(body.size()), 9);
+  z.truncate(qsizetype(cap));
+  QByteArray msg = ro::EncodeMessage(ro::MessageData{}).left(ro::kHeaderSize);
+  msg[5] = 1;
+  const uint32_t stored = uint32_t(z.size());
+  msg.replace(24, 4, QByteArray(reinterpret_cast<const char*>(&declaredSize), 4));
+  msg.replace(28, 4, QByteArray(reinterpret_cast<const char*>(&stored), 4));
+  return msg + z;
+}
+
+// A request body (before framing) whose one parameter is an array of `count` one-byte nulls.
+QByteArray nullArrayBody(uint32_t count) {
+  QByteArray body(1, '\x01');
+  for (const char* name : {"CGLibrary", "CGService", "Login"}) {
+    const uint16_t n = uint16_t(std::strlen(name));
+    body.append(reinterpret_cast<const char*>(&n), 2).append(name);
+  }
+  body.append(QByteArray("\x01\x00\x00\x00\x0A", 5));
+  body.append(reinterpret_cast<const char*>(&count), 4);
+  return body + QByteArray(qsizetype(count), '\0');
+}
+
+// Posts raw bytes on a fresh connection; the exception class of the reply, or "closed".
+QString exceptionOf(int port, const QByteArray& bytes, const char* source = "127.0.0.1") {
+  RawHttp c(port, source);
+  QByteArray reply;
+  if (c.post(kPath, bytes, &reply, 20000) != 200) return U("closed");
+  const ro::MessageData m = ro::DecodeMessage(reply);
+  return m.kind == ro::MessageKind::Exception ? m.exceptionClass : U("none");
+}
+
+}  // namespace
+
+TEST_F(Hostile, SlowIdleAndSurplusConnectionsNeverStopASignIn) {
+  // An attacker's address holds as many connections as it may: idle ones, one sending its
+  // request line a byte at a time, one whose headers came but whose body trickles.
+  std::vector<std::unique_ptr<RawHttp>> held;
+  for (int i = 0; i < kPerAddress; ++i) held.push_back(std::make_unique<RawHttp>(server->port(), "127.0.0.2"));
+  for (auto& c : held) ASSERT_TRUE(c->connected());
+  const QByteArray head = RawHttp::Head(kPath, 100);
+  ASSERT_TRUE(held[1]->send(head.left(3)));
+  ASSERT_TRUE(held[2]->send(head + "x"));
+  // One more from that address is turned away at once; other addresses are served meanwhile.
+  RawHttp surplus(server->port(), "127.0.0.2");
+  EXPECT_TRUE(surplus.closedWithin(2000));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(signInWorks());
+  held[1]->send(head.mid(3, 1));
+  held[2]->send("y");
+  // Each is closed once its deadline has passed, trickling or not.
+  for (auto& c : held) EXPECT_TRUE(c->closedWithin(kSeconds * 1000 + 3000));
+  // The address is free again once the server has cleaned the closed connections up.
+  int status = -1;
+  for (int i = 0; i < 20 && status != 200; ++i) {
+    if (i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    RawHttp again(server->port(), "127.0.0.2");
+    status = again.post(kPath, ro::EncodeMessage(call("CGService", "LogOut", {})), nullptr, 2000);
+  }
+  EXPECT_EQ(status, 200);
+}
+
+TEST_F(Hostile, EveryBadShapeIsRefusedWithinTheMemoryBudget) {
+  const QUuid client = QUuid::createUuid();
+  ro::TROBinMessage m;
+  m.ClientID = client;
+  ro::TROHTTPChannel ch;
+  ch.TargetURL = server->declarationUrl();
+  CGLibrary::CoCGService::Create(&m, &ch)->Login(U("6789王大明"), U("王大明"));
+
+  // Deltas of fields nobody declared and empty rows (a few KB deflated): 65,535 fields are
+  // more than a request may build; 2,000 are refused by the provider before any row is read.
+  auto undeclared = [](int fields) {
+    data::TDelta d;
+    for (int i = 0; i < fields; ++i) {
+      data::TFieldDef f;
+      f.Name = U("F%1").arg(i);
+      f.DataType = data::TFieldType::ftInteger;
+      d.Fields << f;
+    }
+    for (int r = 0; r < 200; ++r) {
+      data::TDeltaRow row;
+      row.RowId = r + 1;
+      row.Kind = data::TUpdateKind::ukInsert;
+      row.NewValues = QList<QVariant>(d.Fields.size());
+      row.Assigned = QBitArray(d.Fields.size());
+      d.Rows.push_back(std::move(row));
+    }
+    return d;
+  };
+  // The provider's own fields and half a million empty rows: within the request's bytes, past
+  // what it may build.
+  const data::TDataPacket own = ro::TRODataModuleClient(&m, &ch, U("ITestRM")).GetRecords(U("pTest"), {ro::StringParam(U("ID"), U("-"))});
+  data::TDelta many;
+  many.Fields = own.Fields;
+  for (int r = 0; r < 500000; ++r) {
+    data::TDeltaRow row;
+    row.RowId = r + 1;
+    row.Kind = data::TUpdateKind::ukDelete;
+    row.OldValues = QList<QVariant>(own.Fields.size());
+    row.Details.resize(1);
+    many.Rows.push_back(std::move(row));
+  }
+  auto apply = [&](const data::TDelta& d) {
+    return ro::EncodeMessage(call("ITestRM", "ApplyUpdates",
+                                  {{U("ProviderName"), ro::Value::ansi(U("pTest"))},
+                                   {U("Delta"), ro::Value::binary(data::EncodeDelta(d))},
+                                   {U("MaxErrors"), ro::Value::integer(-1)}},
+                                  client));
+  };
+
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    const char* refusedAs;
+  } shapes[] = {
+      {"64 MiB of one-byte nulls, deflated", deflatedMessage(nullArrayBody(64 << 20)), "EROInvalidMessage"},
+      {"an array of nulls within the request size", deflatedMessage(nullArrayBody(4 << 20)), "EROInvalidMessage"},
+      {"a zlib bomb of 256 MiB", deflatedMessage(QByteArray(256 << 20, 'z')), "EROInvalidMessage"},
+      {"a delta of 65,535 undeclared fields", apply(undeclared(0xFFFF)), "EDataPacketError"},
+      {"a delta of 2,000 undeclared fields", apply(undeclared(2000)), "EProviderError"},
+      {"a delta of half a million empty rows", apply(many), "EDataPacketError"},
+  };
+  server->resetPeak();
+  for (const auto& s : shapes) {
+    EXPECT_LT(s.bytes.size(), 1 << 20) << s.what;
+    EXPECT_EQ(exceptionOf(server->port(), s.bytes), U(s.refusedAs)) << s.what;
+    EXPECT_LT(server->peakResidentMiB(), kBudgetMiB) << s.what;
+  }
+
+  // Eight bombs at once, and a chunked body of a gigabyte that would never end.
+  std::vector<std::thread> attackers;
+  std::atomic<int> refused{0};
+  for (int i = 0; i < 8; ++i)
+    attackers.emplace_back([&] {
+      if (exceptionOf(server->port(), shapes[2].bytes, "127.0.0.3") == U("EROInvalidMessage")) ++refused;
+    });
+  attackers.emplace_back([&] {
+    RawHttp c(server->port(), "127.0.0.4");
+    c.send(RawHttp::Head(kPath, -1));
+    const QByteArray chunk = QByteArray::number(1 << 20, 16) + "\r\n" + QByteArray(1 << 20, 'c') + "\r\n";
+    int sent = 0;
+    while (sent < 1024 && c.send(chunk)) ++sent;
+    EXPECT_LT(sent, 1024) << "cut off once past the request size";
+  });
+  for (auto& t : attackers) t.join();
+  EXPECT_EQ(refused.load(), 8);
+  EXPECT_LT(server->peakResidentMiB(), kBudgetMiB);
+  EXPECT_TRUE(server->running());
+  EXPECT_TRUE(signInWorks());
+}
+
+TEST_F(Hostile, TheRequestLogHoldsOneLinePerRequestAndNoParameterValues) {
+  ro::TROBinMessage m;
+  ro::TROHTTPChannel ch;
+  ch.TargetURL = server->declarationUrl();
+  auto svc = CGLibrary::CoCGService::Create(&m, &ch);
+  EXPECT_THROW(svc->MailLogin(U("demo@orlim.example"), U("not-the-password-xyz")), ro::EROServerException);
+  svc->Login(U("6789王大明"), U("王大明"));
+  ro::TRODataModuleClient module(&m, &ch, U("ITestRM"));
+  module.GetRecords(U("pTestList"), {ro::StringParam({}, U("M.NAME LIKE '%secret-condition%'"))});
+  svc->LogOut();
+
+  // A line is written once its reply has gone out: the last one may come a moment later.
+  QByteArray all;
+  QList<QByteArray> lines;
+  auto find = [&](const char* operation, const char* user, const char* result) {
+    for (const QByteArray& l : lines) {
+      const QList<QByteArray> f = l.split('\t');
+      if (f.size() == 8 && f[2] == operation && f[3] == QByteArray(user) && f[7] == result) return true;
+    }
+    return false;
+  };
+  for (int i = 0; i < 50 && !find("CGService.LogOut", "-", "ok"); ++i) {
+    if (i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QFile f(QDir(server->dataDir()).filePath(U("log/requests.log")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    all = f.readAll();
+    lines = all.split('\n');
+  }
+  for (const char* hidden : {"not-the-password-xyz", "demo@orlim.example", "secret-condition", "SELECT"})
+    EXPECT_FALSE(all.contains(hidden)) << hidden;
+  EXPECT_TRUE(find("CGService.MailLogin", "-", "ELoginError"));
+  EXPECT_TRUE(find("CGService.Login", "6789王大明", "ok"));
+  EXPECT_TRUE(find("ITestRM.GetRecords", "6789王大明", "ok"));
+  EXPECT_TRUE(find("CGService.LogOut", "-", "ok"));
+}
