@@ -185,25 +185,12 @@ void TCGMFrame::CreateDrill(TevLayoutGroup* aRoot, int aKind) {
 }
 
 void TCGMFrame::CreateAttachments(TevLayoutGroup* aRoot) {
-  TevLayoutGroup* g = aRoot->NewSubGroup(avClient, ahClient, QStringLiteral("附件"), false);
-  TevLayoutGroup* buttons = g->NewSubHoriGroup(avTop, ahClient, QString(), false);
-  if (CanModify) {
-    buttons->NewButton(AcDelete, ahLeft, avTop);
-    buttons->NewButton(AcAddFiles, ahRight, avTop);
-  }
-  buttons->NewButton(AcViewFile, ahRight, avTop);
-  TevGrid* grid = g->NewGrid(avClient, ahClient, 0, 0);
-  grid->setObjectName(QStringLiteral("gdAtts"));
-  grid->NewRecordView(cdCGMAtts->NewDataSource(), true);
+  NewAttachmentGroup(aRoot, ahClient, CanModify, AcDelete, AcAddFiles, AcViewFile, cdCGMAtts);
 }
 
 // --- commands -----------------------------------------------------------------------------
 
-bool TCGMFrame::AcSaveUpdate() const {
-  for (TServerGenCDS* c : QList<TServerGenCDS*>{cdCGM, cdCGMMan, cdCGMFire2, cdCGMAtts})
-    if (c->Active() && c->CheckCanApply()) return true;
-  return false;
-}
+bool TCGMFrame::AcSaveUpdate() const { return AnyPending({cdCGM, cdCGMMan, cdCGMFire2, cdCGMAtts}); }
 
 int TCGMFrame::AcSaveExecute(QObject*) { return cdCGM->ApplyUpdates(0); }
 
@@ -214,19 +201,21 @@ void TCGMFrame::AcSubmitExecute(QObject*) {
   if (StampSubmitted(cdCGM, cdCGM->CGMID, cdCGM->CGMSTATUS, cdCGM->CGADATE, nullptr)) PostCaseSubmitted();
 }
 
+TAttachmentStore TCGMFrame::Store() const {
+  return {cdCGMAtts, cdCGMAtts->CGMATTSGUID, cdCGMAtts->CGMATTSNAME, cdCGMAtts->CGMFILESIZE, cdCGMFiles,
+          cdCGMFiles->CGMFILE};
+}
+
 void TCGMFrame::AcAddFilesExecute(QObject*) {
   std::unique_ptr<TCGMAttsDialog, DestroyDialog> dlg(TCGMAttsDialog::CreateByCGM(this));
   if (!dlg->Execute()) return;
-  UploadAttachments({cdCGMAtts, cdCGMAtts->CGMATTSGUID, cdCGMAtts->CGMATTSNAME, cdCGMAtts->CGMFILESIZE, cdCGMFiles,
-                     cdCGMFiles->CGMFILE},
-                    dlg.get());
+  UploadAttachments(Store(), dlg.get());
 }
 
 void TCGMFrame::AcViewFileExecute(QObject*) {
   if (cdCGMAtts->IsEmpty()) return;
   // An archived case keeps its attachments where they were: they open the same way.
-  ViewAttachment({cdCGMAtts, cdCGMAtts->CGMATTSGUID, cdCGMAtts->CGMATTSNAME, cdCGMAtts->CGMFILESIZE, cdCGMFiles,
-                  cdCGMFiles->CGMFILE});
+  ViewAttachment(Store());
 }
 
 void TCGMFrame::SupportChange(TevDBCheckBox* aBox, data::TField* aField, const QVariant& aBefore) {

@@ -11,6 +11,7 @@
 // tab after the step has returned. A submission the server did not store leaves the tab open
 // with the case as it was.
 #include "declarations/uCGMRM_CDS.h"
+#include "declarations/uDeclEditParts.h"
 #include "declarations/uDeclFrame.h"
 
 class TevEditRepositoryComboBoxItem;
@@ -69,6 +70,8 @@ class TCGMFrame : public TDeclCaseFrame {
   void CreatePlan(TevLayoutGroup* aRoot);
   void CreateDrill(TevLayoutGroup* aRoot, int aKind);
   void CreateAttachments(TevLayoutGroup* aRoot);
+  // The attachment list and its blobs, for the upload and view steps.
+  TAttachmentStore Store() const;
   void SupportChange(TevDBCheckBox* aBox, data::TField* aField, const QVariant& aBefore);
 
   // The support field's value when the box was pressed, for "no" to put back.

@@ -152,36 +152,27 @@ void TCHMFrame::CreateSelfCheck(TevLayoutGroup* aLeft) {
 }
 
 void TCHMFrame::CreateAttachments(TevLayoutGroup* aMiddle) {
-  TevLayoutGroup* g = aMiddle->NewSubGroup(avClient, ahRight, QStringLiteral("附件"), false);
-  TevLayoutGroup* buttons = g->NewSubHoriGroup(avTop, ahClient, QString(), false);
-  if (CanModify) {
-    buttons->NewButton(AcDelete, ahLeft, avTop);
-    buttons->NewButton(AcAddFiles, ahRight, avTop);
-  }
-  buttons->NewButton(AcViewFile, ahRight, avTop);
-  TevGrid* grid = g->NewGrid(avClient, ahClient, 0, 0);
-  grid->setObjectName(QStringLiteral("gdAtts"));
-  TevRecordGridView* view = grid->NewRecordView(cdCHMAtts->NewDataSource(), true);
+  TevRecordGridView* view =
+      NewAttachmentGroup(aMiddle, ahRight, CanModify, AcDelete, AcAddFiles, AcViewFile, cdCHMAtts);
   view->SetColumnFooter(cdCHMAtts->CHMFILESIZE, skSum, cdCHMAtts->CHMFILESIZE->DisplayFormat());
   view->AutoWidth();
 }
 
 // --- commands -----------------------------------------------------------------------------
 
-bool TCHMFrame::AcSaveUpdate() const {
-  for (TServerGenCDS* c : QList<TServerGenCDS*>{cdCHM, cdCHMMan, cdCHMAtts})
-    if (c->Active() && c->CheckCanApply()) return true;
-  return false;
-}
+bool TCHMFrame::AcSaveUpdate() const { return AnyPending({cdCHM, cdCHMMan, cdCHMAtts}); }
 
 int TCHMFrame::AcSaveExecute(QObject*) { return cdCHM->ApplyUpdates(0); }
+
+TAttachmentStore TCHMFrame::Store() const {
+  return {cdCHMAtts, cdCHMAtts->CHMATTSGUID, cdCHMAtts->CHMATTSNAME, cdCHMAtts->CHMFILESIZE, cdCHMFiles,
+          cdCHMFiles->CHMFILE};
+}
 
 void TCHMFrame::AcAddFilesExecute(QObject*) {
   std::unique_ptr<TFileUploadDialog, DestroyDialog> dlg(ui::create<TFileUploadDialog>(this));
   if (!dlg->Execute()) return;
-  UploadAttachments({cdCHMAtts, cdCHMAtts->CHMATTSGUID, cdCHMAtts->CHMATTSNAME, cdCHMAtts->CHMFILESIZE, cdCHMFiles,
-                     cdCHMFiles->CHMFILE},
-                    dlg.get());
+  UploadAttachments(Store(), dlg.get());
 }
 
 void TCHMFrame::AcViewFileExecute(QObject*) {
@@ -192,6 +183,5 @@ void TCHMFrame::AcViewFileExecute(QObject*) {
     ViewArchivedAttachment(archived, archived->CHMFILE, cdCHMAtts->CHMATTSNAME->AsString());
     return;
   }
-  ViewAttachment({cdCHMAtts, cdCHMAtts->CHMATTSGUID, cdCHMAtts->CHMATTSNAME, cdCHMAtts->CHMFILESIZE, cdCHMFiles,
-                  cdCHMFiles->CHMFILE});
+  ViewAttachment(Store());
 }

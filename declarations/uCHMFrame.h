@@ -7,6 +7,7 @@
 // from the archive). It does not submit: a blue note sends the user to the list's
 // "案件申請".
 #include "declarations/uCHMRM_CDS.h"
+#include "declarations/uDeclEditParts.h"
 #include "declarations/uDeclFrame.h"
 
 class TFileUploadDialog;
@@ -49,6 +50,8 @@ class TCHMFrame : public TDeclCaseFrame {
   void CreateDrill(TevLayoutGroup* aLeft);
   void CreateSelfCheck(TevLayoutGroup* aLeft);
   void CreateAttachments(TevLayoutGroup* aRight);
+  // The attachment list and its blobs, for the upload and view steps.
+  TAttachmentStore Store() const;
   // A field as an editor made by aEditor, or as static text (aligned aHorz) when the case is
   // read-only.
   template <class F>

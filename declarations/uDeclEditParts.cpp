@@ -33,6 +33,26 @@ void NewSquadLabel(TevLayoutGroup* aGroup, data::TField* aS203, TServerGenCDS* a
       ->setObjectName(QStringLiteral("lbSquad"));
 }
 
+TevRecordGridView* NewAttachmentGroup(TevLayoutGroup* aParent, widgets::AlignH aHorz, bool aCanModify,
+                                      TevAction* aDelete, TevAction* aAdd, TevAction* aView, TServerGenCDS* aAtts) {
+  TevLayoutGroup* g = aParent->NewSubGroup(avClient, aHorz, QStringLiteral("附件"), false);
+  TevLayoutGroup* buttons = g->NewSubHoriGroup(avTop, ahClient, QString(), false);
+  if (aCanModify) {
+    buttons->NewButton(aDelete, ahLeft, avTop);
+    buttons->NewButton(aAdd, ahRight, avTop);
+  }
+  buttons->NewButton(aView, ahRight, avTop);
+  TevGrid* grid = g->NewGrid(avClient, ahClient, 0, 0);
+  grid->setObjectName(QStringLiteral("gdAtts"));
+  return grid->NewRecordView(aAtts->NewDataSource(), true);
+}
+
+bool AnyPending(const QList<TServerGenCDS*>& aSets) {
+  for (TServerGenCDS* c : aSets)
+    if (c->Active() && c->CheckCanApply()) return true;
+  return false;
+}
+
 namespace {
 
 // Opens the blob of aBlob's current row as a temporary file named aName.

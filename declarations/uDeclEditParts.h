@@ -2,18 +2,22 @@
 // What the case editors of the two families share: the year list of their year combos, the
 // question of the fire-prevention support boxes, and the attachment steps (uploading the
 // files of the picker, opening a stored attachment).
+#include <QList>
 #include <QString>
 
 class TFileUploadDialog;
 class TServerGenCDS;
+class TevAction;
 class TevLayOutControl;
 class TevLayoutGroup;
+class TevRecordGridView;
 namespace data {
 class TBlobField;
 class TField;
 }  // namespace data
 namespace widgets {
 class BoundField;
+enum class AlignH;
 }
 
 // Last year, this year and next year as comma text ("2022,2023,2024" in 2023).
@@ -33,6 +37,15 @@ widgets::BoundField* BindTo(TevLayOutControl* aLC, TServerGenCDS* aCDS, data::TF
 // squad has that code.
 void NewSquadLabel(TevLayoutGroup* aGroup, data::TField* aS203, TServerGenCDS* aSquads, data::TField* aSquadKey,
                    data::TField* aSquadName);
+
+// The group "附件" in aParent, aligned aHorz and filling the height: "刪除" at the left and
+// "新增" at the right while the case may be changed, "查看檔案" at the right, and under them a
+// grid over aAtts, whose view is returned.
+TevRecordGridView* NewAttachmentGroup(TevLayoutGroup* aParent, widgets::AlignH aHorz, bool aCanModify,
+                                      TevAction* aDelete, TevAction* aAdd, TevAction* aView, TServerGenCDS* aAtts);
+
+// True when one of aSets is open with pending changes (an edit in progress or a change log).
+bool AnyPending(const QList<TServerGenCDS*>& aSets);
 
 // An attachment list and the data set of its blobs, linked to it as its detail on the
 // attachment key (a blob row appended takes the current attachment's key).

@@ -24,6 +24,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalSeam.h"
 #include "tests/declarations/DeclWindowCase.h"
+#include "tests/support/ShotScreen.h"
 #include "tests/support/SignedInMainForm.h"
 
 using decltest::OpenNewCase;
@@ -31,15 +32,6 @@ using decltest::OpenNewCase;
 namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
-
-bool Shot(TMainForm* form, const QString& path) {
-  for (int i = 0; i < 5; ++i) testsupport::ProcessPosted();
-  ui::Action::updateAll();
-  testsupport::ProcessPosted();
-  const bool saved = form->grab().save(path);
-  std::printf("%s %s\n", saved ? "saved" : "failed", qPrintable(path));
-  return saved;
-}
 
 TDateTime Day(int m, int d) { return QDateToDateTime(QDate(QDate::currentDate().year(), m, d)); }
 
@@ -109,19 +101,6 @@ void FillCHM(TCHMFrame* f) {
   f->cdCHM->ApplyUpdates(0);
 }
 
-// An offscreen screen of the given size for the pictures.
-QByteArray OffscreenPlatform(const QTemporaryDir& aDir, int aWidth, int aHeight) {
-  const QString path = aDir.filePath(QStringLiteral("screen.json"));
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return "offscreen";
-  f.write(QStringLiteral("{\"screens\": [{\"name\": \"shot\", \"x\": 0, \"y\": 0, \"width\": %1, \"height\": %2, "
-                         "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
-              .arg(aWidth)
-              .arg(aHeight)
-              .toUtf8());
-  return "offscreen:configfile=" + path.toLocal8Bit();
-}
-
 // Reopens the current case's tab so that the screen shows what was stored.
 void Reopen(TDeclQuery* w) {
   w->pcPage->closePage(w->pcPage->activePageIndex());
@@ -132,7 +111,7 @@ void Reopen(TDeclQuery* w) {
 
 int main(int argc, char** argv) {
   QTemporaryDir tmp;
-  setenv("QT_QPA_PLATFORM", OffscreenPlatform(tmp, 1680, 860).constData(), 1);
+  setenv("QT_QPA_PLATFORM", testsupport::OffscreenPlatform(tmp, 1680, 860).constData(), 1);
   setenv("TZ", "Asia/Taipei", 1);
   ui::Application app(argc, argv);
   ui::setScriptRequired(true);
@@ -146,16 +125,16 @@ int main(int argc, char** argv) {
   OpenNewCase(CGMQuery, cgmManager | cgmPlan | cgmDrill, U("澄岳百貨公司"));
   FillCGM(static_cast<TCGMFrame*>(CaseFrameOf<TDeclCaseFrame>(CGMQuery->pcPage->activePage())));
   Reopen(CGMQuery);
-  ok &= Shot(form.get(), out.filePath(QStringLiteral("cgm-editor.png")));
+  ok &= testsupport::Shot(form.get(), out.filePath(QStringLiteral("cgm-editor.png")));
   if (more) {
     OpenNewCase(CGMQuery, cgmConstruction | cgmDrillAdvance, U("西山商場新建工程"));
     FillCGM(static_cast<TCGMFrame*>(CaseFrameOf<TDeclCaseFrame>(CGMQuery->pcPage->activePage())));
     Reopen(CGMQuery);
-    ok &= Shot(form.get(), out.filePath(QStringLiteral("cgm-editor-advance.png")));
+    ok &= testsupport::Shot(form.get(), out.filePath(QStringLiteral("cgm-editor-advance.png")));
     CGMQuery->pcPage->setActivePage(CGMQuery->pcPage->page(0));
     if (CGMQuery->ListDataSet()->Locate(U("CGMNAME"), U("北辰國民小學"))) {
       CGMQuery->AcEdit->execute();
-      ok &= Shot(form.get(), out.filePath(QStringLiteral("cgm-editor-readonly.png")));
+      ok &= testsupport::Shot(form.get(), out.filePath(QStringLiteral("cgm-editor-readonly.png")));
     }
   }
   CGMQuery->Close();
@@ -164,7 +143,7 @@ int main(int argc, char** argv) {
   OpenNewCase(CHMQuery, chmSupervisor | chmPlan | chmDrill | chmSelfCheck, U("北辰化工廠第二廠"));
   FillCHM(static_cast<TCHMFrame*>(CaseFrameOf<TDeclCaseFrame>(CHMQuery->pcPage->activePage())));
   Reopen(CHMQuery);
-  ok &= Shot(form.get(), out.filePath(QStringLiteral("chm-editor.png")));
+  ok &= testsupport::Shot(form.get(), out.filePath(QStringLiteral("chm-editor.png")));
   CHMQuery->Close();
 
   form.reset();
