@@ -7,10 +7,10 @@
 #include "platform/remoting/ROHTTPChannel.h"
 #include "shell/CGLibrary_Intf.h"
 #include "tests/platform/report/PdfTools.h"
+#include "tests/support/ServerFile.h"
 #include "tests/support/ServerProcess.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -68,21 +68,8 @@ QStringList Sheets(const QByteArray& pdf) {
   return sheets;
 }
 
-void Exec(const ServerProcess& server, const QString& sql, const QStringList& values) {
-  sqlite3* db = nullptr;
-  const QByteArray path = QDir(server.dataDir()).filePath(U("orlim.db")).toUtf8();
-  ASSERT_EQ(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-  sqlite3_busy_timeout(db, 10000);
-  sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  for (int i = 0; i < values.size(); ++i) {
-    const QByteArray b = values[i].toUtf8();
-    if (values[i].isNull()) sqlite3_bind_null(st, i + 1);
-    else sqlite3_bind_text(st, i + 1, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-  }
-  EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
-  sqlite3_finalize(st);
-  sqlite3_close(db);
+void Exec(const ServerProcess& server, const QString& sql, const QList<QVariant>& values) {
+  serverfile::Query(server, sql, values);
 }
 
 class CCMDocuments : public ::testing::Test {
@@ -160,6 +147,7 @@ TEST_F(CCMDocuments, TheDeclarationPrintsTheStoredCaseWithItsPagesInTheBooksOrde
     Exec(*server, U("INSERT INTO CCMPAGE (CCMPAGEGUID, CCMID, CCMCODEID, CCMDATA, CCMPAGENOTE) VALUES (?, ?, ?, ?, ?)"),
          {U("{0C5E0D1A-0000-4000-8000-00000000E10%1}").arg(++n), id, QString::number(kind),
           U("1=Q%1A\r\n2=Q%1B\r\n").arg(kind), U(note)});
+  ASSERT_EQ(serverfile::Value(*server, U("SELECT COUNT(*) FROM CCMPAGE WHERE CCMID = ?"), {id}).toInt(), 3);
 
   Client wang(*server, U("6789王大明"), U("王大明"));
   const QStringList sheets = Sheets(wang.service->PrintCCM(id));
