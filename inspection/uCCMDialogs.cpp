@@ -237,8 +237,7 @@ QString TCCMPageEditDialog::StoredData() {
 void TCCMPageEditDialog::ImportCommonPage(QObject*) {
   ui::Owned<TCCMPageDialog> picker(ui::create<TCCMPageDialog>(FCCMFrame));
   if (!picker->Execute()) return;
-  auto* values = ui::create<TCCMCodePageCDS>(picker->oCon);
-  std::unique_ptr<TCCMCodePageCDS> owned(values);
+  ui::Owned<TCCMCodePageCDS> values(ui::create<TCCMCodePageCDS>(picker->oCon));
   values->LinkToMaster(picker->cdCCMCodeUser->NewDataSource(), {picker->cdCCMCodeUser->PAGEGUID}, {values->PAGEGUID},
                        0);
   values->Open();
