@@ -67,6 +67,6 @@ void PostCaseSubmitted() {
   if (CGMQuery) QCoreApplication::postEvent(CGMQuery, new QEvent(kCaseSubmittedEvent));
 }
 
-void TCGMQuery::SubmitFromList() { CGMSubmitFromList(oCon, cdCGMList); }
-
 void TCGMQuery::ShowReceipt(const QString& aKey) { ShowCGMReceipt(this, oCon, aKey); }
+
+bool TCGMQuery::SubmitCurrent() { return CGMSubmitFromList(oCon, cdCGMList); }

@@ -37,8 +37,8 @@ class TCGMQuery : public TDeclQuery {
   TBaseGenCDS* NewList(TBaseGenRODataSnapConnection* aCon) override;
   bool ExecuteNewDialog(int& aKind) override;
   TControlClass EditorClass() const override;
-  void SubmitFromList() override;
   void ShowReceipt(const QString& aKey) override;
+  bool SubmitCurrent() override;
 };
 
 // The open fire-prevention window; null while none is open.

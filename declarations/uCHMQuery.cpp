@@ -44,6 +44,6 @@ bool TCHMQuery::ExecuteNewDialog(int& aKind) { return ExecuteKindDialog<TCHMNewD
 
 TControlClass TCHMQuery::EditorClass() const { return ControlClassOf<TCHMFrame>(); }
 
-void TCHMQuery::SubmitFromList() { CHMSubmitFromList(oCon, cdCHMList); }
-
 void TCHMQuery::ShowReceipt(const QString& aKey) { ShowCHMReceipt(this, oCon, aKey); }
+
+bool TCHMQuery::SubmitCurrent() { return CHMSubmitFromList(oCon, cdCHMList); }

@@ -26,8 +26,8 @@ class TCHMQuery : public TDeclQuery {
   TBaseGenCDS* NewList(TBaseGenRODataSnapConnection* aCon) override;
   bool ExecuteNewDialog(int& aKind) override;
   TControlClass EditorClass() const override;
-  void SubmitFromList() override;
   void ShowReceipt(const QString& aKey) override;
+  bool SubmitCurrent() override;
 };
 
 // The open hazardous-materials window; null while none is open.

@@ -206,7 +206,24 @@ void TDeclQuery::AcEditExecute(QObject*) {
 }
 
 void TDeclQuery::AcApplyExecute(QObject*) {
-  if (CanApply()) SubmitFromList();
+  if (!CanApply()) return;
+  const QString key = CurrentKey();
+  QWidget* tab = FindCaseTab<TDeclCaseFrame>(pcPage, key);
+  if (tab) {
+    TServerGenCDS* cds = CaseFrameOf<TDeclCaseFrame>(tab)->CaseDataSet();
+    if (cds->Active() && cds->CheckCanApply()) {
+      if (cds->ApplyUpdates(0) > 0) return;  // the reconcile dialog has shown why
+      // The list row was read before the editor stored the case: the server would refuse
+      // it as changed since.
+      ReloadAndLocate(key);
+      if (CurrentKey() != key || !CanApply()) return;
+    }
+  }
+  if (!SubmitCurrent()) return;
+  tab = FindCaseTab<TDeclCaseFrame>(pcPage, key);
+  if (!tab) return;
+  pcPage->removeTab(pcPage->indexOf(tab));
+  tab->deleteLater();
 }
 
 void TDeclQuery::AcReceiptExecute(QObject*) {

@@ -67,7 +67,10 @@ class TDeclQuery : public TMDIBASE {
   void AcNewExecute(QObject* Sender);
   // Shows the editor of the current case: the tab whose editor holds it, else a new tab.
   void AcEditExecute(QObject* Sender);
-  // Submits the current case after the checks of its family and the user's confirmation.
+  // Submits the current case (uDeclSubmit.h). An editor tab holding the case first stores
+  // its pending changes, so that the checks see the case as the user sees it; a refused or
+  // failed store stops here. When the case is submitted that tab closes, so that no editor
+  // of a submitted case is left to store over it.
   void AcApplyExecute(QObject* Sender);
   // The receipt of the current case in the print preview.
   void AcReceiptExecute(QObject* Sender);
@@ -99,10 +102,10 @@ class TDeclQuery : public TMDIBASE {
   // Runs the family's new-case dialog; the kind bit set when confirmed.
   virtual bool ExecuteNewDialog(int& aKind) = 0;
   virtual TControlClass EditorClass() const = 0;
-  // Submits the list's current case (the family's list path).
-  virtual void SubmitFromList() = 0;
   // Shows the family's receipt of case aKey.
   virtual void ShowReceipt(const QString& aKey) = 0;
+  // The family's submission of the list's current case; true when it was stored.
+  virtual bool SubmitCurrent() = 0;
 
   // Stores the editors' changes (asking about those that cannot be stored); a window the
   // user keeps open is not closed.
