@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 
@@ -46,6 +48,10 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Request buffers of a quarter megabyte and more are mapped on their own and given back to
+  // the system when freed: what the memory budget counts is what the process holds, and a
+  // burst of large requests does not leave the heap grown for good.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() > 1 && args[1] == QLatin1String("admin")) {

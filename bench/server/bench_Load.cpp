@@ -8,7 +8,7 @@
 //   dropped meanwhile).
 // BM_SlowAndIdle64: 64 connections of one address held open (half idle, half sending their
 //   request a byte a second, each opened again when the server closes it) while one client
-//   signs in and out for five seconds. Counters: signin_p99_ms, signin_max_ms, errors,
+//   signs in and out for twenty seconds (past the server's idle and request deadlines). Counters: signin_p99_ms, signin_max_ms, errors,
 //   hostile_reopened (connections the server closed and the attacker opened again).
 // BM_EmptyCalls: calls that do nothing (a log-out without a session) sent as fast as they are
 //   answered over eight connections to OrlimMSvr and at the same time over eight to
@@ -19,7 +19,7 @@
 //   over for five seconds (nulls, a zlib bomb, a delta of undeclared fields, a declared body
 //   past the limit) while a client signs in and out. Counters: server_peak_MB (resident, the
 //   budget is 1024), attacks, refused (answered with an exception), signins_ok,
-//   signin_errors.
+//   signin_errors, signin_p99_ms.
 #include "platform/data/DataPacket.h"
 #include "platform/remoting/ROMessageCodec.h"
 #include "tests/support/RawHttp.h"
@@ -178,8 +178,9 @@ void BM_SlowAndIdle64(benchmark::State& state) {
       const QByteArray head = RawHttp::Head(kPath, 100);
       while (!stop) {
         for (int i = 0; i < kHeld; ++i) {
-          bool lost = !held[size_t(i)] || !held[size_t(i)]->connected();
-          if (!lost && i % 2 == 1) lost = !held[size_t(i)]->send(head.mid(sent[size_t(i)]++ % head.size(), 1));
+          RawHttp* h = held[size_t(i)].get();
+          bool lost = !h || !h->connected();
+          if (!lost) lost = i % 2 ? !h->send(head.mid(sent[size_t(i)]++ % head.size(), 1)) : h->closedWithin(0);
           if (lost) {
             if (held[size_t(i)]) ++reopened;
             held[size_t(i)] = std::make_unique<RawHttp>(server.port(), "127.0.3.1");
@@ -194,7 +195,7 @@ void BM_SlowAndIdle64(benchmark::State& state) {
     std::vector<double> lat;
     int errors = 0;
     const auto t0 = Clock::now();
-    while (msSince(t0) < 5000) {
+    while (msSince(t0) < 20000) {
       const QUuid id = QUuid::createUuid();
       const double ms = c.call(login(id, kUsers[0]));
       if (ms < 0) ++errors;
@@ -343,11 +344,17 @@ void BM_BadShapes(benchmark::State& state) {
       });
     Caller client(server.port(), "127.0.0.1");
     int ok = 0, failed = 0;
+    std::vector<double> lat;
     const auto t0 = Clock::now();
     while (msSince(t0) < 5000) {
       const QUuid id = QUuid::createUuid();
-      if (client.call(login(id, kUsers[1])) >= 0 && client.call(request(id, "CGService", "LogOut")) >= 0) ++ok;
-      else ++failed;
+      const double ms = client.call(login(id, kUsers[1]));
+      if (ms >= 0 && client.call(request(id, "CGService", "LogOut")) >= 0) {
+        ++ok;
+        lat.push_back(ms);
+      } else {
+        ++failed;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     stop = true;
@@ -357,6 +364,7 @@ void BM_BadShapes(benchmark::State& state) {
     state.counters["refused"] = refused.load();
     state.counters["signins_ok"] = ok;
     state.counters["signin_errors"] = failed;
+    state.counters["signin_p99_ms"] = percentile(lat, 0.99);
   }
 }
 
