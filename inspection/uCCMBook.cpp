@@ -30,6 +30,11 @@ void Merge(ccm::TText& into, ccm::TText&& from, const QString& where) {
     into.Definitions.emplace(name, std::move(from.Definitions.at(name)));
     into.DefinitionOrder.append(name);
   }
+  for (auto& [name, captions] : from.Tables) {
+    if (into.Tables.count(name))
+      throw ccm::ENotation(QStringLiteral("%1: table %2 defined twice").arg(where, name).toStdString());
+    into.Tables.emplace(name, std::move(captions));
+  }
   if (!from.Sections.empty() || !from.Rows.isEmpty())
     throw ccm::ENotation(QStringLiteral("%1 holds page sections").arg(where).toStdString());
 }
@@ -45,11 +50,12 @@ const Library& Lib() {
     l.Builders = builders.DefinitionOrder;
     Merge(l.Shared, std::move(templates), QStringLiteral("templates"));
     Merge(l.Shared, std::move(builders), QStringLiteral("builders"));
-    for (const ccm::TPageSource& p : ccm::kPages01To20) {
-      if (!p.Text) continue;
-      l.Pages.emplace(p.Kind, ccm::ParseText(QString::fromUtf8(p.Text),
-                                             QStringLiteral("page %1").arg(p.Kind)));
-    }
+    for (const ccm::TPageSources& part : ccm::kPageSources)
+      for (const ccm::TPageSource* p = part.First; p != part.First + part.Count; ++p) {
+        const QString where = QStringLiteral("page %1").arg(p->Kind);
+        if (!l.Pages.emplace(p->Kind, ccm::ParseText(QString::fromUtf8(p->Text), where)).second)
+          throw ccm::ENotation(QStringLiteral("%1 written twice").arg(where).toStdString());
+      }
     return l;
   }();
   return lib;
@@ -118,6 +124,24 @@ class Runner {
         QStringLiteral("%1, line %2: %3").arg(where).arg(aLine).arg(what).toStdString());
   }
 
+  // The caption a name stands for inside a "for each".
+  const QString* BoundCaption(const QString& aName) const {
+    for (auto it = FCaptions.rbegin(); it != FCaptions.rend(); ++it)
+      if (it->first == aName) return &it->second;
+    return nullptr;
+  }
+
+  const QStringList& Table(const QString& aName, int aLine) const {
+    if (FPage) {
+      const auto it = FPage->Tables.find(aName);
+      if (it != FPage->Tables.end()) return it->second;
+    }
+    const auto& shared = Lib().Shared.Tables;
+    const auto it = shared.find(aName);
+    if (it == shared.end()) Fail(aLine, QStringLiteral("table %1 is not known").arg(aName));
+    return it->second;
+  }
+
   int Val(const ccm::TValue& v, int aLine) const {
     if (v.Param.isEmpty()) return v.Number;
     if (!FParams.empty()) {
@@ -159,8 +183,13 @@ class Runner {
   // A bordered caption, at its own font size when it has one; the size stays when it is to
   // cover the row as well.
   void Caption(const ccm::TNode& n, int w, int h) {
+    const QString* caption = &n.Caption;
+    if (!n.CaptionName.isEmpty()) {
+      caption = BoundCaption(n.CaptionName);
+      if (!caption) Fail(n.Line, QStringLiteral("%1 stands for no caption here").arg(n.CaptionName));
+    }
     if (n.FontSize > 0) C().GetFont().Size = n.FontSize;
-    C().BorderLabel(w, h, n.Caption, false);
+    C().BorderLabel(w, h, *caption, false);
     if (n.FontSize > 0 && !n.SizeWithRow) C().RestoreFont();
   }
 
@@ -215,6 +244,13 @@ class Runner {
       case ccm::TNode::Sequence:
         RunItems(n.Items, false);
         return;
+      case ccm::TNode::ForEach:
+        for (const QString& caption : Table(n.Name, n.Line)) {
+          FCaptions.emplace_back(n.Var, caption);
+          RunItems(n.Items, false);
+          FCaptions.pop_back();
+        }
+        return;
       case ccm::TNode::Call: {
         std::vector<Arg> args;
         for (const ccm::TArg& a : n.Args) {
@@ -226,6 +262,9 @@ class Runner {
             r.Str = a.Str;
           } else if (!FParams.empty() && FParams.back().count(a.Str)) {
             r.Value = FParams.back().at(a.Str);
+          } else if (const QString* caption = BoundCaption(a.Str)) {
+            r.Type = Arg::Text;
+            r.Str = *caption;
           } else {
             r.Type = Arg::Symbol;
             r.Str = a.Str;
@@ -258,6 +297,7 @@ class Runner {
   QString FSection;
   std::vector<QString> FRows;                  // the row template in force, innermost last
   std::vector<std::map<QString, int>> FParams;  // parameters of the definitions being run
+  std::vector<std::pair<QString, QString>> FCaptions;  // names bound by "for each", innermost last
   int FDepth = 0;
 };
 

@@ -186,6 +186,20 @@ class Parser {
       Expect(u'.');
       return;
     }
+    if (name == QLatin1String("Table") && At(Token::Ident)) {
+      const QString table = Ident();
+      Expect(u':');
+      QStringList captions;
+      captions.append(Caption());
+      while (AtPunct(u';')) {
+        Take();
+        captions.append(Caption());
+      }
+      Expect(u'.');
+      if (text.Tables.count(table)) Fail(QStringLiteral("table %1 defined twice").arg(table));
+      text.Tables.emplace(table, std::move(captions));
+      return;
+    }
     if (IsSectionName(name)) {
       Expect(u':');
       static const QStringList order = {QStringLiteral("Head"), QStringLiteral("Appearance"),
@@ -350,8 +364,21 @@ class Parser {
       n.Type = TNode::Label;
       Dims(n);
       if (!n.HasH) Fail(QStringLiteral("a label needs its height"));
-      n.Caption = Caption();
+      if (At(Token::Ident) && !AtCaption())
+        n.CaptionName = Ident();  // a caption that a "for each" supplies
+      else
+        n.Caption = Caption();
       Size(n);
+    } else if (name == QLatin1String("for")) {
+      // for each c in Table [ items ]
+      n.Type = TNode::ForEach;
+      if (!AtIdent("each")) Fail(QStringLiteral("\"for each\" expected"));
+      Take();
+      n.Var = Ident();
+      if (!AtIdent("in")) Fail(QStringLiteral("\"in\" expected"));
+      Take();
+      n.Name = Ident();
+      n.Items = Braced(u'[', u']');
     } else if (name == QLatin1String("text") || name == QLatin1String("judge")) {
       n.Type = name == QLatin1String("text") ? TNode::Text : TNode::Judge;
       Dims(n);

@@ -10,6 +10,7 @@
 //   Name: items.                 a definition (a template or a builder)
 //   Name(h, w): items.           a definition with integer parameters
 //   Rows: Name.                  the row template that follows every check item of the page
+//   Table Name: "a"; "b"; … .    a table of captions, for "for each" below
 //   Head: items.                 a section of a page; Appearance, Performance and Overall
 //   Appearance: items.           lay out their heading first; End is the last section
 // Items are separated by ";". An item is one of
@@ -25,6 +26,8 @@
 //   indent { items }             Push, the items, Pop
 //   k × item                     the item k times
 //   n rows [ items ]             the items n times, each time filling one line
+//   for each c in Name [ items ] the items once per caption of table Name, in order, with
+//                                c standing for that caption (label w×h c, or an argument)
 //   [ items ]                    the items in a row, as one item
 //   Name  or  Name(args)         a template, builder or layout operation by name; arguments
 //                                are integers, captions, parameter names, True, False and the
@@ -57,19 +60,21 @@ struct TArg {
 };
 
 struct TNode {
-  enum Kind { CheckItem, Group, Label, Text, Judge, Title, Shift, Indent, Repeat, Sequence, Call };
+  enum Kind { CheckItem, Group, Label, Text, Judge, Title, Shift, Indent, Repeat, Sequence, Call, ForEach };
   Kind Type = Call;
   QString Caption;        // CheckItem, Group, Label
+  QString CaptionName;    // Label: when not empty, the caption is the one this name stands for
   TValue W;               // CheckItem, Group, Label, Text, Judge; Shift: dx
   TValue H;               // Shift: dy
   bool HasH = false;      // whether "×h" was written
   int FontSize = 0;       // (size N); 0 for none
   bool SizeWithRow = false;  // (size N, row included)
-  QString Name;           // Call
+  QString Name;           // Call; ForEach: the table
+  QString Var;            // ForEach: the name that stands for each caption of the table
   std::vector<TArg> Args; // Call
   bool HasArgs = false;   // Call: written with parentheses
   int Count = 1;          // Repeat
-  std::vector<TNode> Items;  // Group, Indent, Repeat, Sequence
+  std::vector<TNode> Items;  // Group, Indent, Repeat, Sequence, ForEach
   int First = 0;          // the editors the item makes, First to Last; 0 when not written
   int Last = 0;
   int Line = 0;           // line in the text, for messages
@@ -92,6 +97,7 @@ struct TSection {
 struct TText {
   std::map<QString, TDefinition> Definitions;
   QStringList DefinitionOrder;  // names in the order written
+  std::map<QString, QStringList> Tables;  // tables of captions by name
   QString Rows;                 // empty: the result row
   std::vector<TSection> Sections;
 };

@@ -1,5 +1,8 @@
 #include "inspection/uEBook.h"
 
+#include <QHash>
+#include <QPair>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -369,6 +372,34 @@ QString TEBookControler::SortedData() {
   std::stable_sort(FDataValue.begin(), FDataValue.end(), [](const QString& a, const QString& b) {
     return ebook::compareValueLines(a, b) < 0;
   });
+  QString out;
+  for (const QString& line : FDataValue) {
+    out += line;
+    out += QStringLiteral("\r\n");
+  }
+  return out;
+}
+
+QString TEBookControler::SortedDataAsRead() {
+  // The line read now for each number that has several.
+  QHash<QString, int> lines;
+  for (const QString& line : FDataValue)
+    if (const auto eq = line.indexOf(u'='); eq >= 0) ++lines[line.left(eq)];
+  QList<QPair<QString, QString>> read;  // the first line of the number is the one read
+  for (const QString& line : FDataValue) {
+    const auto eq = line.indexOf(u'=');
+    if (eq < 0 || lines.value(line.left(eq)) < 2) continue;
+    lines.remove(line.left(eq));
+    read.append({line.left(eq), line});
+  }
+  SortedData();
+  // Lines of one number stand together once sorted (they share the text up to "="): the one
+  // read goes to the front of them.
+  for (const auto& [name, line] : read) {
+    const int first = IndexOfName(name);
+    const int at = static_cast<int>(FDataValue.indexOf(line, first));
+    if (first >= 0 && at > first) FDataValue.move(at, first);
+  }
   QString out;
   for (const QString& line : FDataValue) {
     out += line;

@@ -148,6 +148,10 @@ class TEBookControler {
   // Sorts the value lines with the fixed comparator (they stay sorted) and gives them as
   // text, each line followed by CR LF.
   QString SortedData();
+  // SortedData, except that where several lines hold one number, the line ReadValue reads
+  // comes first of them afterwards too: sorting a stored text never changes what its editors
+  // show. (A page written by this program never holds a number twice.)
+  QString SortedDataAsRead();
 
  protected:
   virtual void AfterAddControl();

@@ -1,6 +1,9 @@
 #include "lib/uDataSetLink.h"
 
 #include "platform/data/Fields.h"
+#include "platform/text/DateTime.h"
+
+#include <QDateTime>
 
 using data::TClientDataSet;
 using data::TField;
@@ -10,20 +13,9 @@ using widgets::FieldKind;
 // ---------------------------------------------------------------------------------------
 // Fields
 
-QString TGridField::fieldName() const { return FField ? FField->FieldName() : QString(); }
-QString TGridField::displayLabel() const { return FField ? FField->DisplayLabel() : QString(); }
-int TGridField::displayWidth() const { return FField ? FField->DisplayWidth() : 0; }
-int TGridField::size() const { return FField ? FField->Size() : 0; }
-int TGridField::precision() const { return FField ? FField->Precision() : 0; }
-bool TGridField::readOnly() const { return !FField || FField->ReadOnly(); }
-bool TGridField::visible() const { return FField && FField->Visible(); }
-bool TGridField::calculated() const { return FField && (FField->Calculated() || FField->Lookup()); }
-unsigned TGridField::providerFlags() const { return FField ? FField->ProviderFlags() : 0; }
-bool TGridField::isDataSetField() const { return FField && FField->DataType() == TFieldType::ftDataSet; }
-
-FieldKind TGridField::kind() const {
-  if (!FField) return FieldKind::Other;
-  switch (FField->DataType()) {
+FieldKind FieldKindOf(const TField* aField) {
+  if (!aField) return FieldKind::Other;
+  switch (aField->DataType()) {
     case TFieldType::ftString:
     case TFieldType::ftWideString:
       return FieldKind::String;
@@ -52,22 +44,40 @@ FieldKind TGridField::kind() const {
     case TFieldType::ftWideMemo:
       return FieldKind::Memo;
     case TFieldType::ftBlob:
-      return dynamic_cast<data::TGraphicField*>(FField.data()) ? FieldKind::Graphic : FieldKind::Blob;
+      return dynamic_cast<const data::TGraphicField*>(aField) ? FieldKind::Graphic : FieldKind::Blob;
     default:
       return FieldKind::Other;
   }
 }
 
-QString TGridField::displayFormat() const {
-  if (auto* n = dynamic_cast<data::TNumericField*>(FField.data())) return n->DisplayFormat();
-  if (auto* d = dynamic_cast<data::TDateTimeField*>(FField.data())) return d->DisplayFormat();
+namespace {
+QString displayFormatOf(TField* aField) {
+  if (auto* n = dynamic_cast<data::TNumericField*>(aField)) return n->DisplayFormat();
+  if (auto* d = dynamic_cast<data::TDateTimeField*>(aField)) return d->DisplayFormat();
   return QString();
 }
 
-void TGridField::setDisplayFormat(const QString& f) {
-  if (auto* n = dynamic_cast<data::TNumericField*>(FField.data())) n->SetDisplayFormat(f);
-  if (auto* d = dynamic_cast<data::TDateTimeField*>(FField.data())) d->SetDisplayFormat(f);
+void setDisplayFormatOf(TField* aField, const QString& f) {
+  if (auto* n = dynamic_cast<data::TNumericField*>(aField)) n->SetDisplayFormat(f);
+  if (auto* d = dynamic_cast<data::TDateTimeField*>(aField)) d->SetDisplayFormat(f);
 }
+}  // namespace
+
+QString TGridField::fieldName() const { return FField ? FField->FieldName() : QString(); }
+QString TGridField::displayLabel() const { return FField ? FField->DisplayLabel() : QString(); }
+int TGridField::displayWidth() const { return FField ? FField->DisplayWidth() : 0; }
+int TGridField::size() const { return FField ? FField->Size() : 0; }
+int TGridField::precision() const { return FField ? FField->Precision() : 0; }
+bool TGridField::readOnly() const { return !FField || FField->ReadOnly(); }
+bool TGridField::visible() const { return FField && FField->Visible(); }
+bool TGridField::calculated() const { return FField && (FField->Calculated() || FField->Lookup()); }
+unsigned TGridField::providerFlags() const { return FField ? FField->ProviderFlags() : 0; }
+bool TGridField::isDataSetField() const { return FField && FField->DataType() == TFieldType::ftDataSet; }
+
+FieldKind TGridField::kind() const { return FieldKindOf(FField); }
+
+QString TGridField::displayFormat() const { return displayFormatOf(FField); }
+void TGridField::setDisplayFormat(const QString& f) { setDisplayFormatOf(FField, f); }
 
 // ---------------------------------------------------------------------------------------
 // The link
@@ -275,4 +285,135 @@ widgets::GridDataSource* GridSourceOf(data::TDataSource* aSource) {
   auto* g = new widgets::GridDataSource(aSource);
   g->setDataSet(new TGridDataLink(aSource, g));
   return g;
+}
+
+// ---------------------------------------------------------------------------------------
+// The data-bound editors
+
+QString TEditField::fieldName() const { return FField ? FField->FieldName() : QString(); }
+QString TEditField::displayLabel() const { return FField ? FField->DisplayLabel() : QString(); }
+int TEditField::displayWidth() const { return FField ? FField->DisplayWidth() : 0; }
+int TEditField::size() const { return FField ? FField->Size() : 0; }
+int TEditField::precision() const { return FField ? FField->Precision() : 0; }
+QString TEditField::displayText() const { return FField ? FField->DisplayText() : QString(); }
+QString TEditField::asString() const { return FField ? FField->AsString() : QString(); }
+QString TEditField::displayFormat() const { return displayFormatOf(FField); }
+void TEditField::setDisplayFormat(const QString& f) { setDisplayFormatOf(FField, f); }
+bool TEditField::readOnly() const { return !FField || FField->ReadOnly() || FField->Calculated() || FField->Lookup(); }
+
+TEditDataLink::TEditDataLink(data::TDataSource* aSource, QObject* AOwner) : widgets::BoundSource(AOwner) {
+  SetDataSource(aSource);
+}
+
+TEditDataLink::~TEditDataLink() { SetDataSource(nullptr); }
+
+TEditField* TEditDataLink::EditFieldOf(TField* aField) {
+  if (!aField || aField->DataSet() != DataSet()) return nullptr;
+  for (const auto& f : FFields)
+    if (f->Field() == aField) return f.get();
+  FFields.push_back(std::make_unique<TEditField>(aField));
+  return FFields.back().get();
+}
+
+TEditField* TEditDataLink::FieldNamed(const QString& name) const {
+  TClientDataSet* ds = DataSet();
+  TField* f = ds ? ds->FindField(name) : nullptr;
+  return f ? const_cast<TEditDataLink*>(this)->EditFieldOf(f) : nullptr;
+}
+
+widgets::BoundField* TEditDataLink::field(const QString& name) const { return FieldNamed(name); }
+
+bool TEditDataLink::isActive() const { return Active(); }
+
+QVariant TEditDataLink::EditorValue(const TField* aField) {
+  if (!aField || aField->IsNull()) return QVariant();
+  switch (aField->DataType()) {
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftSQLTimeStamp:
+      return DateTimeToQDateTime(aField->AsDateTime());
+    case TFieldType::ftTime:
+      return QDateTime(QDate(1899, 12, 30), DateTimeToQTime(aField->AsDateTime()));
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd:
+    case TFieldType::ftFloat:
+      return aField->Text();
+    case TFieldType::ftBlob:
+      return aField->AsBytes();
+    default:
+      return aField->Value();
+  }
+}
+
+void TEditDataLink::StoreEditorValue(TField* aField, const QVariant& v) {
+  const bool text = aField->DataType() == TFieldType::ftString || aField->DataType() == TFieldType::ftWideString ||
+                    aField->DataType() == TFieldType::ftMemo || aField->DataType() == TFieldType::ftWideMemo;
+  if (!v.isValid() || v.isNull() || (!text && v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())) {
+    aField->Clear();
+    return;
+  }
+  switch (aField->DataType()) {
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftSQLTimeStamp:
+    case TFieldType::ftTime:
+      if (v.typeId() == QMetaType::QDate) {
+        aField->SetAsDateTime(QDateToDateTime(v.toDate()));
+      } else if (v.typeId() == QMetaType::QDateTime) {
+        aField->SetAsDateTime(QDateTimeToDateTime(v.toDateTime()));
+      } else if (v.typeId() == QMetaType::QTime) {
+        aField->SetAsDateTime(QDateTimeToDateTime(QDateTime(QDate(1899, 12, 30), v.toTime())));
+      } else {
+        aField->SetAsString(v.toString());
+      }
+      return;
+    default:
+      if (v.typeId() == QMetaType::QString && !text) {
+        aField->SetText(v.toString());
+        return;
+      }
+      aField->SetValue(v);
+  }
+}
+
+QVariant TEditDataLink::value(const QString& name) const {
+  TEditField* f = FieldNamed(name);
+  return f && Active() ? EditorValue(f->Field()) : QVariant();
+}
+
+void TEditDataLink::setValue(const QString& name, const QVariant& v) {
+  TEditField* f = FieldNamed(name);
+  if (!f || !Active()) return;
+  TField* field = f->Field();
+  // An editor writes only what the user changed: the same value puts nothing into edit state.
+  if (EditorValue(field) == v || (!v.isValid() && field->IsNull())) return;
+  Edit();
+  StoreEditorValue(field, v);
+}
+
+void TEditDataLink::beginEdit() {
+  TClientDataSet* ds = DataSet();
+  if (ds && Active() && ds->State() == data::dsBrowse && !ds->IsEmpty()) Edit();
+}
+
+void TEditDataLink::ActiveChanged() { emit recordChanged(); }
+void TEditDataLink::DataSetChanged() { emit recordChanged(); }
+void TEditDataLink::DataSetScrolled(int) { emit recordChanged(); }
+
+void TEditDataLink::RecordChanged(TField* field) {
+  if (field)
+    emit fieldChanged(field->FieldName());
+  else
+    emit recordChanged();
+}
+
+TEditDataLink* EditSourceOf(data::TDataSource* aSource) {
+  if (!aSource) return nullptr;
+  if (auto* e = aSource->findChild<TEditDataLink*>(QString(), Qt::FindDirectChildrenOnly)) return e;
+  return new TEditDataLink(aSource, aSource);
+}
+
+widgets::BoundField* EditFieldOf(data::TDataSource* aSource, TField* aField) {
+  TEditDataLink* link = EditSourceOf(aSource);
+  return link ? link->EditFieldOf(aField) : nullptr;
 }

@@ -27,12 +27,6 @@ int widthUnits(const QStringList& lines) {
   return std::max(15, 2 * longest);
 }
 
-struct DialogDeleter {
-  void operator()(ui::Dialog* d) const { ui::destroy(d); }
-};
-template <class T>
-using DialogPtr = std::unique_ptr<T, DialogDeleter>;
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -197,7 +191,7 @@ QStringList SplitLines(const QString& aText) {
 }
 
 bool ShowMessageMemo(const QString& aMessage) {
-  DialogPtr<TConfirmDialog> dlg(ui::create<TConfirmDialog>(nullptr));
+  ui::Owned<TConfirmDialog> dlg(ui::create<TConfirmDialog>(nullptr));
   const QStringList lines = SplitLines(aMessage);
   const QSize screen = screenSize();
   dlg->SetWidth(std::min(8 * widthUnits(lines) + 50, screen.width() - 100));
@@ -214,7 +208,7 @@ bool ShowMessageMemo(const QString& aMessage) {
 
 bool AskConfirm(const QString& aMessage, bool aDefaultConfirm, const QString& aCaption,
                 const QString& aConfirmText, const QString& aCancelText) {
-  DialogPtr<TAskDialog> dlg(ui::create<TAskDialog>(aCaption, aMessage));
+  ui::Owned<TAskDialog> dlg(ui::create<TAskDialog>(aCaption, aMessage));
   if (!aConfirmText.isEmpty()) dlg->ConfirmButton()->setText(aConfirmText);
   if (!aCancelText.isEmpty()) dlg->CancelButton()->setText(aCancelText);
   dlg->EscAsCancel = true;
@@ -229,7 +223,7 @@ bool AskTwice(const QString& aMessage) {
 }
 
 bool AskDelete() {
-  DialogPtr<TAskDialog> dlg(ui::create<TAskDialog>(QStringLiteral("請確認"), QStringLiteral("刪除本筆資料 ?")));
+  ui::Owned<TAskDialog> dlg(ui::create<TAskDialog>(QStringLiteral("請確認"), QStringLiteral("刪除本筆資料 ?")));
   dlg->EscAsCancel = true;
   dlg->setActiveControl(dlg->CancelButton());
   return dlg->Execute();

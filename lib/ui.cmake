@@ -5,6 +5,7 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Charts)
 
 add_library(orlim_lib_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/RecError.cpp ${CMAKE_CURRENT_LIST_DIR}/RecError.h
+  ${CMAKE_CURRENT_LIST_DIR}/uCaseTabs.cpp ${CMAKE_CURRENT_LIST_DIR}/uCaseTabs.h
   ${CMAKE_CURRENT_LIST_DIR}/uDataSetLink.cpp ${CMAKE_CURRENT_LIST_DIR}/uDataSetLink.h
   ${CMAKE_CURRENT_LIST_DIR}/uDialog.cpp ${CMAKE_CURRENT_LIST_DIR}/uDialog.h
   ${CMAKE_CURRENT_LIST_DIR}/uGenCDS.cpp ${CMAKE_CURRENT_LIST_DIR}/uGenCDS.h

@@ -1,6 +1,7 @@
 #include "server/CGService.h"
 
 #include "platform/text/Codec950.h"
+#include "server/CCMDocuments.h"
 #include "server/CardProof.h"
 #include "server/Challenges.h"
 #include "server/Passwords.h"
@@ -122,6 +123,9 @@ void RegisterCGService(Dispatcher& d, Database& db, const SignInPolicy& policy) 
   // Logging out without a session succeeds: a client that never signed in may still close.
   d.add(cg, QStringLiteral("LogOut"), false,
         [](CallContext& ctx) { ctx.sessions.signOut(ctx.request.clientId); });
+
+  // PrintCCM, PreViewCCM, PrintAcceptCCM
+  RegisterCCMDocuments(d, db);
 }
 
 }  // namespace svr

@@ -1,5 +1,6 @@
 #pragma once
-// The declaration service "CGService": sign-in and log-out.
+// The declaration service "CGService": sign-in and log-out, and the documents of inspection cases
+// (server/CCMDocuments.h).
 #include "server/Database.h"
 #include "server/Dispatcher.h"
 

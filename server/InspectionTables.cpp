@@ -6,6 +6,8 @@
 #include "server/InspectionModule.h"
 #include "server/SqlValues.h"
 
+#include <QHash>
+
 #include <initializer_list>
 #include <utility>
 #include <vector>

@@ -130,6 +130,24 @@ void addRows(Database& db) {
   }
 }
 
+// A district whose name a district of another county has too (as a city's 中正區 and a
+// county's): its villages and roads are told apart only by the county.
+void addTwinDistrict(Database& db) {
+  const District twin{"青川縣", "中正區", {"中正路", "忠孝街"}, {"中正里", "忠孝里"}};
+  auto next = [&](const char* table) {
+    Statement st(db.handle(), QStringLiteral("SELECT COALESCE(MAX(SEQ), 0) + 1 FROM %1").arg(QLatin1String(table)));
+    st.step();
+    return st.value(0).toInt();
+  };
+  insert(db, QStringLiteral("INSERT INTO POST2 (A1, A2, SEQ) VALUES (?,?,?)"), {U(twin.county), U(twin.name), next("POST2")});
+  for (const char* r : twin.roads)
+    insert(db, QStringLiteral("INSERT INTO POST3 (A1, A2, A3, SEQ) VALUES (?,?,?,?)"),
+           {U(twin.county), U(twin.name), U(r), next("POST3")});
+  for (const char* v : twin.villages)
+    insert(db, QStringLiteral("INSERT INTO POSTLI (A1, A2, B3, SEQ) VALUES (?,?,?,?)"),
+           {U(twin.county), U(twin.name), U(v), next("POSTLI")});
+}
+
 constexpr uint16_t kRequired = data::pfInUpdate | data::pfInWhere | data::pfRequired;
 
 // A read-only list of every user's rows.
@@ -160,7 +178,7 @@ std::shared_ptr<DataModule> postalModule() {
   roads->field(QStringLiteral("A3"), TFieldType::ftString, 16, kRequired);
   m->add(roads);
 
-  // The village list's condition names the district: A2 = '...'.
+  // The village list's condition names the county and the district: A1 = '...' AND A2 = '...'.
   auto villages = sharedList("pPostLi", "POSTLI");
   villages->whereText = true;
   villages->whereOnly = {{QStringLiteral("A1"), TFieldType::ftString}, {QStringLiteral("A2"), TFieldType::ftString}};
@@ -196,7 +214,7 @@ QVariant SquadName(Database& db, const QString& squad) {
 ServerPart ReferencePart() {
   ServerPart p;
   p.schema.name = QStringLiteral("REFERENCE");
-  p.schema.migrations = {{QString::fromUtf8(kTables), addRows}};
+  p.schema.migrations = {{QString::fromUtf8(kTables), addRows}, {QString(), addTwinDistrict}};
   p.serve = [](Dispatcher& d, Database& db) { RegisterDataModule(d, db, postalModule()); };
   return p;
 }

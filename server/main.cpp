@@ -2,8 +2,10 @@
 // OrlimMSvr admin --data DIR FAMILY STEP ...   (the bureau's steps, server/Admin.h)
 #include "server/Admin.h"
 #include "server/Server.h"
+#include "platform/ui/Fonts.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStringList>
 #include <QTextStream>
 
@@ -11,6 +13,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -45,6 +49,15 @@ int usage() {
   return 2;
 }
 
+// The server renders documents (fonts, PDF) and never shows anything: a GUI application on
+// the screen-less platform, with the project's font mapping. The bureau's steps need neither.
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "admin") == 0) return std::make_unique<QCoreApplication>(argc, argv);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  ui::installFontConfig();
+  return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,8 +65,8 @@ int main(int argc, char** argv) {
   // the system when freed: what the memory budget counts is what the process holds, and a
   // burst of large requests does not leave the heap grown for good.
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-  QCoreApplication app(argc, argv);
-  const QStringList args = app.arguments();
+  const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
+  const QStringList args = app->arguments();
   if (args.size() > 1 && args[1] == QLatin1String("admin")) {
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -1,5 +1,6 @@
 #include "shell/uMain.h"
 
+#include <QCloseEvent>
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
@@ -8,6 +9,9 @@
 
 #include <climits>
 
+#include "declarations/uCGMQuery.h"
+#include "declarations/uCHMQuery.h"
+#include "inspection/uCCMForm.h"
 #include "lib/uMDIBase.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Fonts.h"
@@ -176,6 +180,16 @@ void TMainForm::showEvent(QShowEvent* event) {
   setWindowState(windowState() | Qt::WindowMaximized);
 }
 
+void TMainForm::closeEvent(QCloseEvent* event) {
+  for (ui::MdiChild* child : mdiChildren()) {
+    if (!child->Close()) {
+      event->ignore();
+      return;
+    }
+  }
+  ui::MdiFrame::closeEvent(event);
+}
+
 void TMainForm::ChannelProgress(ro::TProgressType aType, ro::TProgressDirection aDirection, qint64 aTransferred,
                                 qint64 aTotal) {
   if (aDirection != ro::TProgressDirection::Receive || !StatusBar) return;
@@ -216,14 +230,8 @@ void TMainForm::EndWithoutUser() {
   if (ui::Application* app = ui::Application::instance()) app->terminate(ui::kExitFailed);
 }
 
-void TMainForm::dxBarButton1Click() {
-  // The inspection case window comes with the inspection declarations.
-}
+void TMainForm::dxBarButton1Click() { ShowChildForm(CCMForm); }
 
-void TMainForm::bbCHMClick() {
-  // The hazardous-materials case window comes with the supervision declarations.
-}
+void TMainForm::bbCHMClick() { ShowChildForm(CHMQuery); }
 
-void TMainForm::bbCGMClick() {
-  // The fire-prevention case window comes with the management declarations.
-}
+void TMainForm::bbCGMClick() { ShowChildForm(CGMQuery); }

@@ -84,6 +84,9 @@ class TMainForm : public ui::MdiFrame {
   // (ui::kExitFailed).
   virtual void SignInAtStart();
   void showEvent(QShowEvent* event) override;
+  // Closes the case windows first, each as its close box does (they store their editors'
+  // changes); a case window that stays open keeps the main window open too.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   // Ends the program with the failure status: nobody is signed in.

@@ -32,7 +32,7 @@ void BM_RecordPageKind(benchmark::State& state) {
     benchmark::DoNotOptimize(c.Calls().data());
   }
 }
-BENCHMARK(BM_RecordPageKind)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordPageKind)->Arg(1)->Arg(8)->Arg(26)->Arg(33)->Arg(53)->Arg(59)->Unit(benchmark::kMillisecond);
 
 void BM_StoreLargePage(benchmark::State& state) {
   for (auto _ : state) {

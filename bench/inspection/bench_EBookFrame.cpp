@@ -36,7 +36,9 @@ BENCHMARK(BM_EditLargePage)->Unit(benchmark::kMillisecond);
 void BM_ViewLargePage(benchmark::State& state) { buildPage<TEBookVieControler>(state); }
 BENCHMARK(BM_ViewLargePage)->Unit(benchmark::kMillisecond);
 
-// Inspection page kinds from their descriptions: page 8 has the most editors of kinds 1 to 20.
+// Inspection page kinds from their descriptions: page 8 has the most editors of kinds 1 to
+// 20; 26 (551, the most of all), 33 (512), 53 (355) and 59 (331, with its action editors) of
+// the later kinds. Goal: each under 100 ms in the editing controller.
 template <class Controler>
 void buildPageKind(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
@@ -52,10 +54,10 @@ void buildPageKind(benchmark::State& state) {
 }
 
 void BM_EditPageKind(benchmark::State& state) { buildPageKind<TEBookEdtControler>(state); }
-BENCHMARK(BM_EditPageKind)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditPageKind)->Arg(1)->Arg(8)->Arg(26)->Arg(33)->Arg(53)->Arg(59)->Unit(benchmark::kMillisecond);
 
 void BM_ViewPageKind(benchmark::State& state) { buildPageKind<TEBookVieControler>(state); }
-BENCHMARK(BM_ViewPageKind)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewPageKind)->Arg(1)->Arg(8)->Arg(26)->Arg(33)->Arg(53)->Arg(59)->Unit(benchmark::kMillisecond);
 
 // Built inside a window on screen (offscreen), shown and painted once.
 void BM_EditLargePageShown(benchmark::State& state) {

@@ -251,4 +251,15 @@ QString truncate(const QString& text, int maxBytes) {
 
 bool canEncode(const QString& text) { return decode(encode(text)) == text; }
 
+QString unencodable(const QString& text) {
+  QString bad;
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+    const QString ch = text.mid(i, n);
+    if (!canEncode(ch) && !bad.contains(ch)) bad += ch;
+    i += n;
+  }
+  return bad;
+}
+
 }  // namespace cp950

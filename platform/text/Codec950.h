@@ -36,4 +36,8 @@ QString truncate(const QString& text, int maxBytes);
 // True when every character of the text survives a round trip through the code page.
 bool canEncode(const QString& text);
 
+// The characters of the text that do not survive that round trip, each once, in the order
+// they first appear (a character outside the basic plane counts as one).
+QString unencodable(const QString& text);
+
 }  // namespace cp950

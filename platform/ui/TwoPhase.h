@@ -4,6 +4,7 @@
 // (so overrides of the most derived class run), and is released by destroy(p), which runs
 // BeforeDestruction() before deleting it.
 #include <exception>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -56,5 +57,15 @@ void destroy(T* p) {
   static_cast<TwoPhase*>(p)->runBeforeDestruction();
   delete p;
 }
+
+// Runs destroy on the object it is given: for a std::unique_ptr of a two-phase object.
+struct Destroyer {
+  template <class T>
+  void operator()(T* p) const { destroy(p); }
+};
+// A two-phase object owned by one scope, released through destroy (a dialog made, run and
+// freed by one command).
+template <class T>
+using Owned = std::unique_ptr<T, Destroyer>;
 
 }  // namespace ui

@@ -146,6 +146,14 @@ void ComboBox::onTextEdited(const QString& t) {
 }
 
 void ComboBox::showPopup() {
+  if (OnInitPopup) {
+    try {
+      OnInitPopup();
+    } catch (...) {
+      ui::handleException(std::current_exception());
+      return;
+    }
+  }
   m_popup = true;
   QComboBox::showPopup();
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/widgets/Editor.h"
 
@@ -48,6 +49,10 @@ class ComboBox : public QComboBox, public Editor {
 
   QString text() const { return currentText(); }
   void setText(const QString& t) { setEditValue(t); }
+
+  // Runs just before the list drops down (it may fill the list). When it raises, the error
+  // is shown and the list stays closed.
+  std::function<void()> OnInitPopup;
 
   void showPopup() override;
   void hidePopup() override;

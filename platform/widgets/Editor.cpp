@@ -22,6 +22,13 @@ void Editor::setEditValue(const QVariant& v) {
 void Editor::userChanged() {
   if (m_loading) return;
   m_modified = true;
+  if (isBound() && m_source->isActive()) {
+    try {
+      m_source->beginEdit();
+    } catch (...) {
+      ui::handleException(std::current_exception());
+    }
+  }
   if (m_immediatePost && isBound()) {
     try {
       postEditValue();

@@ -201,8 +201,32 @@ class GridDelegate : public QStyledItemDelegate {
     QStyleOptionViewItem o(option);
     o.rect.setBottom(o.rect.bottom() - previewPart(index.row()));
     if (o.font != m_view->font()) o.font = m_view->font();
-    QStyledItemDelegate::paint(p, o, index);
+    initStyleOption(&o, index);
+    if (o.text.isEmpty() || (o.features & QStyleOptionViewItem::HasCheckIndicator)) {
+      QStyledItemDelegate::paint(p, o, index);
+      return;
+    }
+    // The style draws the cell without its text; the text stands 2 pixels in from each side,
+    // the margin the column widths are counted with (a field of n bytes gets n x 8 + 6
+    // pixels: its text and 2 + 2 pixels, the rest for the grid lines). The style's own text
+    // margin is wider and would cut such a text short.
+    const QString text = o.text;
+    o.text.clear();
+    QStyle* style = o.widget ? o.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &o, p, o.widget);
+    const bool enabled = o.state & QStyle::State_Enabled;
+    const QPalette::ColorGroup group =
+        !enabled ? QPalette::Disabled : (o.state & QStyle::State_Active) ? QPalette::Normal : QPalette::Inactive;
+    const bool selected = o.state & QStyle::State_Selected;
+    p->save();
+    p->setClipRect(o.rect);
+    p->setFont(o.font);
+    p->setPen(o.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    p->drawText(o.rect.adjusted(kCellTextMargin, 0, -kCellTextMargin, 0), int(o.displayAlignment) | Qt::TextWordWrap,
+                text);
+    p->restore();
   }
+  static constexpr int kCellTextMargin = 2;  // pixels, each side
   void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const override {
     QStyleOptionViewItem o(option);

@@ -6,6 +6,7 @@
 #include "inspection/uCCMNotation.h"
 #include "lib/uMemDataSet.h"
 #include "platform/ui/TwoPhase.h"
+#include "tests/inspection/CCMPageCheck.h"
 #include "tests/inspection/RecordingControler.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,9 @@
 #include <map>
 #include <set>
 
-namespace {
+using namespace ccmcheck;
 
-const int kPitch = 22;  // the editing controller's row pitch
+namespace {
 
 // A book whose layout is a callback.
 class ProbeBook : public TCCMBook {
@@ -40,59 +41,6 @@ std::unique_ptr<TEBook> probe(std::function<void(TCCMBook&, TEBookControler&)> b
 // Lays out a named template or builder on a 675-pixel page from the top left corner.
 void LayOut(TEBookRecordingControler& c, const QString& name, const std::vector<int>& args = {}) {
   c.LoadEBook(probe([&](TCCMBook& b, TEBookControler&) { b.Add(name, args); }));
-}
-
-void LayOutPage(TEBookRecordingControler& c, int kind) {
-  c.LoadEBook(GetCCMBookClass(kind).Create(nullptr, nullptr, nullptr));
-}
-
-std::vector<int> Kinds() {
-  std::vector<int> kinds;
-  for (int k = 1; k <= CCMPageKindCount; ++k)
-    if (HasCCMPageDescription(k)) kinds.push_back(k);
-  return kinds;
-}
-
-// The cells of a layout: bordered captions, boxes that move the cursor, and the editors that
-// fill their cells. Script pieces inside a box are not cells of their own.
-std::vector<TEBookCall> Cells(const TEBookRecordingControler& c) {
-  std::vector<TEBookCall> cells;
-  for (const TEBookCall& x : c.Calls()) {
-    switch (x.Kind) {
-      case TEBookCallKind::BorderLabel:
-      case TEBookCallKind::FullEditText:
-      case TEBookCallKind::ComboBox:
-      case TEBookCallKind::StringComboBox:
-      case TEBookCallKind::Memo:
-      case TEBookCallKind::ButtonEdit:
-        cells.push_back(x);
-        break;
-      case TEBookCallKind::Border:
-        if (x.Flag) cells.push_back(x);
-        break;
-      default:
-        break;
-    }
-  }
-  return cells;
-}
-
-// Cells tile the page: none reaches past 675 pixels and no two cover the same pixel (the
-// shared borders come from the placement rules, not from the cells).
-std::vector<std::string> GeometryFaults(const TEBookRecordingControler& c) {
-  std::vector<std::string> faults;
-  const std::vector<TEBookCall> cells = Cells(c);
-  for (size_t i = 0; i < cells.size(); ++i) {
-    const TEBookCall& a = cells[i];
-    if (a.X < 0 || a.X + a.Width > 675) faults.push_back("past the page: " + a.ToString().toStdString());
-    for (size_t j = i + 1; j < cells.size(); ++j) {
-      const TEBookCall& b = cells[j];
-      if (a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height &&
-          b.Y < a.Y + a.Height)
-        faults.push_back("overlap: " + a.ToString().toStdString() + " / " + b.ToString().toStdString());
-    }
-  }
-  return faults;
 }
 
 // The editors of a result row, one per template cell.
@@ -169,25 +117,88 @@ const std::map<QString, int> kBuilderRows = {
 };
 
 // Where the equipment tables say each builder is used: page and section (A appearance, P
-// performance, O overall). Only pages 1 to 20 are listed here.
+// performance, O overall).
 const std::map<QString, const char*> kBuilderUse = {
-    {"AddWaterSourceTank", "2A 3A 4A 5A 6A"}, {"AddMotorControlPanel", "2A 3A 4A 5A 6A"},
-    {"AddPressureSwitchUnit", "2A"}, {"AddPressureUnitRow", "2A 3A 4A 5A 6A 16A"},
-    {"AddPrimingUnit", "2A 3A 4A 5A 6A"}, {"AddPipingRow", "2A 3A 6A 7A 8A 9A 16A"},
-    {"AddHydrantCabinet", "2A"}, {"AddWaterSourceChecks", "2P 3P 4P 5P 6P"},
-    {"AddMotorControlRow", "2P 3P 4P 5P 6P 16P 18P"}, {"AddStartingUnit", "2P 3P"},
-    {"AddPumpUnit", "2P 3P 4P 6P"}, {"AddPrimingValves", "2P 3P 4P 5P 6P 17P"},
-    {"AddPipingChecks", "2P 3P 6P"}, {"AddHydrantCabinetChecks", "2P"},
-    {"AddSeismicRow", "2P 3P 4P 5P 6P 7P 8P 9P 17P"}, {"AddPumpPerformance", "2O 3O"},
-    {"AddGravityTankPerformance", "2O 3O"}, {"AddHoseBox", "3A"}, {"AddOutdoorHydrantChecks", "3P"},
-    {"AddStartingDevices", "4A 5A 6A"}, {"AddDelugeValve2", "4P 5P 6P"},
-    {"AddManualRelease", "7P 8P 9P"}, {"AddCO2Storage", "7P"}, {"AddMobileSystem", "8O 9O"},
-    {"AddGasPressurizedContainers", "8A"}, {"AddGasPressurizedContainers2", "9A"},
-    {"AddDetectorChecks", "10P"}, {"AddOverallOperationRow", "10O 11O 12O"},
-    {"AddIndicatorLampRow", "12A 20A"}, {"AddEvacuationSurroundings", "14A"},
-    {"AddRelayTank", "16A"}, {"AddPipingChecks2", "17P"}, {"AddPumpPerformance2", "17O"},
-    {"AddSmokeFanChecks", "18P"}, {"AddRunningCurrentRow", "16O 18O"},
-    {"AddLeakyCoaxCable", "19A"}, {"AddTerminalVoltage", "20P"},
+    {"AddWaterSourceTank", "2A 3A 4A 5A 6A 22A 48A 49A 52A"},
+    {"AddMotorControlPanel", "2A 3A 4A 5A 6A 22A 48A 49A 52A"},
+    {"AddPressureSwitchUnit", "2A 48A"},
+    {"AddPressureUnitRow", "2A 3A 4A 5A 6A 16A 22A 48A 49A 50A 52A"},
+    {"AddPrimingUnit", "2A 3A 4A 5A 6A 22A 48A 49A 52A"},
+    {"AddPipingRow", "2A 3A 6A 7A 8A 9A 16A 22A 24A 48A 49A 50A 52A"},
+    {"AddHydrantCabinet", "2A 48A"}, {"AddWaterSourceChecks", "2P 3P 4P 5P 6P 22P 48P 49P 52P"},
+    {"AddMotorControlRow", "2P 3P 4P 5P 6P 16P 18P 22P 48P 49P 50P 52P"},
+    {"AddStartingUnit", "2P 3P 48P 49P"}, {"AddPumpUnit", "2P 3P 4P 6P 48P 49P"},
+    {"AddPrimingValves", "2P 3P 4P 5P 6P 17P 22P 48P 49P 52P"},
+    {"AddPipingChecks", "2P 3P 6P 22P 48P 49P 52P"}, {"AddHydrantCabinetChecks", "2P"},
+    {"AddSeismicRow", "2P 3P 4P 5P 6P 7P 8P 9P 17P 22P 24P 48P 49P 52P"},
+    {"AddPumpPerformance", "2O 3O 48O 49O"}, {"AddGravityTankPerformance", "2O 3O 48O 49O"},
+    {"AddHoseBox", "3A 49A"}, {"AddOutdoorHydrantChecks", "3P"},
+    {"AddStartingDevices", "4A 5A 6A 22A 52A"}, {"AddPipingAppearance", "4A 5A"},
+    {"AddSiameseConnectionAppearance", "4A 5A"}, {"AddSiameseConnectionAppearance2", "16A 50A"},
+    {"AddSprinklerHeads", "4A"}, {"AddAlarmCheckValve", "4A 5A 6A 22A 52A"},
+    {"AddCircuitRows", "45A 58A"}, {"AddDelugeValve", "4A 5A 6A 22A 52A"},
+    {"AddAuxSprinklerCabinet", "4A"}, {"AddStartingDevicesWithDetectors", "4P 5P 6P"},
+    {"AddSprinklerPipingChecks", "4P"}, {"AddSiameseConnection", "4P 5P 16P 50P"},
+    {"AddAlarmCheckValveChecks", "4P"}, {"AddDelugeValve2", "4P 5P 6P 22P 52P"},
+    {"AddAuxSprinklerCabinetChecks", "4P"}, {"AddClosedSprinklerOverall", "4O"},
+    {"AddOpenSprinklerOverall", "4O"}, {"AddAuxSprinklerOverall", "4O"}, {"AddSprayNozzles", "5A"},
+    {"AddDrainage", "5A"}, {"AddDrainageChecks", "5P"}, {"AddSprayPumpOverall", "5O"},
+    {"AddSprayGravityTankOverall", "5O"}, {"AddFoamTank", "6A 22A 52A"},
+    {"AddFoamProportioner", "6A 22A 52A"}, {"AddFoamOutlets", "6A 22A 52A"},
+    {"AddFoamHoseCabinet", "6A 22A 52A"}, {"AddHighExpansionZone", "6A 22A 52A"},
+    {"AddProtectionBox", "19A"}, {"AddRadioConnectorRow", "19A"}, {"AddAmplifierRow", "19A"},
+    {"AddDistributorRow", "19A"}, {"AddAntennaRow", "19A"}, {"AddLeakyCoaxCable", "19A"},
+    {"AddRadioConnectorRow2", "19P"}, {"AddProtectionBox2", "20A"}, {"AddPlugConnectorRow", "20A"},
+    {"AddSwitchRow", "20A"}, {"AddIndicatorLampRow", "12A 20A"}, {"AddOutletRow", "20P"},
+    {"AddSwitchRow2", "20P"}, {"AddTerminalVoltage", "20P"}, {"AddPhaseRotationRow", "20P"},
+    {"AddSmokeVentRow", "18A"}, {"AddDuctRow", "18A"}, {"AddMotorControlPanel2", "16A 18A 50A"},
+    {"AddSmokeFanRow", "18A"}, {"AddDuctChecks", "18P"}, {"AddSmokeFanChecks", "18P"},
+    {"AddStartupStateRow", "18O"}, {"AddRotationDirectionRow", "18O"},
+    {"AddRunningCurrentRow", "16O 18O 50O"}, {"AddRunningStateRow", "16O 18O 50O"},
+    {"AddFoamTank2", "6P 22P 52P"}, {"AddFoamProportioner2", "6P 22P 52P"},
+    {"AddFoamHoseCabinetChecks", "6P 22P"}, {"AddAlarmCheckValve2", "6P 22P 52P"},
+    {"AddInsulationResistance", "45P 58P"}, {"AddHighExpansionZoneOverall", "6P 22P 52P"},
+    {"AddEmergencyStopOverall", "6P 22P 52P"}, {"AddFixedSystemOverall", "6O 22O 52O"},
+    {"AddMobileSystemOverall", "6O 22O 52O"}, {"AddSelectorValve", "7A 8A 9A 24A"},
+    {"AddPilotTubeCheckValve", "7A 8A 9A 24A"}, {"AddAlarmDeviceRow", "7A 8A 9A 24A"},
+    {"AddControlUnit", "7A 8A 9A 24A"}, {"AddDischargeLampRow", "7A 8A 9A 24A"},
+    {"AddEmergencyPower", "7A 8A 9A 24A"}, {"AddHoseReel", "7A 8A 9A 24A"},
+    {"AddProtectedZone", "7A 8A 9A 24A"}, {"AddNozzles", "7A 8A 9A 24A"},
+    {"AddSignLampsRow", "7A 8A 9A 24A"}, {"AddCO2Storage", "7P"},
+    {"AddPilotCylinder", "7P 8P 9P 24P"}, {"AddSelectorValve2", "7P 8P 9P 24P"},
+    {"AddPilotTubeCheckValve2", "7P 8P 9P 24P"}, {"AddManualRelease", "7P 8P 9P 24P"},
+    {"AddAlarmDevice", "7P 8P 9P 24P"}, {"AddControlUnit2", "7P 8P 9P 24P"},
+    {"AddDischargeLampRow2", "7P 8P 9P 24P"}, {"AddEmergencyPower2", "7P 8P 9P 24P"},
+    {"AddHoseReel2", "7P 8P 9P 24P"}, {"AddProtectedZoneRow", "7P 8P 9P 24P"},
+    {"AddTotalFloodingOverall", "7O"}, {"AddCO2LocalApplicationOverall", "7O"},
+    {"AddCO2MobileOverall", "7O"}, {"AddStoredPressureContainers", "8A"},
+    {"AddGasPressurizedContainers", "8A"}, {"AddPilotCylinder2", "8A 9A 24A"},
+    {"AddStartingDevices2", "8A"}, {"AddStoredPressureContainerChecks", "8P"},
+    {"AddGasPressurizedContainerChecks", "8P"}, {"AddMobileSystem", "8O 9O 24O"},
+    {"AddTotalFloodingOverall2", "9O 24O"}, {"AddLocalApplicationOverall", "8O 9O 24O"},
+    {"AddStoredPressureContainers2", "9A 24A"}, {"AddGasPressurizedContainers2", "9A 24A"},
+    {"AddStoredPressureContainerChecks2", "9P 24P"},
+    {"AddGasPressurizedContainerChecks2", "9P 24P"}, {"AddBackupPower", "10A 11A"},
+    {"AddAlarmPanel", "10A"}, {"AddDetectors", "10A 11A"}, {"AddManualCallPoint", "10A"},
+    {"AddSounder", "10A"}, {"AddBackupPowerChecks", "10P"}, {"AddAlarmPanelChecks", "10P"},
+    {"AddDetectorChecks", "10P"}, {"AddManualCallPointRow", "10P"}, {"AddSounderChecks", "10P"},
+    {"AddAccumulationRow", "10P"}, {"AddTwoSignalRow", "10P"},
+    {"AddLocalSounderPressureRow", "10O"}, {"AddSmokeDetectorSensitivityRow", "10O"},
+    {"AddSimultaneousOperationRow", "10O 11O"}, {"AddOverallOperationRow", "10O 11O 12O"},
+    {"AddGasAlarmPanel", "11A"}, {"AddGasAlarmDevices", "11A"}, {"AddGasAlarmPanelChecks", "11P"},
+    {"AddGasDetectorRow", "11P"}, {"AddZoneAlarmRow", "11O"}, {"AddGasAlarmDeviceChecks", "11P"},
+    {"AddBuiltInEmergencyPower", "12A"}, {"AddAmplifierConsole", "12A"},
+    {"AddBroadcastStarter", "12A"}, {"AddSpeakers", "12A"},
+    {"AddBuiltInEmergencyPowerChecks", "12P"}, {"AddAmplifierConsoleChecks", "12P"},
+    {"AddBroadcastStarterChecks", "12P"}, {"AddSpeakerChecks", "12P"},
+    {"AddSpeakerPressureRow", "12O"}, {"AddEvacuationSurroundings", "14A 46A"},
+    {"AddEvacuationSignRow", "14A 46A"}, {"AddEquipmentBodyRow", "14P 46P"},
+    {"AddFixingRow", "14P 46P"}, {"AddStorageStateRow", "14P 46P"}, {"AddPipingChecks2", "17P"},
+    {"AddPumpPerformance2", "17O"}, {"AddRelayTank", "16A 50A"}, {"AddHoseBox2", "16A 50A"},
+    {"AddStarterRow", "16A 50A"}, {"AddPrimingUnit2", "16A 50A"}, {"AddHoseBoxChecks", "16P"},
+    {"AddRelayTankChecks", "16P 50P"}, {"AddStarterRow2", "16P 50P"}, {"AddPumpUnit2", "16P 50P"},
+    {"AddPrimingValves2", "16P 50P"}, {"AddPipingRow2", "16P 50P"},
+    {"AddPressureUnitRow2", "16O 50O"}, {"AddShutoffPressureRow", "16O 50O"},
 };
 
 }  // namespace
@@ -500,13 +511,12 @@ TEST(CCMBuilders, ZeroRowCheckItemTakesOneRow) {
 TEST(CCMBuilders, PagesCallThemInTheSectionsTheirTablesName) {
   // Which builders each page's sections call, read from the page descriptions.
   std::map<QString, std::set<QString>> calls;  // "2A" -> builders
-  for (const ccm::TPageSource& p : ccm::kPages01To20) {
-    const ccm::TText text = ccm::ParseText(QString::fromUtf8(p.Text), QStringLiteral("page"));
+  for (const auto& [kind, text] : PageTexts())
     for (const ccm::TSection& s : text.Sections)
       for (const ccm::TNode& n : s.Items)
         if (n.Type == ccm::TNode::Call && kBuilderRows.count(n.Name))
-          calls[QString::number(p.Kind) + s.Name.at(0)].insert(n.Name);
-  }
+          calls[QString::number(kind) + s.Name.at(0)].insert(n.Name);
+  EXPECT_EQ(kBuilderUse.size(), kBuilderRows.size());  // every builder is used somewhere
   for (const auto& [name, use] : kBuilderUse) {
     for (const QString& where : QString::fromLatin1(use).split(u' '))
       EXPECT_TRUE(calls[where].count(name)) << qPrintable(name) << " on " << qPrintable(where);
@@ -523,7 +533,7 @@ TEST(CCMBuilders, PagesCallThemInTheSectionsTheirTablesName) {
 
 TEST(CCMPages, EveryPageNumbersItsEditorsOneToItsCount) {
   const std::vector<int> kinds = Kinds();
-  ASSERT_GE(kinds.size(), 20u);
+  ASSERT_EQ(kinds.size(), static_cast<size_t>(CCMPageKindCount));  // every kind is described
   for (int k : kinds) {
     TEBookRecordingControler c;
     LayOutPage(c, k);  // every numbered item of the description is checked as it is laid out
@@ -537,27 +547,69 @@ TEST(CCMPages, EveryPageNumbersItsEditorsOneToItsCount) {
 }
 
 TEST(CCMPages, CellsTileThePage) {
+  // Rows without a cell: the script lines above a title, and the spacer before page 21's
+  // floor list.
+  const std::map<int, std::vector<int>> emptyRows = {
+      {7, {0}}, {8, {0}}, {21, {58}}, {22, {0}}, {24, {0, 1}}, {52, {0}}};
   for (int k : Kinds()) {
     TEBookRecordingControler c;
     LayOutPage(c, k);
     const auto faults = GeometryFaults(c);
     EXPECT_TRUE(faults.empty()) << "page " << k << ": " << faults.size() << " faults, first "
                                 << faults.front();
+    std::vector<int> empty;
+    const auto open = ShortRows(c, &empty);
+    EXPECT_TRUE(open.empty()) << "page " << k << ": " << open.front();
+    const auto it = emptyRows.find(k);
+    EXPECT_EQ(empty, it == emptyRows.end() ? std::vector<int>() : it->second) << "page " << k;
   }
 }
 
 TEST(CCMPages, TitleRemarksAndInstrumentsStandWhereTheFormsPutThem) {
-  for (int k = 1; k <= 20; ++k) {
+  // Remarks rows by page; pages not listed have no remarks.
+  std::map<int, int> remarks;
+  for (int k = 1; k <= 20; ++k) remarks[k] = 10;
+  for (int k : {21, 22, 24, 28, 29, 32, 34, 35, 36, 37, 40, 41, 42, 46, 48, 49, 50, 51, 52, 53, 54,
+                56, 57, 59, 60, 61})
+    remarks[k] = 10;
+  remarks[26] = remarks[27] = 5;
+  remarks[31] = 4;
+  remarks[45] = 16;
+  remarks[58] = 14;
+  // The check tables whose remarks the instrument table follows.
+  std::set<int> instruments;
+  for (int k = 1; k <= 22; ++k) instruments.insert(k);
+  for (int k : {24, 34, 35, 36, 37, 41, 42, 45, 46, 48, 49, 50, 51, 52, 53, 54, 56, 57, 58})
+    instruments.insert(k);
+  EXPECT_EQ(remarks.size(), 51u);
+  EXPECT_EQ(instruments.size(), 41u);
+  for (int k = 1; k <= CCMPageKindCount; ++k) {
     TEBookRecordingControler c;
     LayOutPage(c, k);
-    const int count = CCMPageKind(k).EditorCount;
     const auto e = c.Editors();
-    // the remarks memo is the editor just before the 24 instruments
-    EXPECT_EQ(e[count - 25].Kind, TEBookCallKind::Memo) << k;
-    EXPECT_EQ(e[count - 25].Width, 650) << k;
-    EXPECT_EQ(e[count - 25].Rows, 10) << k;
-    for (int i = count - 24; i < count; ++i) EXPECT_EQ(e[i].Kind, TEBookCallKind::FullEditText) << k;
-    // the title is a caption across the page
+    std::vector<TEBookCall> memos;
+    for (const TEBookCall& x : e)
+      if (x.Kind == TEBookCallKind::Memo) memos.push_back(x);
+    const auto r = remarks.find(k);
+    if (r == remarks.end()) {
+      EXPECT_TRUE(memos.empty()) << k;
+    } else {
+      ASSERT_EQ(memos.size(), 1u) << k;
+      EXPECT_EQ(memos[0].Width, 650) << k;
+      EXPECT_EQ(memos[0].X, 25) << k;
+      EXPECT_EQ(memos[0].Rows, r->second) << k;
+      // the remarks memo is the editor just before the 24 instruments, or the last one
+      const int after = CCMPageKind(k).EditorCount - memos[0].Seq;
+      EXPECT_EQ(after, instruments.count(k) ? (k == 21 ? 24 + 72 : 24) : 0) << k;
+    }
+    if (instruments.count(k)) {
+      const int first = memos.at(0).Seq;  // e[first] is the first instrument
+      for (int i = first; i < first + 24; ++i) {
+        EXPECT_EQ(e[i].Kind, TEBookCallKind::FullEditText) << k;
+        EXPECT_EQ(e[i].Width, (i - first) % 4 == 1 ? 75 : (i - first) % 4 == 3 ? 80 : 85) << k;
+      }
+    }
+    // the title is a caption across the page; pages 54 and 55 write it as a script line
     int titles = 0;
     for (const TEBookCall& x : c.Calls())
       if (x.Kind == TEBookCallKind::BorderLabel && x.Text == CCMPageTitle(k)) {
@@ -565,9 +617,10 @@ TEST(CCMPages, TitleRemarksAndInstrumentsStandWhereTheFormsPutThem) {
         EXPECT_EQ(x.Width, 675) << k;
         EXPECT_EQ(x.Rows, 1) << k;
         EXPECT_EQ(x.X, 0) << k;
-        EXPECT_EQ(x.Y, k == 7 || k == 8 ? kPitch : 0) << k;
+        const int row = k == 7 || k == 8 || k == 22 || k == 52 ? 1 : k == 24 ? 2 : 0;
+        EXPECT_EQ(x.Y, row * kPitch) << k;
       }
-    EXPECT_EQ(titles, 1) << k;
+    EXPECT_EQ(titles, CCMPageKind(k).TitleIsScript ? 0 : 1) << k;
   }
 }
 
@@ -700,19 +753,17 @@ TEST(CCMPages, ClassesByKind) {
   EXPECT_NE(dynamic_cast<TCCM05Frame*>(book.get()), nullptr);
 }
 
-TEST(CCMPages, KindWithoutDescriptionRefusesToOpen) {
-  int missing = 0;
-  for (int k = 1; k <= CCMPageKindCount && !missing; ++k)
-    if (!HasCCMPageDescription(k)) missing = k;
-  if (!missing) GTEST_SKIP() << "every kind is described";
-  TEBookRecordingControler c;
-  try {
-    LayOutPage(c, missing);
-    FAIL() << "kind " << missing << " laid out";
-  } catch (const std::runtime_error& e) {
-    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::number(missing)));
+TEST(CCMPages, EveryKindHasADescriptionItsClassLaysOut) {
+  for (int k = 1; k <= CCMPageKindCount; ++k) {
+    EXPECT_TRUE(HasCCMPageDescription(k)) << k;
+    TEBookRecordingControler c;
+    EXPECT_NO_THROW(LayOutPage(c, k)) << k;
+    EXPECT_EQ(c.Seq(), CCMPageKind(k).EditorCount) << k;
   }
-  EXPECT_EQ(c.Seq(), 0);
+  // the aliases name the classes of their kinds
+  EXPECT_NE(dynamic_cast<TCCM21Frame*>(GetCCMBookClass(21).Create(nullptr, nullptr, nullptr).get()), nullptr);
+  EXPECT_NE(dynamic_cast<TCCM33Frame*>(GetCCMBookClass(33).Create(nullptr, nullptr, nullptr).get()), nullptr);
+  EXPECT_NE(dynamic_cast<TCCM61Frame*>(GetCCMBookClass(61).Create(nullptr, nullptr, nullptr).get()), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -792,6 +843,10 @@ TEST(CCMNotation, FaultsNameTheirLine) {
       {"Head: \"x\" 25 { \"y\" 10 }.", "a group needs its height"},
       {"Head: text 10×1 5–3.", "not a range of editor numbers"},
       {"Head: title @.", "unexpected character"},
+      {"Table T: \"a\".\nTable T: \"b\".", "line 2: table T defined twice"},
+      {"Table T: \"a\"; 5.", "a caption expected"},
+      {"Head: for c in T [ title ].", "\"for each\" expected"},
+      {"Head: for each c of T [ title ].", "\"in\" expected"},
   };
   for (const Case& c : cases) {
     const std::string error = ParseError(QString::fromUtf8(c.text));
@@ -815,6 +870,8 @@ TEST(CCMNotation, NumbersOfAnItemAreCheckedWhenItIsLaidOut) {
       {"Head: FullEditText(10, \"x\") 1.", "FullEditText takes the arguments (ii)"},
       {"Head: text 10×h 1.", "h is not a parameter here"},
       {"Loop: Loop.\nHead: Loop.", "Loop calls itself"},
+      {"Head: for each c in Nowhere [ text 10×0 ] 1.", "table Nowhere is not known"},
+      {"Head: label 10×1 c.", "c stands for no caption here"},
   };
   for (const Case& t : cases) {
     TEBookRecordingControler c;
@@ -829,6 +886,25 @@ TEST(CCMNotation, NumbersOfAnItemAreCheckedWhenItIsLaidOut) {
     else
       EXPECT_NE(fault.find(t.fault), std::string::npos) << t.text << " gave: " << fault;
   }
+}
+
+TEST(CCMNotation, ForEachLaysItsItemsOutOncePerCaptionOfItsTable) {
+  TEBookRecordingControler c;
+  c.LoadEBook(std::make_unique<TextPage>(33, QStringLiteral(R"ccm(
+    Table Floors: "一樓"; "二樓"; "屋 頂".
+    Head: for each c in Floors [ label 100×1 c; 3 × text 50×0; BorderLabel(425, 1, c, False) ] 1–9;
+      for each c in Floors [ for each d in Floors [ label 10×1 d ] ].
+  )ccm")));
+  QStringList labels;
+  for (const TEBookCall& x : c.Calls())
+    if (x.Kind == TEBookCallKind::BorderLabel && x.Width >= 100) labels << QStringLiteral("%1@%2").arg(x.Text).arg(x.Y);
+  // the title, then each caption once per line: as a bordered caption and as an argument
+  EXPECT_EQ(labels, QStringList({"消防安全設備種類及數量表@0", "一樓@22", "一樓@22", "二樓@44", "二樓@44",
+                                 "屋 頂@66", "屋 頂@66"}));
+  EXPECT_EQ(c.Seq(), 9);
+  int inner = 0;
+  for (const TEBookCall& x : c.Calls()) inner += x.Kind == TEBookCallKind::BorderLabel && x.Width == 10;
+  EXPECT_EQ(inner, 9);  // nested: the inner name bound afresh on every outer caption
 }
 
 TEST(CCMNotation, PageRunsTheSkeletonAndItsOwnRowTemplate) {
@@ -867,3 +943,4 @@ TEST(CCMNotation, PageRunsTheSkeletonAndItsOwnRowTemplate) {
     }
   EXPECT_EQ(titles, 1);
 }
+

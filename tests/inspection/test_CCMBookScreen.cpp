@@ -217,7 +217,8 @@ TEST(CCMBookScreen, CaptionsFitTheirBoxesInTheScreenFonts) {
   for (int k : Kinds()) {
     TEBookEdtControler c;
     Load(c, k);
-    EXPECT_EQ(Overflowing(c), QStringList()) << "page " << k;
+    const QStringList over = Overflowing(c);
+    EXPECT_TRUE(over.isEmpty()) << "page " << k << ": " << qPrintable(over.join(QStringLiteral("; ")));
   }
   for (const QString& name : TCCMBook::TemplateNames() + TCCMBook::BuilderNames()) {
     if (name.startsWith(QLatin1String("AddResultRow")) || name.startsWith(QLatin1String("AddJudge")))

@@ -579,6 +579,12 @@ TEST_F(InspectionModule, BadInputIsRefusedAndChangesNothing) {
   EXPECT_EQ(Count(*server, U("SELECT COUNT(*) FROM CCMFILES")), before);
   EXPECT_EQ(big.addFile(1, U("剛好"), U("pdf"), QByteArray(8 * 1048576, 'b')), 0);
 
+  // a page of a kind the catalogue does not have
+  big.load(id);
+  big.addPage(62, U("1=1\r\n"));
+  EXPECT_EQ(Refusal(big.cds), U("資料仍被其他資料使用,或所參照的資料不存在"));
+  EXPECT_EQ(Count(*server, U("SELECT COUNT(*) FROM CCMPAGE WHERE CCMID = '%1'").arg(id)), 1);
+
   // and the server keeps serving
   TCCMListCDS* list = ui::create<TCCMListCDS>(c.con);
   list->SetParamCondition(U("M.IBSTATUS <> '已受理'"));
@@ -614,15 +620,10 @@ TEST_F(InspectionModule, FiftyClientsApplyingAtOnceAllSucceed) {
       try {
         ro::TROBinMessage message;
         const QString user = U("%1併發%2").arg(9000 + i).arg(i);
-        {
-          // signed in over a connection of its own, closed before the crowd starts: an idle
-          // connection kept open would hold one of the server's workers
-          ro::TROHTTPChannel login;
-          login.TargetURL = server->declarationUrl();
-          CGLibrary::CoCGService::Create(&message, &login)->Login(user, U("併發%1").arg(i));
-        }
+        // one channel for all, as a client has: its connection stays open while it waits
         ro::TROHTTPChannel channel;
         channel.TargetURL = server->declarationUrl();
+        CGLibrary::CoCGService::Create(&message, &channel)->Login(user, U("併發%1").arg(i));
         ro::TRODataModuleClient module(&message, &channel, U("ICCMRM"));
         const QString id = QUuid::createUuid().toString().toUpper();
         TDeltaRow row = top.insert(1, {{"CCMID", id}, {"IBSTATUS", kEditing}, {"SBMNAME", U("併發大樓%1").arg(i)}});

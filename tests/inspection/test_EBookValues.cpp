@@ -315,3 +315,35 @@ TEST(EBookValues, ReplaceDataSwapsAllLines) {
   EXPECT_EQ(c.ReadValue(3), QStringLiteral("c"));
   EXPECT_EQ(c.SortedData(), QStringLiteral("3=c\r\n"));
 }
+
+// A stored text that holds a number twice (not written by this program): sorting it for
+// storage keeps every line and never changes the value its editor reads.
+TEST(EBookValues, SortingKeepsTheValueEachEditorReads) {
+  struct Case {
+    const char* name;
+    QString stored;
+    QString expected;  // SortedDataAsRead
+  };
+  const Case cases[] = {
+      {"no number twice: as SortedData", "2=a\r\n10=b\r\n1=c\r\n", "1=c\r\n10=b\r\n2=a\r\n"},
+      {"the first of a number stays first", "2=b\r\n10=x\r\n2=a\r\n", "10=x\r\n2=b\r\n2=a\r\n"},
+      {"already first after sorting", "2=a\r\n2=b\r\n", "2=a\r\n2=b\r\n"},
+      {"three of a number", "3=z\r\n3=a\r\n3=m\r\n1=q\r\n", "1=q\r\n3=z\r\n3=a\r\n3=m\r\n"},
+      {"the same line twice", "4=x\r\n4=x\r\n", "4=x\r\n4=x\r\n"},
+      {"lines without a number untouched", "free\r\n5=b\r\n5=a\r\n=v\r\n", "=v\r\n5=b\r\n5=a\r\nfree\r\n"},
+      {"a longer number is another number", "30=a\r\n3=b\r\n3=a\r\n", "3=b\r\n3=a\r\n30=a\r\n"},
+  };
+  for (const Case& k : cases) {
+    TEBookControler c(k.stored);
+    QStringList readBefore;
+    for (int n = 1; n <= 30; ++n) readBefore << c.ReadValue(n);
+    const QString out = c.SortedDataAsRead();
+    EXPECT_EQ(out, k.expected) << k.name;
+    TEBookControler back(out);
+    QStringList readAfter;
+    for (int n = 1; n <= 30; ++n) readAfter << back.ReadValue(n);
+    EXPECT_EQ(readAfter, readBefore) << k.name;
+    // and the controller itself reads the same afterwards
+    for (int n = 1; n <= 30; ++n) EXPECT_EQ(c.ReadValue(n), readBefore[n - 1]) << k.name;
+  }
+}

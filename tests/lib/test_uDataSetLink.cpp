@@ -163,3 +163,132 @@ TEST_F(CdsGrid, FooterAndExportOfTheDataSetsRows) {
   EXPECT_EQ(b.cell(20, 0).text, QStringLiteral("C019"));
   EXPECT_EQ(b.cell(20, 3).text, QStringLiteral("2023/04/03"));
 }
+
+// The data-bound editors of the builder over a client data set: values as the editors show
+// them, what they write back, edit state, and the record they follow.
+struct CdsEditors : ::testing::Test {
+  QWidget host;
+  TClientDataSet ds;
+  TDataSource source;
+  TStringField* name = nullptr;
+  TFMTBCDField* area = nullptr;
+  TSQLTimeStampField* day = nullptr;
+  TMemoField* memo = nullptr;
+  TevLayOutControl* lc = nullptr;
+
+  void SetUp() override {
+    name = field<TStringField>(ds, "NAME", "名稱", 12);
+    name->SetSize(6);
+    area = field<TFMTBCDField>(ds, "AREA", "面積", 10);
+    area->SetPrecision(10);
+    area->SetSize(3);
+    day = field<TSQLTimeStampField>(ds, "DDAY", "日期", 10);
+    day->SetDisplayFormat("yyyy/mm/dd");
+    memo = field<TMemoField>(ds, "NOTE", "說明", 20);
+    ds.CreateDataSet();
+    for (int i = 0; i < 2; ++i) {
+      ds.Append();
+      name->SetAsString(QStringLiteral("甲%1").arg(i));
+      area->SetAsString(QStringLiteral("12.5"));
+      day->SetAsDateTime(QDateToDateTime(QDate(2024, 3, 1 + i)));
+      ds.Post();
+    }
+    ds.First();
+    source.SetDataSet(&ds);
+    lc = TevLayOutControl::CreateByOwner(&host);
+    lc->DataSource = EditSourceOf(&source);
+  }
+  widgets::BoundField* F(TField* f) { return EditFieldOf(&source, f); }
+};
+
+TEST_F(CdsEditors, OneSourcePerDataSourceAndFieldsDescribed) {
+  EXPECT_EQ(EditSourceOf(&source), EditSourceOf(&source));
+  widgets::BoundField* f = F(name);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f, F(name));
+  EXPECT_EQ(f->fieldName(), QStringLiteral("NAME"));
+  EXPECT_EQ(f->displayLabel(), QStringLiteral("名稱"));
+  EXPECT_EQ(f->displayWidth(), 12);
+  EXPECT_EQ(f->size(), 6);
+  EXPECT_EQ(F(area)->kind(), widgets::FieldKind::FMTBCD);
+  EXPECT_EQ(F(day)->displayText(), QStringLiteral("2024/03/01"));
+  TClientDataSet other;
+  auto* alien = field<TStringField>(other, "X", "X");
+  EXPECT_EQ(F(alien), nullptr);
+}
+
+TEST_F(CdsEditors, EditorsShowTheCurrentRecordAndWriteBack) {
+  TevLayoutGroup* g = lc->Group();
+  TevDBTextEdit* eName = g->NewDBTextEdit(avTop, ahLeft, F(name));
+  TevDBTextEdit* eArea = g->NewDBTextEdit(avTop, ahLeft, F(area));
+  TevDBDateEdit* eDay = g->NewDBDateEdit(avTop, ahLeft, F(day));
+  TevDBMemoEdit* eMemo = g->NewDBMemoEdit(avTop, ahLeft, F(memo), false);
+  EXPECT_EQ(eName->text(), QStringLiteral("甲0"));
+  EXPECT_EQ(eArea->text(), QStringLiteral("12.5"));
+  EXPECT_EQ(eDay->editValue().toDate(), QDate(2024, 3, 1));
+  ds.Next();
+  EXPECT_EQ(eName->text(), QStringLiteral("甲1"));
+  EXPECT_EQ(eDay->editValue().toDate(), QDate(2024, 3, 2));
+  // the same value written back leaves the record alone
+  eName->setModified(true);
+  eName->postEditValue();
+  EXPECT_EQ(ds.State(), dsBrowse);
+  // a change puts the record into edit state; each value in its field's own kind
+  eName->setText(QStringLiteral("乙乙乙乙"));
+  eName->setModified(true);
+  eName->postEditValue();
+  EXPECT_EQ(ds.State(), dsEdit);
+  EXPECT_EQ(name->AsString(), QStringLiteral("乙乙乙"));  // 6 bytes of code page 950
+  eArea->setText(QStringLiteral("7.125"));
+  eArea->setModified(true);
+  eArea->postEditValue();
+  EXPECT_EQ(area->AsString(), QStringLiteral("7.125"));
+  eDay->setEditValue(QDate(2023, 12, 31));
+  eDay->setModified(true);
+  eDay->postEditValue();
+  EXPECT_EQ(FormatDateTime(QStringLiteral("yyyy/mm/dd"), day->AsDateTime()), QStringLiteral("2023/12/31"));
+  eMemo->setPlainText(QStringLiteral("一\n二"));
+  eMemo->setModified(true);
+  eMemo->postEditValue();
+  EXPECT_EQ(memo->AsString(), QStringLiteral("一\n二"));
+  // an emptied number is null, an emptied text is empty text
+  eArea->setText(QString());
+  eArea->setModified(true);
+  eArea->postEditValue();
+  EXPECT_TRUE(area->IsNull());
+  eName->setText(QString());
+  eName->setModified(true);
+  eName->postEditValue();
+  EXPECT_FALSE(name->IsNull());
+  EXPECT_EQ(name->AsString(), QString());
+  // a value that does not fit its field is refused by the field
+  eArea->setText(QStringLiteral("十二"));
+  eArea->setModified(true);
+  EXPECT_ANY_THROW(eArea->postEditValue());
+  // cancelling shows the record as it was
+  ds.Cancel();
+  EXPECT_EQ(eName->text(), QStringLiteral("甲1"));
+  EXPECT_EQ(eArea->text(), QStringLiteral("12.5"));
+  // a value set elsewhere shows at once
+  ds.Edit();
+  name->SetAsString(QStringLiteral("丙"));
+  EXPECT_EQ(eName->text(), QStringLiteral("丙"));
+  ds.Close();
+  EXPECT_EQ(eName->text(), QString());
+}
+
+TEST_F(CdsEditors, TypingPutsTheRecordIntoEditStateAtOnce) {
+  TevDBTextEdit* e = lc->Group()->NewDBTextEdit(avTop, ahLeft, F(area));
+  host.show();
+  e->setFocus();
+  QTest::keyClicks(e, "3");
+  EXPECT_EQ(ds.State(), dsEdit);
+  EXPECT_EQ(area->AsString(), QStringLiteral("12.5"));  // the value itself waits for the post
+  QTest::keyClick(e, Qt::Key_Return);
+  e->postEditValue();
+  EXPECT_EQ(area->AsString(), QStringLiteral("12.53"));
+  ds.Cancel();
+  // a value shown by the program is no change
+  ds.Next();
+  EXPECT_EQ(ds.State(), dsBrowse);
+}

@@ -67,9 +67,15 @@ TEST_F(PostalModule, CountiesDistrictsRoadsAndVillagesInTheServersOrder) {
             (QStringList{U("中正區"), U("北辰區"), U("南嶺區"), U("東湖區"), U("西山區")}));
   EXPECT_EQ(list("pPost3", {ro::StringParam(U("A1"), U("澄岳市")), ro::StringParam(U("A2"), U("北辰區"))}),
             (QStringList{U("北辰大道"), U("光明路"), U("文昌街"), U("自強路")}));
-  // the village list is selected by the district alone, in the condition the dialog writes
-  EXPECT_EQ(list("pPostLi", {ro::StringParam({}, U("A2 = '中正區'"))}),
+  // a district name of two counties: the county tells their villages apart, in the condition
+  // the address dialog writes
+  EXPECT_EQ(list("pPostLi", {ro::StringParam({}, U("A1 = '澄岳市' AND A2 = '中正區'"))}),
             (QStringList{U("文昌里"), U("光復里"), U("博愛里")}));
+  EXPECT_EQ(list("pPostLi", {ro::StringParam({}, U("A1 = '青川縣' AND A2 = '中正區'"))}),
+            (QStringList{U("中正里"), U("忠孝里")}));
+  EXPECT_EQ(list("pPostLi", {ro::StringParam({}, U("A2 = '中正區'"))}).size(), 5);
+  EXPECT_EQ(list("pPost3", {ro::StringParam(U("A1"), U("青川縣")), ro::StringParam(U("A2"), U("中正區"))}),
+            (QStringList{U("中正路"), U("忠孝街")}));
   EXPECT_EQ(list("pPostLi", {ro::StringParam({}, U("M.A2 = '溪口鄉'"))}), (QStringList{U("溪口村"), U("大埔村")}));
 }
 

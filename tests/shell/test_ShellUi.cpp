@@ -282,9 +282,7 @@ TEST(MainWindow, MenuBarsStatusBarAndConnection) {
   }
   EXPECT_EQ(menu, (QStringList{QStringLiteral("防火管理申請案件"), QStringLiteral("保安監督申請案件"),
                                QStringLiteral("簡易三件式檢修申報")}));
-  // The commands open nothing yet and leave the window as it was.
-  for (QAction* a : form->dxBarSubItem1->subMenu()->actions()) a->trigger();
-  EXPECT_TRUE(form->mdiChildren().isEmpty());
+  // What the commands open is tested against a real server (tests/declarations).
   // The check-box settings of the case screens.
   EXPECT_EQ(form->erCheckBox->Properties.valueChecked, QVariant(QStringLiteral("Y")));
   EXPECT_EQ(form->erCheckBox->Properties.displayUnchecked, QStringLiteral("N"));

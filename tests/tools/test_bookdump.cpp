@@ -18,8 +18,14 @@ TEST(BookDump, OneLinePerEditorWithOperationWidthAndRows) {
   EXPECT_EQ(one.at(96), QStringLiteral("1 97 ComboBox 45 2"));  // a check item two rows high
   EXPECT_EQ(one.at(102), QStringLiteral("1 103 FullEditText 155 2"));
   EXPECT_EQ(BookDumpLines(2).first(), QStringLiteral("2 1 FullEditText 175 0"));
+  // the editors of later kinds: a script field, a check box, an action editor, a judgment
+  EXPECT_EQ(BookDumpLines(24).mid(0, 3), QStringList({"24 1 EditText 275 1", "24 2 EditText 180 1",
+                                                      "24 3 CheckBox 0 1"}));
+  EXPECT_EQ(BookDumpLines(33).last(), QStringLiteral("33 512 FullEditText 40 0"));
+  EXPECT_EQ(BookDumpLines(59).at(9), QStringLiteral("59 10 ButtonEdit 115 1"));
+  EXPECT_EQ(BookDumpLines(59).at(129), QStringLiteral("59 130 ButtonEdit 115 2"));
+  EXPECT_EQ(BookDumpLines(26).at(21), QStringLiteral("26 22 ComboBox 50 1"));
   for (int k = 1; k <= CCMPageKindCount; ++k) {
-    if (!HasCCMPageDescription(k)) continue;
     const QStringList lines = BookDumpLines(k);
     ASSERT_EQ(lines.size(), CCMPageKind(k).EditorCount) << k;
     for (int i = 0; i < lines.size(); ++i) {
@@ -47,19 +53,12 @@ TEST(BookDump, ProgramPrintsAKindAndRefusesAnythingElse) {
   for (const QStringList& bad : {QStringList{"0"}, QStringList{"62"}, QStringList{"x"}, QStringList{}})
     EXPECT_EQ(run(bad, nullptr, &err), 2) << qPrintable(bad.join(' '));
   EXPECT_TRUE(err.startsWith("usage: bookdump KIND|all"));
-  // all: every described kind in order; a kind without a description is named on stderr
-  const int code = run({"all"}, &out, &err);
+  // all: every kind in order, 1 to 61
+  EXPECT_EQ(run({"all"}, &out, &err), 0);
+  EXPECT_EQ(err, QByteArray());
   QByteArray expected;
-  bool complete = true;
-  for (int k = 1; k <= CCMPageKindCount; ++k) {
-    if (HasCCMPageDescription(k))
-      expected += BookDumpLines(k).join(u'\n').toUtf8() + '\n';
-    else
-      complete = false;
-  }
+  for (int k = 1; k <= CCMPageKindCount; ++k) expected += BookDumpLines(k).join(u'\n').toUtf8() + '\n';
   EXPECT_EQ(out, expected);
-  EXPECT_EQ(code, complete ? 0 : 1);
-  if (!complete) {
-    EXPECT_TRUE(err.contains("bookdump: kind 21:"));
-  }
+  EXPECT_TRUE(out.startsWith("1 1 ComboBox 45 1\n"));
+  EXPECT_TRUE(out.endsWith("61 37 Memo 650 10\n"));
 }

@@ -19,6 +19,22 @@ TEST(Codec950, UnmappableBecomesQuestionMark) {
   EXPECT_TRUE(cp950::canEncode(QStringLiteral("細明體")));
 }
 
+TEST(Codec950, TheCharactersItCannotHold) {
+  struct Case {
+    QString text, expected;
+  };
+  const QString rare = QString::fromUtf8("\xF0\xA0\xAE\x9F");  // U+20B9F, one character
+  const Case cases[] = {
+      {QStringLiteral("細明體 ABC"), QString()},
+      {QString::fromUtf8("a") + rare + "b" + rare, rare},
+      {QStringLiteral("x\u00A0y\u20ACz\u00A0"), QStringLiteral("\u00A0")},  // the euro sign is in the code page
+      {QStringLiteral("\uFFFD"), QStringLiteral("\uFFFD")},
+      {QString(QChar(0xD800)) + "a", QString(QChar(0xD800))},  // a lone half of a pair
+      {QString(), QString()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cp950::unencodable(c.text), c.expected) << c.text.toStdString();
+}
+
 TEST(Codec950, TruncateNeverSplitsACharacter) {
   const QString s = QStringLiteral("消防AB");
   EXPECT_EQ(cp950::truncate(s, 3), QStringLiteral("消"));

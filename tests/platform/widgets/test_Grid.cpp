@@ -339,3 +339,33 @@ TEST_F(GridFixture, ComboColumnShowsDescriptionsAndEditsThroughItsList) {
   EXPECT_EQ(data.recordValue(4, name).toString(), QStringLiteral("7"));
   EXPECT_EQ(view.displayText(4, 1), QStringLiteral("設備圖說"));
 }
+
+// A column sized by the builder's rule (8 pixels a byte of the field's size, 6 for margins
+// and lines) shows a text of that many bytes whole in the screen font: the cell of
+// "上半年" differs from the cell of "上半" where the third character stands.
+TEST_F(GridFixture, ATextAsWideAsTheColumnRuleShowsWhole) {
+  QFont kai = view.font();
+  kai.setFamily(QStringLiteral("AR PL UKai TW"));
+  kai.setPixelSize(16);
+  view.setFont(kai);
+  view.column(1)->setWidth(6 * 8 + 6);
+  const QString texts[] = {QStringLiteral("上半年"), QStringLiteral("上半")};
+  for (int i = 0; i < 2; ++i) {
+    data.moveTo(i + 5);
+    data.edit();
+    data.setFieldValue(name, texts[i]);
+    data.post();
+  }
+  view.refresh();
+  QApplication::processEvents();
+  const QImage shot = view.viewport()->grab().toImage();
+  const QRect three = view.visualRect(view.model()->index(5, 1));
+  const QRect two = view.visualRect(view.model()->index(6, 1));
+  ASSERT_EQ(three.width(), two.width());
+  // Where the third character stands: 2 pixels in, after two characters of 16 pixels.
+  auto part = [&](const QRect& cell) { return shot.copy(cell.left() + 2 + 32, cell.top(), 16, cell.height()); };
+  EXPECT_NE(part(three), part(two));
+  // And nothing of the text is elided: the first two characters look alike in both cells.
+  auto head = [&](const QRect& cell) { return shot.copy(cell.left() + 2, cell.top(), 32, cell.height()); };
+  EXPECT_EQ(head(three), head(two));
+}

@@ -1,0 +1,165 @@
+// The declaration of an inspection case with all 61 pages filled, rendered by a local
+// OrlimMSvr (CGService.PrintCCM) and fetched by a signed-in client.
+//
+// BM_PrintCCM: every editor of every page holds a value (judgments "○", texts of a few
+// words, ticked check boxes, two-line remarks); the case's header fields are filled. Counters:
+// seconds per document (goal: under 2), pdf_MB (goal: under 5), the printed pages of the
+// document, pages_per_s, and the server's peak resident memory over the run (server_peak_MB).
+//
+// BM_RenderCCM: the same document rendered in this process without the server, the request
+// and the database: the renderer's own share.
+#include "inspection/uCCMBook.h"
+#include "inspection/uCCMKinds.h"
+#include "inspection/uCCMReport.h"
+#include "platform/remoting/ROBinMessage.h"
+#include "platform/remoting/ROHTTPChannel.h"
+#include "platform/ui/Fonts.h"
+#include "shell/CGLibrary_Intf.h"
+#include "bench/server/ProcessMemory.h"
+#include "tests/inspection/RecordingControler.h"
+#include "tests/support/ServerProcess.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QRegularExpression>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+const QString kUser = U("6789王大明");
+const QString kCase = U("{B0000000-0000-4000-0061-000000000061}");
+
+// Every editor of a page kind filled as an inspector fills a page; a kind without its
+// description yet takes the catalogue's count of text values.
+QString filledPage(int kind) {
+  QStringList lines;
+  if (!HasCCMPageDescription(kind)) {
+    for (int seq = 1; seq <= CCMPageKind(kind).EditorCount; ++seq) lines << U("%1=正常%2").arg(seq).arg(seq);
+  } else {
+    TEBookRecordingControler c(QString(), TEBookPlaceMode::View);
+    c.LoadEBook(GetCCMBookClass(kind).Create(nullptr, nullptr, nullptr));
+    for (const TEBookCall& e : c.Editors()) {
+      QString v;
+      switch (e.Kind) {
+        case TEBookCallKind::CheckBox: v = U("Y"); break;
+        case TEBookCallKind::ComboBox: v = U("○"); break;
+        case TEBookCallKind::Memo: v = U("\"第一行 說明\",第二行說明"); break;
+        default: v = e.Width >= 150 ? U("外觀良好無異狀%1").arg(e.Seq) : U("%1號").arg(e.Seq);
+      }
+      lines << U("%1=%2").arg(e.Seq).arg(v);
+    }
+  }
+  return lines.join(U("\r\n")) + U("\r\n");
+}
+
+TCCMPrintCase filledCase() {
+  TCCMPrintCase c;
+  c.CCMID = kCase;
+  for (const char* f : {"MID", "MNAME", "MCADDR", "MHADDR", "SBMNAME", "SBMADDR", "USELIC", "USENAME", "USEREAL",
+                        "CCMFLOOR", "FMETHOD", "USERMAN", "USERTEL", "MTEL", "MMOBIL", "MEMAIL"})
+    c.Fields.insert(QString::fromLatin1(f), U("澄岳市中正區中山路一段100號"));
+  for (int k = 1; k <= CCMPageKindCount; ++k)
+    c.Pages.push_back({k, CCMPageTitle(k), U("%1樓-區域").arg(k), filledPage(k)});
+  return c;
+}
+
+void bindText(sqlite3_stmt* st, int i, const QString& s) {
+  const QByteArray b = s.toUtf8();
+  sqlite3_bind_text(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+}
+
+void store(const ServerProcess& server, const TCCMPrintCase& c) {
+  sqlite3* db = nullptr;
+  sqlite3_open(QDir(server.dataDir()).filePath(QStringLiteral("orlim.db")).toUtf8().constData(), &db);
+  sqlite3_busy_timeout(db, 10000);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO CCM (CCMID, IBUSERID, IBSTATUS, MID, MNAME, MCADDR, MHADDR, SBMNAME, SBMADDR, USELIC, "
+                     "USENAME, USEREAL, CCMFLOOR, FMETHOD, USERMAN, USERTEL, MTEL, MMOBIL, MEMAIL, AREA, IYEAR, ISEQ, "
+                     "BDATE, EDATE, S103) VALUES (?,?,'編輯中',?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,'4521.5','2024','上半年',"
+                     "'2024-03-01 00:00:00.000','2024-03-03 00:00:00.000','101')",
+                     -1, &st, nullptr);
+  bindText(st, 1, c.CCMID);
+  bindText(st, 2, kUser);
+  int i = 3;
+  for (const char* f : {"MID", "MNAME", "MCADDR", "MHADDR", "SBMNAME", "SBMADDR", "USELIC", "USENAME", "USEREAL",
+                        "CCMFLOOR", "FMETHOD", "USERMAN", "USERTEL", "MTEL", "MMOBIL", "MEMAIL"})
+    bindText(st, i++, c.Field(QString::fromLatin1(f)));
+  sqlite3_step(st);
+  sqlite3_finalize(st);
+  sqlite3_prepare_v2(db, "INSERT INTO CCMPAGE (CCMPAGEGUID, CCMID, CCMCODEID, CCMDATA, CCMPAGENOTE) VALUES (?,?,?,?,?)",
+                     -1, &st, nullptr);
+  for (const TCCMPrintPage& p : c.Pages) {
+    bindText(st, 1, U("{B0000000-0000-4000-0062-%1}").arg(p.Kind, 12, 10, QLatin1Char('0')));
+    bindText(st, 2, c.CCMID);
+    bindText(st, 3, QString::number(p.Kind));
+    bindText(st, 4, p.Data);
+    bindText(st, 5, p.Note);
+    sqlite3_step(st);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+int pdfPages(const QByteArray& pdf) {
+  static const QRegularExpression page(QStringLiteral("/Type\\s*/Page(?![s\\w])"));
+  return int(QString::fromLatin1(pdf).count(page));
+}
+
+void BM_PrintCCM(benchmark::State& state) {
+  ServerProcess server;
+  store(server, filledCase());
+  ro::TROBinMessage message;
+  ro::TROHTTPChannel channel;
+  channel.TargetURL = server.declarationUrl();
+  const auto service = CGLibrary::CoCGService::Create(&message, &channel);
+  service->Login(kUser, kUser.mid(4));
+  QByteArray pdf = service->PrintCCM(kCase);  // fonts and caches warm
+  const int pages = pdfPages(pdf);
+  clock_type::duration total{};
+  for (auto _ : state) {
+    const auto t0 = clock_type::now();
+    pdf = service->PrintCCM(kCase);
+    total += clock_type::now() - t0;
+    if (pdfPages(pdf) != pages) state.SkipWithError("a different document");
+  }
+  const double seconds = std::chrono::duration<double>(total).count() / double(state.iterations());
+  state.counters["seconds"] = seconds;
+  state.counters["pdf_MB"] = double(pdf.size()) / 1048576.0;
+  state.counters["pages"] = pages;
+  state.counters["pages_per_s"] = pages / seconds;
+  state.counters["server_peak_MB"] = benchmem::peakMiB(server.processId());
+}
+BENCHMARK(BM_PrintCCM)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_RenderCCM(benchmark::State& state) {
+  const TCCMPrintCase c = filledCase();
+  int pages = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(CCMDocumentPdf(c, TCCMDocumentKind::Declaration, &pages));
+  state.counters["pages"] = pages;
+}
+BENCHMARK(BM_RenderCCM)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("TZ", "Asia/Taipei", 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ui::installFontConfig();
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

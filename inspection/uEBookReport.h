@@ -1,0 +1,99 @@
+#pragma once
+// The inspection book in print: the report controller lays a page description out in report
+// mode (IsReport) and paints every element onto report pages (platform/report) instead of
+// making controls. It places elements exactly as the viewing controller does (row pitch 25,
+// the same cursor and the same editor numbers), so a page prints the way it is viewed:
+// bordered captions shaded, editors as bordered cells holding their stored values, check
+// boxes as a box glyph ("■" ticked, "□" not) and their caption.
+//
+// In print, cells that follow one another share their borders exactly: a bordered cell is
+// drawn at the cursor, nWidth x h, without the screen's left correction and extra pixel,
+// which exist only so that controls on screen overlap their neighbours' borders.
+//
+// A text that does not hold in its cell at its font is printed smaller (down to
+// kEBookMinPrintPoints), wrapping at words and, where a word is wider than the cell, inside
+// it; only what still does not fit then is cut at the cell's edge.
+//
+// Positions are the engine's pixels, which are the report layer's units (96 to the inch): a
+// page 675 pixels wide prints 178.6 mm wide. Qt Gui only (the report layer): the server
+// renders with it.
+#include <QString>
+
+#include <vector>
+
+#include "inspection/uEBook.h"
+#include "inspection/uEBookPlace.h"
+#include "platform/report/PageItem.h"
+#include "platform/report/Style.h"
+
+namespace report {
+class ReportPage;
+}  // namespace report
+
+// The smallest font a text is shrunk to so that it holds in its cell.
+constexpr int kEBookMinPrintPoints = 6;
+
+// One thing the report controller prints: a caption, a value or a box.
+struct TEBookPrintCell {
+  TEBookElement Element = TEBookElement::LabelText;
+  int Seq = 0;        // the editor's number; 0 for captions, borders and a check box's caption
+  TEBookRect Rect;    // pixels from the page's top-left corner
+  QString Text;       // what prints in it
+  TEBookFont Font;    // the page font in force when the element was made
+  report::HAlign HAlign = report::haLeft;
+  report::VAlign VAlign = report::vaCenter;
+  bool Bordered = false;  // framed on all four sides
+  bool Underlined = false;  // a blank to fill in: a line under it
+  bool Shaded = false;    // a caption's background
+  bool Wrap = true;       // may wrap (a caption without border keeps its one line)
+};
+
+// The glyph of a printed check box.
+QString EBookPrintCheckGlyph(const QString& aValue);
+
+// The page font as the report layer's font.
+report::FontSpec EBookPrintFont(const TEBookFont& aFont);
+
+class TEBookRepControler : public TEBookPlacingControler {
+ public:
+  // aData: the page's stored values.
+  explicit TEBookRepControler(const QString& aData = QString());
+
+  const std::vector<TEBookPrintCell>& Cells() const { return FCells; }
+  // The bottom of the lowest cell, in pixels (0 for an empty page).
+  int Bottom() const;
+
+  // Puts the laid-out page on aPage as a run of data bands, aLeft units from the left margin.
+  // The page is cut into bands between rows, never through a cell, so the report's layout
+  // moves a band that does not fit under the previous ones to the next printed page whole.
+  // Each cell becomes a memo of the band at its font, shrunk where its text needs it.
+  void AddToReportPage(report::ReportPage* aPage, double aLeft) const;
+
+  // The horizontal lines at which the page may be cut (pixels, rising, 0 first): the tops of
+  // cells that no other cell reaches across.
+  std::vector<int> CutLines() const;
+
+ protected:
+  const TEBookTextMetrics& Metrics() const override;
+  void MakeControl(const TEBookElementCall& aCall) override;
+
+ private:
+  void Add(const TEBookElementCall& aCall, const TEBookRect& aRect, const QString& aText,
+           report::HAlign aHAlign, report::VAlign aVAlign, bool aBordered);
+
+  std::vector<TEBookPrintCell> FCells;
+};
+
+// Captions measured the way the report layer measures them, in pixels (96 to the inch).
+class TEBookPrintMetrics : public TEBookTextMetrics {
+ public:
+  int TextWidth(const QString& text, const TEBookFont& font) const override;
+  int TextHeight(const TEBookFont& font) const override;
+  static const TEBookPrintMetrics& Instance();
+};
+
+// The largest font size from aSpec's down to kEBookMinPrintPoints at which aText, wrapped at
+// words when aWrap, holds in a box of aWidthMm by aHeightMm; failing that, the largest at
+// which it holds wrapped inside words too; kEBookMinPrintPoints when none does.
+double EBookFitPoints(const QString& aText, const report::FontSpec& aSpec, double aWidthMm,
+                      double aHeightMm, bool aWrap);

@@ -1,0 +1,351 @@
+// The inspection book in print and the documents of a case, rendered without a screen as the
+// server renders them: the report controller places and numbers a page as the viewing
+// controller does, cuts it only between rows, prints long values smaller but whole; the
+// declaration read back with pdftotext holds every stored value of every page, the header
+// fields of its case and its pages' notes; the preview says so on every sheet.
+#include "inspection/uCCMBook.h"
+#include "inspection/uCCMKinds.h"
+#include "inspection/uCCMReport.h"
+#include "inspection/uEBookReport.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Field.h"
+#include "platform/report/Band.h"
+#include "platform/report/Report.h"
+#include "platform/report/ReportPage.h"
+#include "platform/report/TextMetrics.h"
+#include "platform/report/Units.h"
+#include "platform/report/View.h"
+#include "tests/inspection/CCMPrintSample.h"
+#include "tests/inspection/RecordingControler.h"
+#include "tests/platform/report/PdfTools.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <map>
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+// Stored values for every editor of a kind: "Q<number>" in text cells and combos, two lines
+// "R<number>" and "S<number>" in memos, check boxes ticked on odd numbers. A kind without a
+// description takes its catalogue's editor count.
+struct PageValues {
+  QString data;
+  QStringList tokens;
+  int ticked = 0;
+};
+
+PageValues ValuesFor(int kind) {
+  PageValues v;
+  QStringList lines;
+  auto text = [&](int seq) {
+    const QString t = QStringLiteral("Q%1").arg(seq);
+    lines << QStringLiteral("%1=%2").arg(seq).arg(t);
+    v.tokens << t;
+  };
+  if (!HasCCMPageDescription(kind)) {
+    for (int seq = 1; seq <= CCMPageKind(kind).EditorCount; ++seq) text(seq);
+  } else {
+    TEBookRecordingControler c(QString(), TEBookPlaceMode::View);
+    c.LoadEBook(GetCCMBookClass(kind).Create(nullptr, nullptr, nullptr));
+    for (const TEBookCall& e : c.Editors()) {
+      if (e.Kind == TEBookCallKind::CheckBox) {
+        if (e.Seq % 2) {
+          lines << QStringLiteral("%1=Y").arg(e.Seq);
+          ++v.ticked;
+        }
+      } else if (e.Kind == TEBookCallKind::Memo) {
+        lines << QStringLiteral("%1=R%1,S%1").arg(e.Seq);
+        v.tokens << QStringLiteral("R%1").arg(e.Seq) << QStringLiteral("S%1").arg(e.Seq);
+      } else {
+        text(e.Seq);
+      }
+    }
+  }
+  v.data = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+  return v;
+}
+
+QString NoteOf(int kind) { return QStringLiteral("區域K%1號").arg(kind); }
+
+struct Pdf {
+  QTemporaryDir dir;
+  QString path;
+  int pages = 0;
+  QStringList sheets;  // pdftotext's text of each printed page
+};
+
+void Render(Pdf& out, const TCCMPrintCase& c, TCCMDocumentKind kind) {
+  const QByteArray bytes = CCMDocumentPdf(c, kind, &out.pages);
+  ASSERT_TRUE(bytes.startsWith("%PDF"));
+  out.path = out.dir.filePath(QStringLiteral("doc.pdf"));
+  QFile f(out.path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+  f.close();
+  out.sheets = pdftools::text(out.path, false).split(QLatin1Char('\f'));
+  if (!out.sheets.isEmpty() && out.sheets.last().trimmed().isEmpty()) out.sheets.removeLast();
+  ASSERT_EQ(out.sheets.size(), out.pages);
+}
+
+bool HasToken(const QString& text, const QString& token) {
+  return text.contains(QRegularExpression(QRegularExpression::escape(token) + QStringLiteral("(?![0-9])")));
+}
+
+// ---------------------------------------------------------------------------------------
+// The controller
+
+TEST(EBookReport, PlacesAndNumbersEveryEditorAsTheViewerDoes) {
+  // pages 7 and 8 lay out script lines with fields and check boxes before their titles
+  for (const int kind : {1, 7, 13, 19}) {
+    SCOPED_TRACE(kind);
+    TEBookRecordingControler viewer(QString(), TEBookPlaceMode::View, &TEBookPrintMetrics::Instance());
+    viewer.LoadEBook(GetCCMBookClass(kind).Create(nullptr, nullptr, nullptr));
+    TEBookRepControler printer;
+    printer.LoadEBook(GetCCMBookClass(kind).Create(nullptr, nullptr, nullptr));
+    std::vector<const TEBookPrintCell*> editors;
+    for (const TEBookPrintCell& c : printer.Cells())
+      if (c.Seq > 0) editors.push_back(&c);
+    const std::vector<TEBookCall> expected = viewer.Editors();
+    ASSERT_EQ(editors.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(editors[i]->Seq, expected[i].Seq);
+      if (expected[i].Kind == TEBookCallKind::EditText || expected[i].Kind == TEBookCallKind::CheckBox) continue;
+      // a bordered cell prints at the cursor, without the screen's overlap
+      EXPECT_EQ(editors[i]->Rect, (TEBookRect{expected[i].X, expected[i].Y, expected[i].Width, expected[i].Height}))
+          << expected[i].ToString().toStdString();
+    }
+    EXPECT_EQ(printer.Seq(), CCMPageKind(kind).EditorCount);
+  }
+}
+
+TEST(EBookReport, PrintsValuesInTheirCellsAndTheNoteAboveTheTitle) {
+  data::TClientDataSet page;
+  data::TFieldDef def;
+  def.Name = QStringLiteral("CCMPAGENOTE");
+  def.DataType = data::TFieldType::ftString;
+  def.Size = 30;
+  page.FieldDefs().append(def);
+  page.CreateDataSet();
+  page.Append();
+  page.FieldByName(QStringLiteral("CCMPAGENOTE"))->SetAsString(U("一樓-辦公室"));
+  page.Post();
+
+  TEBookRepControler c(QStringLiteral("1=甲種\r\n2=○\r\n5=Y\r\n"));
+  c.LoadEBook(GetCCMBookClass(7).Create(nullptr, &page, nullptr));
+  ASSERT_FALSE(c.Cells().empty());
+  const TEBookPrintCell& first = c.Cells().front();
+  EXPECT_EQ(first.Element, TEBookElement::LabelText);
+  EXPECT_EQ(first.Text, U("      一樓-辦公室"));
+  std::map<int, QString> printed;
+  int glyphs = 0;
+  for (const TEBookPrintCell& cell : c.Cells()) {
+    if (cell.Seq > 0 && cell.Element != TEBookElement::CheckBox) printed[cell.Seq] = cell.Text;
+    if (cell.Element == TEBookElement::CheckBox && cell.Seq > 0) {
+      ++glyphs;
+      EXPECT_EQ(cell.Text, cell.Seq == 5 ? U("■") : U("□")) << cell.Seq;
+    }
+  }
+  EXPECT_EQ(printed[1], U("甲種"));
+  EXPECT_GT(glyphs, 0);
+  // without report mode there is no note (the viewer and the editor)
+  TEBookRecordingControler viewer(QString(), TEBookPlaceMode::View);
+  viewer.LoadEBook(GetCCMBookClass(7).Create(nullptr, &page, nullptr));
+  for (const TEBookCall& call : viewer.Calls()) EXPECT_NE(call.Text, U("      一樓-辦公室"));
+}
+
+TEST(EBookReport, CutsThePageOnlyBetweenRowsAndPutsEveryCellOnOneBand) {
+  for (const int kind : {1, 10, 19, 20}) {
+    SCOPED_TRACE(kind);
+    TEBookRepControler c(ValuesFor(kind).data);
+    c.LoadEBook(GetCCMBookClass(kind).Create(nullptr, nullptr, nullptr));
+    const std::vector<int> cuts = c.CutLines();
+    ASSERT_GT(cuts.size(), 5u);
+    for (const int y : cuts)
+      for (const TEBookPrintCell& cell : c.Cells())
+        EXPECT_FALSE(cell.Rect.Top < y && cell.Rect.Top + cell.Rect.Height > y)
+            << "line " << y << " cuts " << cell.Text.toStdString();
+
+    report::Report rep;
+    auto* page = new report::ReportPage(&rep);
+    c.AddToReportPage(page, 10);
+    int views = 0;
+    double top = -1;
+    for (report::Band* b : page->bands()) {
+      EXPECT_GT(b->top(), top);  // in the page's order
+      top = b->top();
+      for (report::View* v : b->views()) {
+        ++views;
+        EXPECT_GE(v->top(), 0);
+        EXPECT_LE(v->top() + v->height(), b->height() + 1e-9);
+      }
+    }
+    int printable = 0;
+    for (const TEBookPrintCell& cell : c.Cells())
+      if (!cell.Text.isEmpty() || cell.Bordered || cell.Underlined || cell.Shaded) ++printable;
+    EXPECT_EQ(views, printable);
+  }
+}
+
+TEST(EBookReport, ALongTextPrintsSmallerButWhole) {
+  const report::FontSpec font = EBookPrintFont(TEBookFont());
+  struct Case {
+    const char* name;
+    QString text;
+    int width, height;  // pixels
+    bool wrap;
+    double atMost, atLeast;
+  };
+  const Case cases[] = {
+      {"a judgment fits at its size", U("○"), 45, 25, true, 12, 12},
+      {"twelve digits in a judgment's cell", U("123456789012"), 45, 25, true, 11, 6},
+      {"a caption on two lines of a two-row cell", U("檢修設\n備名稱"), 80, 50, true, 12, 12},
+      {"the same caption in one row", U("檢修設\n備名稱"), 80, 25, true, 8, 6},
+      {"more than any size holds", QString(400, QLatin1Char('W')), 45, 25, true, 6, 6},
+      {"a value in a narrow two-row cell shrinks rather than break", U("Q121"), 35, 50, true, 11, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double w = report::unitsToMm(c.width), h = report::unitsToMm(c.height);
+    const double points = EBookFitPoints(c.text, font, w, h, c.wrap);
+    EXPECT_LE(points, c.atMost);
+    EXPECT_GE(points, c.atLeast);
+    if (points > kEBookMinPrintPoints) {
+      report::FontSpec s = font;
+      s.size = points;
+      const report::TextMetrics& m = report::metricsFor(s);
+      EXPECT_TRUE(report::textFits(m, m.breakLines(c.text, w, report::Wrap::WordsOrAnywhere), QRectF(0, 0, w, h)));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The documents
+
+TEST(CCMReport, TheDeclarationHoldsEveryStoredValueOfEveryPage) {
+  TCCMPrintCase c = SampleCCMPrintCase();
+  std::map<int, PageValues> values;
+  for (int kind = 1; kind <= CCMPageKindCount; ++kind) {
+    values[kind] = ValuesFor(kind);
+    c.Pages.push_back({kind, CCMPageTitle(kind), NoteOf(kind), values[kind].data});
+  }
+  Pdf pdf;
+  Render(pdf, c, TCCMDocumentKind::Declaration);
+  if (HasFatalFailure()) return;
+
+  // a blank book of the same pages gives the check boxes' empty glyphs of captions and boxes
+  TCCMPrintCase blank = c;
+  for (TCCMPrintPage& p : blank.Pages) p.Data.clear();
+  Pdf empty;
+  Render(empty, blank, TCCMDocumentKind::Declaration);
+  if (HasFatalFailure()) return;
+
+  // The sheets of page kind k: from the last sheet naming its note (the cover lists every
+  // note first) up to the first sheet of the next page.
+  auto ranges = [](const QStringList& sheets) {
+    std::map<int, std::pair<int, int>> r;
+    for (int kind = 1; kind <= CCMPageKindCount; ++kind) {
+      int at = -1;
+      for (int i = 0; i < sheets.size(); ++i)
+        if (HasToken(sheets[i], NoteOf(kind))) at = i;
+      r[kind].first = at;
+    }
+    for (int kind = 1; kind <= CCMPageKindCount; ++kind)
+      r[kind].second = kind < CCMPageKindCount ? r[kind + 1].first : static_cast<int>(sheets.size());
+    return r;
+  };
+  const auto full = ranges(pdf.sheets);
+  const auto bare = ranges(empty.sheets);
+  auto textOf = [](const QStringList& sheets, std::pair<int, int> r) {
+    return QStringList(sheets.mid(r.first, r.second - r.first)).join(QLatin1Char('\n'));
+  };
+  int tokens = 0;
+  for (int kind = 1; kind <= CCMPageKindCount; ++kind) {
+    SCOPED_TRACE(kind);
+    ASSERT_GT(full.at(kind).first, 0) << "the note of the page is printed on a sheet of its own";
+    ASSERT_LT(full.at(kind).first, full.at(kind).second);
+    const QString text = textOf(pdf.sheets, full.at(kind));
+    for (const QString& t : values[kind].tokens) EXPECT_TRUE(HasToken(text, t)) << t.toStdString();
+    tokens += int(values[kind].tokens.size());
+    EXPECT_EQ(text.count(U("■")), values[kind].ticked);
+    EXPECT_EQ(textOf(empty.sheets, bare.at(kind)).count(U("□")) - text.count(U("□")), values[kind].ticked);
+  }
+  EXPECT_GT(tokens, 5000);
+}
+
+TEST(CCMReport, TheCoverHoldsTheCaseAndItsPages) {
+  TCCMPrintCase c = SampleCCMPrintCase();
+  c.Pages.push_back({1, U("滅火器檢查表"), U("一樓-辦公室"), QString()});
+  c.Pages.push_back({10, U("火警自動警報設備檢查表"), U("二樓-走廊"), QString()});
+  Pdf pdf;
+  Render(pdf, c, TCCMDocumentKind::Declaration);
+  if (HasFatalFailure()) return;
+  const QString cover = pdf.sheets.first();
+  for (const QString& s : {U("簡易三件式消防安全設備檢修申報書"), c.CCMID, U("王大明"), U("A123456789"),
+                           U("澄岳市中正區博愛路14號"), U("澄岳商業大樓"), U("地上12層,地下2層"),
+                           U("4521.5 平方公尺"), U("2024/03/01 至 2024/03/03"), U("中正分隊"), U("上半年"),
+                           U("各項設備經檢修均符合規定。"), U("林聯絡 0911222333"), U("滅火器檢查表"),
+                           U("一樓-辦公室"), U("火警自動警報設備檢查表")})
+    EXPECT_TRUE(cover.contains(s)) << s.toStdString();
+  EXPECT_FALSE(cover.contains(kCCMPreviewMark));
+  // each page of the book starts a sheet of its own, under the cover; every sheet is numbered
+  ASSERT_GE(pdf.pages, 3);
+  EXPECT_TRUE(pdf.sheets[1].contains(U("一樓-辦公室")));
+  int tenth = -1;
+  for (int i = 0; i < pdf.pages; ++i) {
+    EXPECT_TRUE(pdf.sheets[i].contains(U("第 %1 頁,共 %2 頁").arg(i + 1).arg(pdf.pages))) << i;
+    if (i > 0 && pdf.sheets[i].contains(U("二樓-走廊"))) tenth = tenth < 0 ? i : tenth;
+  }
+  EXPECT_GT(tenth, 1);
+  EXPECT_FALSE(pdf.sheets[tenth].contains(U("一樓-辦公室")));
+}
+
+TEST(CCMReport, ThePreviewSaysSoOnEverySheet) {
+  TCCMPrintCase c = SampleCCMPrintCase();
+  c.Pages.push_back({1, U("滅火器檢查表"), QString(), ValuesFor(1).data});
+  Pdf pdf;
+  Render(pdf, c, TCCMDocumentKind::Preview);
+  if (HasFatalFailure()) return;
+  ASSERT_GE(pdf.pages, 2);
+  for (const QString& sheet : pdf.sheets) {
+    EXPECT_TRUE(sheet.contains(kCCMPreviewMark));
+    EXPECT_TRUE(sheet.contains(c.CCMID));
+  }
+}
+
+TEST(CCMReport, APageWithoutADescriptionPrintsItsValueLines) {
+  TCCMPrintCase c = SampleCCMPrintCase();
+  c.Pages.push_back({99, U("未知的概要表"), U("地下室"), U("3=甲\r\n12=乙丙\r\n")});
+  Pdf pdf;
+  Render(pdf, c, TCCMDocumentKind::Declaration);
+  if (HasFatalFailure()) return;
+  const QString page = pdf.sheets.last();
+  for (const QString& s : {U("未知的概要表"), U("地下室"), U("甲"), U("乙丙")})
+    EXPECT_TRUE(page.contains(s)) << s.toStdString();
+}
+
+TEST(CCMReport, TheReceiptHoldsTheAcceptance) {
+  TCCMPrintCase c = SampleCCMPrintCase();
+  c.Fields.insert(QStringLiteral("CDATE"), U("2024/02/10 16:40"));
+  c.Fields.insert(QStringLiteral("ADATE"), U("2024/02/15 11:00"));
+  c.Fields.insert(QStringLiteral("IBRESULT"), U("符合規定"));
+  c.Fields.insert(QStringLiteral("USERNAME"), U("李承辦"));
+  c.Fields.insert(QStringLiteral("IBCOMPNAME"), U("澄安消防設備工程有限公司"));
+  c.Pages.push_back({1, U("滅火器檢查表"), QString(), ValuesFor(1).data});
+  Pdf pdf;
+  Render(pdf, c, TCCMDocumentKind::Receipt);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(pdf.pages, 1);  // the pages of the book are not part of it
+  for (const QString& s : {CCMDocumentTitle(TCCMDocumentKind::Receipt), c.CCMID, U("澄岳商業大樓"),
+                           U("2024/02/10 16:40"), U("2024/02/15 11:00"), U("符合規定"), U("李承辦"),
+                           U("澄安消防設備工程有限公司"), U("王大明")})
+    EXPECT_TRUE(pdf.sheets.first().contains(s)) << s.toStdString();
+  EXPECT_FALSE(pdf.sheets.first().contains(U("Q1")));
+}
+
+}  // namespace
