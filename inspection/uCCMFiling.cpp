@@ -6,7 +6,7 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
-#include "declarations/uDeclStatus.h"
+#include "inspection/uCCMStatus.h"
 #include "inspection/uCCMRM_CDS.h"
 #include "inspection/uCCMSignature.h"
 #include "lib/uDateUtil.h"
@@ -21,9 +21,6 @@ namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-const QString kEditing = U("編輯中");
-const QString kFiled = U("申報中");
-const QString kAwaitingSignature = U("待簽章");
 
 // Whether a file can be made in aFolder (tried, not guessed from permission bits).
 bool CanWriteIn(const QString& aFolder) {
@@ -102,7 +99,7 @@ bool CCMCancelFiling(TCCMRMDataSnapConnection* oCon, const QString& aCCMID) {
   ui::Owned<TCCMHistoryCDS> history(ui::create<TCCMHistoryCDS>(oCon));
   cds->ParamCCMID->SetAsString(aCCMID);
   cds->Open();
-  if (!decl::StatusIs(cds->IBSTATUS, kFiled) && !decl::StatusIs(cds->IBSTATUS, kAwaitingSignature))
+  if (!decl::StatusIs(cds->IBSTATUS, ccm::kStatusFiled) && !decl::StatusIs(cds->IBSTATUS, ccm::kStatusAwaitingSignature))
     throw Exception(kCCMCancelStatusChanged);
   // The history row keeps the filing date, which the server stamps when a case is filed.
   if (cds->CDATE->IsNull()) throw Exception(kCCMCancelWithoutFilingDate);
@@ -118,9 +115,10 @@ bool CCMCancelFiling(TCCMRMDataSnapConnection* oCon, const QString& aCCMID) {
   history->Post();
 
   cds->Edit();
-  cds->IBSTATUS->SetAsString(kEditing);
+  cds->IBSTATUS->SetAsString(ccm::kStatusEditing);
   cds->CDATE->Clear();
   cds->Post();
-  if (cds->ApplyUpdates(0) > 0) return false;
-  return history->ApplyUpdates(0) == 0;
+  // a refused change (the reconcile dialog showed it) writes no history
+  if (cds->ApplyUpdates(0) == 0) history->ApplyUpdates(0);
+  return true;
 }

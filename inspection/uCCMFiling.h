@@ -49,6 +49,6 @@ bool CCMSaveDocument(TCCMServerDocument aDocument, const QString& aCCMID);
 // still "申報中" or "待簽章" fails with kCCMCancelStatusChanged; without the filing date the
 // server stamped fails with kCCMCancelWithoutFilingDate; then sets it "編輯中" without a
 // filing date and, only once that is stored, records the history row "取消掛件" (the filing
-// date, now, the user's name). True when it was stored; false when a question was declined
-// or the server refused the case's change.
+// date, now, the user's name). False when a question was declined; true once the change
+// went to the server (a refused change, shown in the reconcile dialog, writes no history row).
 bool CCMCancelFiling(TCCMRMDataSnapConnection* oCon, const QString& aCCMID);

@@ -96,12 +96,16 @@ void TCCMForm::CreateListPage() {
   AcNew = lc->NewAction(QStringLiteral("新案件"), [this](QObject* s) { AcNewExecute(s); }, nullptr);
   AcEdit = lc->NewAction(QStringLiteral("編輯案件"), [this](QObject* s) { AcEditExecute(s); },
                          rule(AcEdit, [this] { return NotEmpty(); }));
-  // The filing steps and the documents of the server are commands of their own.
-  AcFile = lc->NewAction(QStringLiteral("申報掛件"), nullptr, rule(AcFile, [this] { return CanFile(); }));
-  AcReceipt = lc->NewAction(QStringLiteral("受理單"), nullptr, rule(AcReceipt, [this] { return HasReceipt(); }));
-  AcPreview = lc->NewAction(QStringLiteral("申報書預覽"), nullptr, rule(AcPreview, [this] { return CanFile(); }));
-  AcHistory = lc->NewAction(QStringLiteral("退件記錄"), nullptr, rule(AcHistory, [this] { return NotEmpty(); }));
-  AcCancelFiling = lc->NewAction(QStringLiteral("取消掛件"), nullptr,
+  // The filing steps and the documents of the server.
+  AcFile = lc->NewAction(QStringLiteral("申報掛件"), [this](QObject* s) { AcFileExecute(s); },
+                         rule(AcFile, [this] { return CanFile(); }));
+  AcReceipt = lc->NewAction(QStringLiteral("受理單"), [this](QObject* s) { AcReceiptExecute(s); },
+                            rule(AcReceipt, [this] { return HasReceipt(); }));
+  AcPreview = lc->NewAction(QStringLiteral("申報書預覽"), [this](QObject* s) { AcPreviewExecute(s); },
+                            rule(AcPreview, [this] { return CanFile(); }));
+  AcHistory = lc->NewAction(QStringLiteral("退件記錄"), [this](QObject* s) { AcHistoryExecute(s); },
+                            rule(AcHistory, [this] { return NotEmpty(); }));
+  AcCancelFiling = lc->NewAction(QStringLiteral("取消掛件"), [this](QObject* s) { AcCancelFilingExecute(s); },
                                  rule(AcCancelFiling, [this] { return CanCancelFiling(); }));
 
   TevLayoutGroup* buttons = root->NewSubHoriGroup(avTop, ahClient, QString(), false);

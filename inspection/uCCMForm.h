@@ -4,8 +4,9 @@
 // its own holding its editor. One window exists at a time; CCMForm points to it while it
 // exists.
 //
-// The filing commands ("申報掛件", "申報書預覽", "退件記錄", "取消掛件") are commands of their
-// own: each button follows its enable rule once its command is there.
+// The steps on a case as a whole ("申報掛件", "申報書預覽", "受理單", "取消掛件", "退件記錄")
+// are those of uCCMFiling.h and uCCMHistory.h, run on the list's current case
+// (uCCMFormFiling.cpp).
 //
 // Unsaved editor changes: closing a tab asks about a non-empty change log; closing the window
 // asks nothing and drops what its tabs hold.
@@ -71,6 +72,14 @@ class TCCMForm : public TMDIBASE {
   // Copies the current case with its pages into a new case, in a tab of its own; nothing is
   // applied. Refused while an editor holds the case.
   void AcCopyCaseExecute(QObject* Sender);
+
+  // The steps on the current case as a whole (uCCMFormFiling.cpp). Filing is refused while a
+  // tab holds the case; the list loads again after a filing and a cancelled filing.
+  void AcFileExecute(QObject* Sender);
+  void AcPreviewExecute(QObject* Sender);
+  void AcReceiptExecute(QObject* Sender);
+  void AcCancelFilingExecute(QObject* Sender);
+  void AcHistoryExecute(QObject* Sender);
 
   // The enable rules ("status" is the current row's IBSTATUS, empty on an empty list).
   bool CanDelete() const;        // not empty, status none of "已受理", "待簽章", "申報中"

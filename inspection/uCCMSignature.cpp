@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "declarations/uDeclStatus.h"
+#include "inspection/uCCMStatus.h"
 #include "inspection/uEBook.h"
 #include "lib/uDialog.h"
 #include "lib/uGUID.h"
@@ -11,9 +11,6 @@
 
 namespace {
 QString U(const char* s) { return QString::fromUtf8(s); }
-const QString kEditing = U("編輯中");
-const QString kReturned = U("已退件");
-const QString kFiled = U("申報中");
 }  // namespace
 
 const QString kCCMFilingStatusChanged = U("單況已改變,無法申報掛件");
@@ -42,7 +39,7 @@ void TCCMSignature::AfterConstruction() {
 
 void TCCMSignature::CheckStatus() const {
   // A case no longer there reads as an empty status.
-  if (!decl::StatusIs(cdCCM->IBSTATUS, kEditing) && !decl::StatusIs(cdCCM->IBSTATUS, kReturned))
+  if (!decl::StatusIs(cdCCM->IBSTATUS, ccm::kStatusEditing) && !decl::StatusIs(cdCCM->IBSTATUS, ccm::kStatusReturned))
     throw Exception(kCCMFilingStatusChanged);
 }
 
@@ -115,7 +112,7 @@ void TCCMSignature::FileDeclaration() {
   AttachDeclarationPdf();
   cdCCM->Edit();
   cdCCM->IBRESULT->Clear();
-  cdCCM->IBSTATUS->SetAsString(kFiled);
+  cdCCM->IBSTATUS->SetAsString(ccm::kStatusFiled);
   cdCCM->Post();
   // The document first: a case filed without it would be a declaration the bureau cannot read.
   if (cdCCMFiles->ApplyUpdates(0) > 0) {

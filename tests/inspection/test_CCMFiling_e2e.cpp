@@ -1,5 +1,6 @@
 // Filing an inspection case, the server's documents saved and opened, taking a filing back
-// and the return history, from the client's main window signed in to a real OrlimMSvr: every
+// and the return history, from the client's main window signed in to a real OrlimMSvr, and
+// the case window's commands that run them on its current case: every
 // missing item of a blank case in order, the holder rule, the declaration stored as the one
 // sequence-0 attachment with the server's bytes (also when a returned case is filed again), a
 // status that changed since the list was read, the history row of a cancelled filing and a
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "inspection/uCCMFiling.h"
+#include "inspection/uCCMForm.h"
 #include "inspection/uCCMHistory.h"
 #include "inspection/uCCMSignature.h"
 #include "lib/uGUID.h"
@@ -535,4 +537,85 @@ TEST_F(Cancelling, AnEmptyHistoryCannotBePrinted) {
   });
   CCMShowHistory(&owner, id);
   EXPECT_TRUE(script.unexpected().isEmpty());
+}
+
+// --- the case window's commands ------------------------------------------------------------------
+
+class WindowCommands : public Cancelling {
+ protected:
+  void SetUp() override {
+    Cancelling::SetUp();
+    s.form->dxBarButton1Click();
+    window = CCMForm;
+    ASSERT_TRUE(window);
+  }
+  void Select(const QString& aKey) {
+    window->AcReload->execute();
+    ASSERT_TRUE(window->cdCCMList->Locate(U("CCMID"), aKey)) << aKey.toStdString();
+    ui::Action::updateAll();
+  }
+  QString ListedStatus(const QString& aKey) {
+    return window->cdCCMList->Locate(U("CCMID"), aKey) ? window->cdCCMList->IBSTATUS->AsString() : QString();
+  }
+  TCCMForm* window = nullptr;
+};
+
+TEST_F(WindowCommands, FilingWaitsForTheCasesTabToCloseAndTheListShowsTheOutcome) {
+  const QString id = CompleteCase(server);
+  Select(id);
+  ASSERT_TRUE(window->AcFile->isEnabled());
+  window->AcEdit->execute();  // the case in a tab of its own
+  ASSERT_EQ(window->pcCCM->pageCount(), 2);
+  window->pcCCM->setActivePage(window->pcCCM->page(0));
+  {
+    ui::ModalScript script;
+    EXPECT_EQ(ErrorOf([&] { window->AcFileExecute(nullptr); }), kCCMCaseOpenForFiling);
+    EXPECT_TRUE(script.requests().isEmpty());
+  }
+  delete window->pcCCM->page(1);
+  {
+    ui::ModalScript script;
+    script.then(Question(kCCMFilingQuestionCaption, kCCMFilingQuestion, ui::mrOk));
+    EXPECT_TRUE(window->AcFile->execute());
+    EXPECT_TRUE(script.unexpected().isEmpty());
+  }
+  EXPECT_EQ(ListedStatus(id), U("申報中")) << "the list loaded again";
+  EXPECT_EQ(Declarations(server, id).size(), 1);
+  ui::Action::updateAll();
+  EXPECT_TRUE(window->AcCancelFiling->isEnabled());
+  {
+    ui::ModalScript script;
+    script.answer(ui::mrOk).answer(ui::mrOk);
+    EXPECT_TRUE(window->AcCancelFiling->execute());
+  }
+  EXPECT_EQ(ListedStatus(id), U("編輯中"));
+  EXPECT_EQ(History(id).size(), 1);
+}
+
+TEST_F(WindowCommands, PreviewAndHistoryActOnTheCurrentCase) {
+  Select(kReturnedCase);
+  const QString path = dir.filePath(U("預覽.pdf"));
+  {
+    ui::ModalScript script;
+    script.then([&](const ui::ModalRequest&) { return ui::ModalAnswer::choose({path}); });
+    script.then([&](const ui::ModalRequest& r) {
+      EXPECT_EQ(r.kind, ui::ModalRequest::Kind::ShellOpen);
+      return ui::ModalAnswer();
+    });
+    EXPECT_TRUE(window->AcPreview->execute());
+    EXPECT_TRUE(script.unexpected().isEmpty());
+  }
+  EXPECT_TRUE(pdftools::text(path, false).contains(U("西山補習班")));
+  int rows = -1;
+  {
+    ui::ModalScript script;
+    script.then([&](const ui::ModalRequest& r) {
+      auto* dlg = dynamic_cast<THistoryDialog*>(r.dialog);
+      EXPECT_TRUE(dlg && dlg->parent() == window);
+      if (dlg) rows = dlg->GridView->recordCount();
+      return ui::ModalAnswer::of(ui::mrCancel);
+    });
+    EXPECT_TRUE(window->AcHistory->execute());
+  }
+  EXPECT_EQ(rows, 1) << "the bureau's return";
 }

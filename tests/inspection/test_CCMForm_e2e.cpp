@@ -226,9 +226,11 @@ TEST_F(CCMFormE2E, EnableRulesFollowTheStatusOfTheCurrentCase) {
     EXPECT_EQ(window->AcDelete->isEnabled(), r.remove);
     for (TevAction* a : {window->AcCopyCase, window->AcEdit, window->AcNew, window->AcReload})
       EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
-    // The filing steps have no command in this window yet.
-    for (TevAction* a : {window->AcFile, window->AcReceipt, window->AcPreview, window->AcHistory, window->AcCancelFiling})
-      EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_EQ(window->AcFile->isEnabled(), r.file);
+    EXPECT_EQ(window->AcPreview->isEnabled(), r.file);
+    EXPECT_EQ(window->AcReceipt->isEnabled(), r.receipt);
+    EXPECT_EQ(window->AcCancelFiling->isEnabled(), r.cancel);
+    EXPECT_TRUE(window->AcHistory->isEnabled());
   }
   // Cancelling a filing belongs to the holder named on the case.
   Select(kFiled);
