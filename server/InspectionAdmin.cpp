@@ -54,6 +54,14 @@ QString officer(const AdminArgs& a) {
   return name;
 }
 
+// The officer's identifier, as the 10-byte USERID holds it; null when not given.
+QVariant officerId(const AdminArgs& a) {
+  if (!a.has(U("officer-id"))) return QVariant();
+  const QString id = a.option(U("officer-id")).trimmed();
+  if (id.isEmpty() || cp950::byteLength(id) > 10) throw AdminError(U("承辦人員代號「%1」必須是 1 到 10 個位元組").arg(id));
+  return id;
+}
+
 void update(Database& db, const QString& id, const QString& sets, QList<QVariant> values) {
   Statement st(db.handle(), U("UPDATE CCM SET ") + sets + U(" WHERE CCMID = ?"));
   values << id;
@@ -89,8 +97,7 @@ void sign(Database& db, const AdminArgs& a, QTextStream& out) {
   const QString id = findCase(db, a.at(0, U("案件編號")));
   require(db, id, {ccm::Filed()}, U("送簽章"));
   const QString name = officer(a);
-  update(db, id, U("IBSTATUS = ?, USERNAME = ?, USERID = COALESCE(?, USERID)"),
-         {ccm::AwaitingSignature(), name, a.has(U("officer-id")) ? QVariant(a.option(U("officer-id"))) : QVariant()});
+  update(db, id, U("IBSTATUS = ?, USERNAME = ?, USERID = COALESCE(?, USERID)"), {ccm::AwaitingSignature(), name, officerId(a)});
   out << U("案件 %1 已送簽章: %2\n").arg(id, ccm::AwaitingSignature());
 }
 

@@ -1,5 +1,6 @@
 #include "server/Provider.h"
 
+#include "platform/data/Decimal.h"
 #include "platform/text/Codec950.h"
 #include "platform/text/DateTime.h"
 #include "server/Database.h"
@@ -625,6 +626,13 @@ class Applier {
         return Refusal{aeInvalidValue, QStringLiteral("欄位「%1」超過 %2 個位元組").arg(f.name).arg(f.size)};
       if (f.type == TFieldType::ftWideString && v.toString().size() > f.size)
         return Refusal{aeInvalidValue, QStringLiteral("欄位「%1」超過 %2 個字").arg(f.name).arg(f.size)};
+    }
+    // A decimal holds what its digits and scale allow, as its field on the client does.
+    if (IsDecimalType(f.type) && f.precision > 0 && !s->isNull()) {
+      const QString d = s->toString();
+      if (data::DecimalScale(d) > f.scale || data::DecimalWholeDigits(d) > f.precision - f.scale)
+        return Refusal{aeInvalidValue, QStringLiteral("欄位「%1」的值 %2 超過 %3 位數(小數 %4 位)")
+                                           .arg(f.name, d).arg(f.precision).arg(f.scale)};
     }
     if (f.maxBytes > 0 && !v.isNull()) {
       const qint64 n = f.type == TFieldType::ftBlob ? v.toByteArray().size() : cp950::byteLength(v.toString());

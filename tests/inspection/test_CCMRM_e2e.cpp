@@ -431,7 +431,12 @@ TEST_F(InspectionModule, TheAdminCommandMovesACaseThroughEveryStatus) {
   EXPECT_EQ(Status(c, id), kEditing);
 
   ASSERT_EQ(File(c, id), 0);
-  r = server->admin({U("ccm"), U("sign"), shortKey, U("--officer"), U("李承辦")});
+  // the officer's identifier must fit the case's USERID (10 bytes)
+  r = server->admin({U("ccm"), U("sign"), shortKey, U("--officer"), U("李承辦"), U("--officer-id"), U("A001李承辦人")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, U("承辦人員代號「A001李承辦人」必須是 1 到 10 個位元組\n"));
+  EXPECT_EQ(Status(c, id), kFiled);
+  r = server->admin({U("ccm"), U("sign"), shortKey, U("--officer"), U("李承辦"), U("--officer-id"), U("A001")});
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_EQ(Status(c, id), U("待簽章"));
   r = server->admin({U("ccm"), U("return"), id, U("--reason"), U("平面圖不清楚"), U("--officer"), U("李承辦")});
@@ -439,6 +444,8 @@ TEST_F(InspectionModule, TheAdminCommandMovesACaseThroughEveryStatus) {
   e.load(id);
   EXPECT_EQ(e.cds->IBSTATUS->AsString(), U("已退件"));
   EXPECT_EQ(e.cds->IBRESULT->AsString(), U("平面圖不清楚"));
+  EXPECT_EQ(e.cds->USERID->AsString(), U("A001"));
+  EXPECT_EQ(e.cds->USERNAME->AsString(), U("李承辦"));
   TCCMHistoryCDS* history = ui::create<TCCMHistoryCDS>(c.con);
   history->ParamCCMID->SetAsFixedChar(id);
   history->Open();
@@ -578,6 +585,37 @@ TEST_F(InspectionModule, BadInputIsRefusedAndChangesNothing) {
   EXPECT_EQ(Refusal(tooBig), U("欄位「CCMFILE」的內容有 8388609 位元組,超過上限 8388608 位元組"));
   EXPECT_EQ(Count(*server, U("SELECT COUNT(*) FROM CCMFILES")), before);
   EXPECT_EQ(big.addFile(1, U("剛好"), U("pdf"), QByteArray(8 * 1048576, 'b')), 0);
+
+  // a decimal beyond its field's digits or scale, sent past the client's own check
+  {
+    const TDataPacket mine = module.GetRecords(U("pCCM"), {ro::StringParam(U("CCMID"), id)});
+    const deltatest::Level level{mine.Fields};
+    ASSERT_EQ(mine.Rows.size(), 1u);
+    struct {
+      const char* field;
+      QVariant value;
+      const char* says;
+    } const cases[] = {
+        {"BUFLOOR", U("1234"), "欄位「BUFLOOR」的值 1234 超過 3 位數(小數 0 位)"},
+        {"ISSIM3", qlonglong(10), "欄位「ISSIM3」的值 10 超過 1 位數(小數 0 位)"},
+        {"AREA", U("1.2345"), "欄位「AREA」的值 1.2345 超過 10 位數(小數 3 位)"},
+        {"AREA", U("12345678.5"), "欄位「AREA」的值 12345678.5 超過 10 位數(小數 3 位)"},
+        {"IYEAR", U("-12345"), "欄位「IYEAR」的值 -12345 超過 4 位數(小數 0 位)"},
+    };
+    for (const auto& k : cases) {
+      const data::TApplyResult r =
+          module.ApplyUpdates(U("pCCM"), TDelta{mine.Fields, {level.modify(1, mine.Rows[0], {{k.field, k.value}})}}, 0);
+      ASSERT_EQ(r.ErrorCount, 1) << k.field;
+      EXPECT_EQ(r.Errors[0].Message, U(k.says));
+    }
+    const data::TApplyResult fits = module.ApplyUpdates(
+        U("pCCM"), TDelta{mine.Fields, {level.modify(1, mine.Rows[0], {{"BUFLOOR", U("999")}, {"AREA", U("9999999.125")}})}}, 0);
+    EXPECT_EQ(fits.ErrorCount, 0);
+    big.load(id);
+    EXPECT_EQ(big.cds->BUFLOOR->AsInteger(), 999);
+    EXPECT_EQ(big.cds->AREA->AsString(), U("9999999.125"));
+    EXPECT_EQ(big.cds->ISSIM3->AsInteger(), 1);
+  }
 
   // a page of a kind the catalogue does not have
   big.load(id);
