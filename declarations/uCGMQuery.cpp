@@ -4,6 +4,7 @@
 
 #include "declarations/uCGMFrame.h"
 #include "declarations/uDeclReceipt.h"
+#include "declarations/uDeclSubmit.h"
 #include "declarations/uCGMNewDialog.h"
 #include "shell/uMain.h"
 
@@ -67,3 +68,5 @@ void PostCaseSubmitted() {
 }
 
 void TCGMQuery::ShowReceipt(const QString& aKey) { ShowCGMReceipt(this, oCon, aKey); }
+
+bool TCGMQuery::SubmitCurrent() { return CGMSubmitFromList(oCon, cdCGMList); }

@@ -38,6 +38,7 @@ class TCGMQuery : public TDeclQuery {
   bool ExecuteNewDialog(int& aKind) override;
   TControlClass EditorClass() const override;
   void ShowReceipt(const QString& aKey) override;
+  bool SubmitCurrent() override;
 };
 
 // The open fire-prevention window; null while none is open.

@@ -2,6 +2,7 @@
 
 #include "declarations/uCHMFrame.h"
 #include "declarations/uDeclReceipt.h"
+#include "declarations/uDeclSubmit.h"
 #include "declarations/uCHMNewDialog.h"
 #include "shell/uMain.h"
 
@@ -44,3 +45,5 @@ bool TCHMQuery::ExecuteNewDialog(int& aKind) { return ExecuteKindDialog<TCHMNewD
 TControlClass TCHMQuery::EditorClass() const { return ControlClassOf<TCHMFrame>(); }
 
 void TCHMQuery::ShowReceipt(const QString& aKey) { ShowCHMReceipt(this, oCon, aKey); }
+
+bool TCHMQuery::SubmitCurrent() { return CHMSubmitFromList(oCon, cdCHMList); }

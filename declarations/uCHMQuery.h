@@ -27,6 +27,7 @@ class TCHMQuery : public TDeclQuery {
   bool ExecuteNewDialog(int& aKind) override;
   TControlClass EditorClass() const override;
   void ShowReceipt(const QString& aKey) override;
+  bool SubmitCurrent() override;
 };
 
 // The open hazardous-materials window; null while none is open.

@@ -1,11 +1,7 @@
 #pragma once
-// What the case tabs of the two declaration families share: the case key taken from the
-// window's list when the tab opens, whether the case may be changed (its status then), and,
-// until the family's editing screen takes the tab over, the case shown read-only: its
-// fields, its manager or supervisor record, its drill record and its attachments.
-#include <QList>
-#include <QPair>
-
+// What the case editors of the two declaration families share: the case key taken from the
+// window's list when the tab opens, whether the case may be changed (its status then), and
+// the case's title (its place name).
 #include "lib/uCaseTabs.h"
 #include "lib/uMDIBase.h"
 
@@ -29,11 +25,8 @@ class TDeclCaseFrame : public TBaseFrame {
   // The case to open: the key of aList's current row (the window's list).
   void TakeCaseKey(TServerGenCDS* aList, const QString& aKeyField);
   const QString& CaseKeyToOpen() const { return FCaseKey; }
-  // After the case opened: CanModify from aStatus, the title from aName, and the screen:
-  // the case in a group captioned aCaption, each nested record that has a row in a group of
-  // its own (caption first), the attachments in a grid.
-  void ShowCase(TServerGenCDS* aCase, data::TField* aStatus, data::TField* aName, const QString& aCaption,
-                const QList<QPair<QString, TServerGenCDS*>>& aRecords, TServerGenCDS* aAttachments);
+  // After the case opened: CanModify from aStatus, the title from aName.
+  void CaseOpened(data::TField* aStatus, data::TField* aName);
 
  private:
   QString FCaseKey;

@@ -77,8 +77,9 @@ void TDeclQuery::CreateListGroup(TevLayoutGroup* aRoot) {
       [this](QObject*) { AcEdit->setEnabled(CanEdit()); });
   // Submitting is a command of its own; the action is enabled by its rule once the command
   // is there.
-  AcApply = lc->NewAction(QStringLiteral("案件申請"), nullptr,
-                          [this](QObject*) { AcApply->setEnabled(AcApply->OnExecute && CanApply()); });
+  AcApply = lc->NewAction(
+      QStringLiteral("案件申請"), [this](QObject* s) { AcApplyExecute(s); },
+      [this](QObject*) { AcApply->setEnabled(CanApply()); });
   AcReceipt = lc->NewAction(
       QStringLiteral("受理單"), [this](QObject* s) { AcReceiptExecute(s); },
       [this](QObject*) { AcReceipt->setEnabled(HasReceipt()); });
@@ -204,6 +205,27 @@ void TDeclQuery::AcEditExecute(QObject*) {
     return;
   }
   ShowTabSheetByID(pcPage, ListField(QStringLiteral("NAME"))->AsString(), key, EditorClass());
+}
+
+void TDeclQuery::AcApplyExecute(QObject*) {
+  if (!CanApply()) return;
+  const QString key = CurrentKey();
+  QWidget* tab = FindCaseTab<TDeclCaseFrame>(pcPage, key);
+  if (tab) {
+    TServerGenCDS* cds = CaseFrameOf<TDeclCaseFrame>(tab)->CaseDataSet();
+    if (cds->Active() && cds->CheckCanApply()) {
+      if (cds->ApplyUpdates(0) > 0) return;  // the reconcile dialog has shown why
+      // The list row was read before the editor stored the case: the server would refuse
+      // it as changed since.
+      ReloadAndLocate(key);
+      if (CurrentKey() != key || !CanApply()) return;
+    }
+  }
+  if (!SubmitCurrent()) return;
+  tab = FindCaseTab<TDeclCaseFrame>(pcPage, key);
+  if (!tab) return;
+  pcPage->removeTab(pcPage->indexOf(tab));
+  tab->deleteLater();
 }
 
 void TDeclQuery::AcReceiptExecute(QObject*) {

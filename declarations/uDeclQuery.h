@@ -49,7 +49,7 @@ class TDeclQuery : public TMDIBASE {
   TevAction* AcDelete = nullptr;   // "刪除案件"
   TevAction* AcNew = nullptr;      // "新案件"
   TevAction* AcEdit = nullptr;     // "編輯案件"
-  TevAction* AcApply = nullptr;    // "案件申請": enabled by its rule once it has a command
+  TevAction* AcApply = nullptr;    // "案件申請"
   TevAction* AcReceipt = nullptr;  // "受理單"
 
   // The WHERE text of the conditions as they stand. Fails with a message for a condition
@@ -67,6 +67,11 @@ class TDeclQuery : public TMDIBASE {
   void AcNewExecute(QObject* Sender);
   // Shows the editor of the current case: the tab whose editor holds it, else a new tab.
   void AcEditExecute(QObject* Sender);
+  // Submits the current case (uDeclSubmit.h). An editor tab holding the case first stores
+  // its pending changes, so that the checks see the case as the user sees it; a refused or
+  // failed store stops here. When the case is submitted that tab closes, so that no editor
+  // of a submitted case is left to store over it.
+  void AcApplyExecute(QObject* Sender);
   // The receipt of the current case in the print preview.
   void AcReceiptExecute(QObject* Sender);
 
@@ -99,6 +104,8 @@ class TDeclQuery : public TMDIBASE {
   virtual TControlClass EditorClass() const = 0;
   // Shows the family's receipt of case aKey.
   virtual void ShowReceipt(const QString& aKey) = 0;
+  // The family's submission of the list's current case; true when it was stored.
+  virtual bool SubmitCurrent() = 0;
 
   // Stores the editors' changes (asking about those that cannot be stored); a window the
   // user keeps open is not closed.

@@ -35,24 +35,6 @@ struct DestroyCDS {
 template <class T>
 using StepCDS = std::unique_ptr<T, DestroyCDS>;
 
-// The list's current row marked submitted ("申請中", now, no return reason) and applied. A
-// request that fails takes the row back to what the server holds before the error goes on,
-// so the list never shows a submission that was not stored.
-bool MarkListRowSubmitted(TBaseGenCDS* aList, data::TStringField* aStatus, data::TSQLTimeStampField* aDate,
-                          data::TField* aResult) {
-  aList->Edit();
-  aStatus->SetAsString(decl::kStatusApplied);
-  aDate->SetAsSQLTimeStamp(LocalSQLTimeStamp(false));
-  aResult->Clear();
-  aList->Post();
-  try {
-    return aList->ApplyUpdates(0) == 0;
-  } catch (...) {
-    aList->ClientDataSet()->RevertRecord();
-    throw;
-  }
-}
-
 }  // namespace
 
 QStringList CGMSubmitChecks(TCGMCDS* aCase, TCGMManCDS* aMan, TCGMFire2CDS* aDrill, TCGMAttsCDS* aAtts) {
@@ -109,6 +91,35 @@ QStringList CHMSubmitChecks(TCHMCDS* aCase, TCHMManCDS* aMan, TCHMAttsCDS* aAtts
   return out;
 }
 
+bool StampSubmitted(TServerGenCDS* aCDS, data::TField* aKey, data::TStringField* aStatus,
+                    data::TSQLTimeStampField* aDate, data::TField* aResult) {
+  const QString key = aKey->AsString();
+  const QVariant status = aStatus->Value(), date = aDate->Value();
+  const QVariant result = aResult ? aResult->Value() : QVariant();
+  auto takeBack = [&] {
+    if (!aCDS->Locate(aKey->FieldName(), key)) return;
+    aCDS->Edit();
+    aStatus->SetValue(status);
+    aDate->SetValue(date);
+    if (aResult) aResult->SetValue(result);
+    aCDS->Post();
+  };
+  aCDS->Edit();
+  aStatus->SetAsString(decl::kStatusApplied);
+  aDate->SetAsSQLTimeStamp(LocalSQLTimeStamp(false));
+  if (aResult) aResult->Clear();
+  aCDS->Post();
+  int refused = 0;
+  try {
+    refused = aCDS->ApplyUpdates(0);
+  } catch (...) {
+    takeBack();
+    throw;
+  }
+  if (refused > 0) takeBack();
+  return refused == 0;
+}
+
 bool ConfirmSubmit(const QStringList& aProblems) {
   if (!aProblems.isEmpty()) {
     ShowMessageMemo((aProblems + QStringList{kSubmitFixLine}).join(QLatin1Char('\n')));
@@ -129,7 +140,7 @@ bool CGMSubmitFromList(TCGMRMDataSnapConnection* aCon, TCGMListCDS* aList) {
     problems = CGMSubmitChecks(cds.get(), man, drill, atts);
   }
   if (!ConfirmSubmit(problems)) return false;
-  return MarkListRowSubmitted(aList, aList->CGMSTATUS, aList->CGADATE, aList->CGMRESULT);
+  return StampSubmitted(aList, aList->CGMID, aList->CGMSTATUS, aList->CGADATE, aList->CGMRESULT);
 }
 
 bool CHMSubmitFromList(TCHMRMDataSnapConnection* aCon, TCHMListCDS* aList) {
@@ -143,5 +154,5 @@ bool CHMSubmitFromList(TCHMRMDataSnapConnection* aCon, TCHMListCDS* aList) {
     problems = CHMSubmitChecks(cds.get(), man, atts);
   }
   if (!ConfirmSubmit(problems)) return false;
-  return MarkListRowSubmitted(aList, aList->CHMSTATUS, aList->CHADATE, aList->CHMRESULT);
+  return StampSubmitted(aList, aList->CHMID, aList->CHMSTATUS, aList->CHADATE, aList->CHMRESULT);
 }

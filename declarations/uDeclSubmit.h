@@ -12,6 +12,13 @@
 #include <QString>
 #include <QStringList>
 
+namespace data {
+class TField;
+class TStringField;
+class TSQLTimeStampField;
+}  // namespace data
+
+class TServerGenCDS;
 class TCGMRMDataSnapConnection;
 class TCGMCDS;
 class TCGMManCDS;
@@ -40,6 +47,14 @@ QStringList CHMSubmitChecks(TCHMCDS* aCase, TCHMManCDS* aMan, TCHMAttsCDS* aAtts
 // message box and returns false; without, asks kSubmitQuestion (caption "請確認", confirm the
 // default) and returns the answer.
 bool ConfirmSubmit(const QStringList& aProblems);
+
+// Marks the current row of aCDS submitted: status "申請中", application date now (whole
+// seconds) and, with aResult, an empty return reason; then applies aCDS, no refused row
+// allowed. When the server refuses the row or the request fails, the row takes its earlier
+// status, date and reason back (a failure then goes on to the caller), so that no submission
+// is left in the change log for a later, unrelated save to send. True when it was stored.
+bool StampSubmitted(TServerGenCDS* aCDS, data::TField* aKey, data::TStringField* aStatus,
+                    data::TSQLTimeStampField* aDate, data::TField* aResult);
 
 // The list path of each family: the case of aList's current row, fetched with its nested
 // records over aCon for this step only, is checked; on confirmation the list's row gets the

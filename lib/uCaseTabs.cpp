@@ -41,21 +41,3 @@ bool ApplyCaseOnClose(TServerGenCDS* aCase, const QString& aTitle) {
       QStringLiteral("案件「%1」的資料未能存檔：\n%2\n\n仍要關閉視窗並放棄這個案件未存檔的資料 ?").arg(aTitle, failure),
       false, QStringLiteral("請確認"));
 }
-
-void ShowRecordReadOnly(TevLayoutGroup* aGroup, TServerGenCDS* aCDS, const QList<data::TField*>& aFields) {
-  QList<data::TField*> fields = aFields;
-  if (fields.isEmpty())
-    for (data::TField* f : aCDS->ClientDataSet()->Fields())
-      if (f->Visible() && f->DataType() != data::TFieldType::ftDataSet) fields << f;
-  for (data::TField* f : fields) {
-    const QString text = aCDS->IsEmpty() ? QString() : f->DisplayText();
-    if (f->DataType() == data::TFieldType::ftMemo || text.contains(QLatin1Char('\n'))) {
-      TevMemoEdit* memo = aGroup->NewMemoEdit(avTop, ahClient, f->DisplayLabel());
-      memo->setReadOnly(true);
-      memo->setText(text);
-      memo->setFixedHeight(std::max(2, int(SplitLines(text).size())) * memo->fontMetrics().lineSpacing() + 8);
-    } else {
-      aGroup->NewStaticLabel(avTop, ahClient, f->DisplayLabel(), text);
-    }
-  }
-}

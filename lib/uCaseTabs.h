@@ -1,8 +1,7 @@
 #pragma once
 // What the case windows do with the editors on their tabs, whatever the family: find the tab
 // whose editor holds a case, refuse a step on a case that is open, ask about pending changes
-// when a tab closes, settle them when the window closes; and the read-only view of a record
-// that a tab shows until its family's editor takes the tab over.
+// when a tab closes, settle them when the window closes.
 //
 // A tab's key and its editor's case key differ for a case made in the tab (the new case
 // gets a key of its own), so every "is this case open" question asks the editors, never the
@@ -69,9 +68,3 @@ bool AskApplyCase(TServerGenCDS* aCase, const QString& aTitle, const QString& aQ
 // Changes that cannot be stored make the user choose between dropping them, to close the
 // window anyway, and keeping the window open; false means keep it open.
 bool ApplyCaseOnClose(TServerGenCDS* aCase, const QString& aTitle);
-
-// The current record of aCDS shown read-only in aGroup, one line per field (label and
-// display text; a memo or a text of several lines in a read-only memo): the fields aFields,
-// or when none are given every visible field but the nested data sets. An empty data set
-// shows the labels alone.
-void ShowRecordReadOnly(TevLayoutGroup* aGroup, TServerGenCDS* aCDS, const QList<data::TField*>& aFields = {});

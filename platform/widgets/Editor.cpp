@@ -46,7 +46,12 @@ void Editor::bindField(BoundSource* source, const QString& fieldName) {
   m_field = fieldName;
   if (source) {
     QWidget* w = editorWidget();
-    m_c1 = QObject::connect(source, &BoundSource::recordChanged, w, [this] { reload(); });
+    // While this editor posts, the record it writes to may be made first (a first value on
+    // an empty data set inserts a row), which reloads every editor: this one keeps the value
+    // it is posting instead of showing the new, still empty record.
+    m_c1 = QObject::connect(source, &BoundSource::recordChanged, w, [this] {
+      if (!m_posting) reload();
+    });
     m_c2 = QObject::connect(source, &BoundSource::fieldChanged, w, [this](const QString& name) {
       if (!m_posting && name.compare(m_field, Qt::CaseInsensitive) == 0) reload();
     });

@@ -272,8 +272,7 @@ TEST_P(DeclQueryE2E, EnableRulesFollowTheStatusOfTheCurrentCase) {
     EXPECT_TRUE(window->AcNew->isEnabled());
     EXPECT_TRUE(window->AcReload->isEnabled());
     EXPECT_EQ(window->AcReceipt->isEnabled(), r.receipt);
-    // Submitting has no command in this window yet.
-    EXPECT_FALSE(window->AcApply->isEnabled());
+    EXPECT_EQ(window->AcApply->isEnabled(), r.apply);
   }
   // An empty list: only "讀取資料" and "新案件".
   window->edCAMName->setText(U("沒有這個場所"));

@@ -384,3 +384,55 @@ TEST_F(DeclSubmitE2E, ARefusedBlobTakesBackOnlyItsOwnAttachmentRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DeclSubmitE2E, ASubmissionTheServerRefusesOrThatFailsLeavesNothingInTheList) {
+  Client c(*server, kWang);
+  Owned<TCGMListCDSEx> list(ui::create<TCGMListCDSEx>(c.cgm));
+  list->AddSqlParam(U("1 = 0"));
+  list->Open();
+  const QString key = NewCase(list.get(), U("CGM"), 2);
+  {
+    CGMCase e(c, key);
+    e.Complete();
+    Picker p(TCGMAttsDialog::CreateByCGM(nullptr));
+    p.add(U("平面圖.pdf"), 100);
+    UploadAttachments(e.Store(), p.dialog.get());
+  }
+  // The list was read before the case changed again: the server refuses its row.
+  Owned<TCGMListCDSEx> view = CGMListOn(c, key);
+  auto refused = std::make_shared<QStringList>();
+  view->ClientDataSet()->OnReconcileError = [refused](data::TClientDataSet*, data::EReconcileError& e,
+                                                      data::TUpdateKind, data::TReconcileAction& action) {
+    refused->append(e.Message());
+    action = data::raSkip;  // left in the change log, as the reconcile dialog's skip leaves it
+  };
+  {
+    CGMCase e(c, key);
+    e.cds->Edit();
+    e.cds->CGMADDR->SetAsString(U("澄岳市中正區成功街10號"));
+    e.cds->Post();
+    ASSERT_EQ(e.cds->ApplyUpdates(0), 0);
+  }
+  Seam seam;
+  seam.answer({ui::mrOk});
+  EXPECT_FALSE(CGMSubmitFromList(c.cgm, view.get()));
+  EXPECT_EQ(refused->size(), 1);
+  EXPECT_EQ(view->CGMSTATUS->AsString(), decl::kStatusEditing);
+  EXPECT_TRUE(view->CGADATE->IsNull());
+  EXPECT_EQ(view->ChangeCount(), 0) << "no submission waits for the list's next apply";
+
+  // A request that fails: the same, and the failure reaches the caller.
+  Owned<TCGMListCDSEx> fresh = CGMListOn(c, key);
+  const QString url = c.channel.TargetURL;
+  c.channel.TargetURL = U("http://127.0.0.1:9/OrlimMSvrISAPI.dll/bin");
+  EXPECT_THROW(StampSubmitted(fresh.get(), fresh->CGMID, fresh->CGMSTATUS, fresh->CGADATE, fresh->CGMRESULT),
+               std::exception);
+  c.channel.TargetURL = url;
+  EXPECT_EQ(fresh->CGMSTATUS->AsString(), decl::kStatusEditing);
+  EXPECT_EQ(fresh->ChangeCount(), 0);
+  EXPECT_EQ(CGMListOn(c, key)->CGMSTATUS->AsString(), decl::kStatusEditing);
+}
+
+}  // namespace

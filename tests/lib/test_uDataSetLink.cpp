@@ -292,3 +292,30 @@ TEST_F(CdsEditors, TypingPutsTheRecordIntoEditStateAtOnce) {
   ds.Next();
   EXPECT_EQ(ds.State(), dsBrowse);
 }
+
+// A box ticked on an empty data set: the first value inserts the record, which reloads the
+// editors of the data source; the box that is posting keeps its tick and the field holds it.
+TEST(EditDataLink, TheFirstValueOnAnEmptyDataSetKeepsTheEditorsValue) {
+  QWidget host;
+  TClientDataSet ds;
+  TDataSource source;
+  auto* flag = field<TFMTBCDField>(ds, "FLAG", "派員指導");
+  flag->SetPrecision(1);
+  flag->SetSize(0);
+  auto* note = field<TStringField>(ds, "NOTE", "說明", 10);
+  ds.CreateDataSet();
+  source.SetDataSet(&ds);
+  TevLayOutControl* lc = TevLayOutControl::CreateByOwner(&host);
+  lc->DataSource = EditSourceOf(&source);
+  TevDBCheckBox* box = lc->Group()->NewDBCheckBox(avTop, ahLeft, EditFieldOf(&source, flag));
+  TevDBTextEdit* text = lc->Group()->NewDBTextEdit(avTop, ahLeft, EditFieldOf(&source, note));
+  host.resize(400, 200);
+  host.show();
+  QApplication::setActiveWindow(&host);
+  ASSERT_TRUE(ds.IsEmpty());
+  QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+  EXPECT_EQ(ds.State(), dsInsert);
+  EXPECT_EQ(flag->AsInteger(), 1);
+  EXPECT_TRUE(box->isChecked()) << "the box shows what the field holds";
+  EXPECT_TRUE(text->text().isEmpty()) << "the other editors show the new record";
+}

@@ -22,18 +22,10 @@
 #include "inspection/uCCMForm.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ModalSeam.h"
+#include "tests/support/ShotScreen.h"
 #include "tests/support/SignedInMainForm.h"
 
 namespace {
-
-bool Shot(TMainForm* form, const QString& path) {
-  for (int i = 0; i < 5; ++i) testsupport::ProcessPosted();
-  ui::Action::updateAll();
-  testsupport::ProcessPosted();
-  const bool saved = form->grab().save(path);
-  std::printf("%s %s\n", saved ? "saved" : "failed", qPrintable(path));
-  return saved;
-}
 
 // Narrows the main window until the list's last visible column ends at the grid's right
 // edge: the picture shows whole columns only (the others are reached by scrolling).
@@ -60,22 +52,9 @@ void OpenInTab(TDeclQuery* w, const QString& aName) {
 
 }  // namespace
 
-// An offscreen screen of the given size for the pictures.
-QByteArray OffscreenPlatform(const QTemporaryDir& aDir, int aWidth, int aHeight) {
-  const QString path = aDir.filePath(QStringLiteral("screen.json"));
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return "offscreen";
-  f.write(QStringLiteral("{\"screens\": [{\"name\": \"shot\", \"x\": 0, \"y\": 0, \"width\": %1, \"height\": %2, "
-                         "\"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
-              .arg(aWidth)
-              .arg(aHeight)
-              .toUtf8());
-  return "offscreen:configfile=" + path.toLocal8Bit();
-}
-
 int main(int argc, char** argv) {
   QTemporaryDir tmp;
-  setenv("QT_QPA_PLATFORM", OffscreenPlatform(tmp, 1760, 860).constData(), 1);
+  setenv("QT_QPA_PLATFORM", testsupport::OffscreenPlatform(tmp, 1760, 860).constData(), 1);
   setenv("TZ", "Asia/Taipei", 1);
   ui::Application app(argc, argv);
   const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
@@ -92,10 +71,10 @@ int main(int argc, char** argv) {
     CCMForm->pcCCM->setActivePage(CCMForm->pcCCM->page(0));
   }
   FitToColumns(form.get(), CCMForm->GridView);
-  ok &= Shot(form.get(), out.filePath(QStringLiteral("ccm-window.png")));
+  ok &= testsupport::Shot(form.get(), out.filePath(QStringLiteral("ccm-window.png")));
   if (more) {
     CCMForm->pcCCM->setActivePage(CCMForm->pcCCM->page(1));
-    ok &= Shot(form.get(), out.filePath(QStringLiteral("ccm-tab.png")));
+    ok &= testsupport::Shot(form.get(), out.filePath(QStringLiteral("ccm-tab.png")));
   }
   CCMForm->Close();
   form->setWindowState(Qt::WindowMaximized);
@@ -103,7 +82,7 @@ int main(int argc, char** argv) {
   form->bbCGMClick();
   OpenInTab(CGMQuery, QStringLiteral("西山商場新建工程"));
   FitToColumns(form.get(), CGMQuery->GridView);
-  ok &= Shot(form.get(), out.filePath(QStringLiteral("cgm-window.png")));
+  ok &= testsupport::Shot(form.get(), out.filePath(QStringLiteral("cgm-window.png")));
   if (more) {
     ui::ModalScript script;
     script.then([&](const ui::ModalRequest& r) {
@@ -119,10 +98,10 @@ int main(int argc, char** argv) {
   form->bbCHMClick();
   OpenInTab(CHMQuery, QStringLiteral("北辰化工廠"));
   FitToColumns(form.get(), CHMQuery->GridView);
-  ok &= Shot(form.get(), out.filePath(QStringLiteral("chm-window.png")));
+  ok &= testsupport::Shot(form.get(), out.filePath(QStringLiteral("chm-window.png")));
   if (more) {
     CHMQuery->pcPage->setActivePage(CHMQuery->pcPage->page(1));
-    ok &= Shot(form.get(), out.filePath(QStringLiteral("chm-tab.png")));
+    ok &= testsupport::Shot(form.get(), out.filePath(QStringLiteral("chm-tab.png")));
     ui::ModalScript script;
     script.then([&](const ui::ModalRequest& r) {
       for (int i = 0; i < 5; ++i) testsupport::ProcessPosted();
