@@ -5,6 +5,7 @@
 #include "server/CardProof.h"
 #include "server/Challenges.h"
 #include "server/Passwords.h"
+#include "server/SignInThrottle.h"
 
 #include <cstdio>
 
@@ -30,8 +31,11 @@ ServerError loginError(const char* message) {
 // Opens the session; a client identifier whose session is another user's is refused.
 void signIn(CallContext& ctx, const SessionUser& user) {
   requireClient(ctx);
-  if (!ctx.sessions.signIn(ctx.request.clientId, user))
-    throw loginError("此用戶端識別碼已有其他使用者登入中,無法登入");
+  switch (ctx.sessions.signIn(ctx.request.clientId, user)) {
+    case Sessions::SignIn::Opened: break;
+    case Sessions::SignIn::OtherUser: throw loginError("此用戶端識別碼已有其他使用者登入中,無法登入");
+    case Sessions::SignIn::Full: throw loginError("伺服器目前登入的使用者已滿,請稍後再試");
+  }
   ctx.info.user = user.userId;
   ctx.result(QStringLiteral("Result"), UserInfoValue(user));
 }
@@ -99,9 +103,18 @@ void RegisterCGService(Dispatcher& d, Database& db, const SignInPolicy& policy) 
     signIn(ctx, proofSent ? provenUser(ctx, db, policy, userId) : trustedUser(ctx, db, policy, userId));
   });
 
-  d.add(cg, QStringLiteral("MailLogin"), false, [&db](CallContext& ctx) {
+  d.add(cg, QStringLiteral("MailLogin"), false, [&db, &policy](CallContext& ctx) {
     const QString email = ctx.argString(QStringLiteral("Email")).trimmed();
     const QString pwd = ctx.argString(QStringLiteral("pwd"));
+    // Failed attempts slow the next ones down, by the address typed and the client's address.
+    const QString account = email.toLower();
+    if (policy.throttle) {
+      const SignInThrottle::Verdict v = policy.throttle->check(account, ctx.info.peer);
+      if (v.refused)
+        throw ServerError{QStringLiteral("ELoginError"),
+                          QStringLiteral("登入失敗次數過多,請於 %1 分鐘後再試").arg(v.minutesLeft)};
+      ctx.info.notBefore = std::chrono::steady_clock::now() + v.hold;
+    }
     std::optional<SessionUser> user;
     QString hash;
     {
@@ -114,9 +127,14 @@ void RegisterCGService(Dispatcher& d, Database& db, const SignInPolicy& policy) 
         hash = q.text(2);
       }
     }
-    // The same message for an unknown address and a wrong password.
-    if (!user || !VerifyPassword(pwd, hash))
+    // The same message, and the same work, for an unknown address and a wrong password.
+    static const QString nobody = HashPassword(QStringLiteral("-"));
+    const bool right = VerifyPassword(pwd, user ? hash : nobody) && user;
+    if (!right) {
+      if (policy.throttle) policy.throttle->failed(account, ctx.info.peer);
       throw ServerError{QStringLiteral("ELoginError"), QStringLiteral("帳號或密碼錯誤")};
+    }
+    if (policy.throttle) policy.throttle->succeeded(account);
     signIn(ctx, *user);
   });
 

@@ -7,6 +7,7 @@
 namespace svr {
 
 class Challenges;
+class SignInThrottle;
 class TrustedAuthorities;
 
 // Who may sign in. A certificate card proves itself: Login carries the card's certificate and
@@ -17,6 +18,8 @@ struct SignInPolicy {
   const TrustedAuthorities* authorities = nullptr;
   Challenges* challenges = nullptr;
   bool trustUnproven = false;
+  // Slows failed e-mail sign-ins down (server/SignInThrottle.h); none when null.
+  SignInThrottle* throttle = nullptr;
 };
 
 // The policy must outlive the dispatcher.

@@ -17,8 +17,9 @@ QString AuthoritiesFolder(const QString& dataDir) { return QDir(dataDir).filePat
 Server::Server(ServerOptions options)
     : options_(std::move(options)),
       db_(std::make_unique<Database>(options_.dataDir)),
+      sessions_(options_.sessions),
       authorities_(AuthoritiesFolder(options_.dataDir)),
-      signIn_{&authorities_, &challenges_, options_.trustUnprovenSignIn},
+      signIn_{&authorities_, &challenges_, options_.trustUnprovenSignIn, &throttle_},
       declarations_(sessions_, true),
       updates_(sessions_, false),
       memory_(options_.memoryBudget / 4 * 3) {

@@ -7,6 +7,7 @@
 #include "server/Challenges.h"
 #include "server/HttpServer.h"
 #include "server/Sessions.h"
+#include "server/SignInThrottle.h"
 
 #include <QString>
 
@@ -24,6 +25,7 @@ struct ServerOptions {
   int port = 0;  // 0: any free port
   bool testModules = false;  // serve the data module ITestRM (tests and benchmarks only)
   HttpLimits http;
+  SessionLimits sessions;
   // The resident memory the server keeps under: requests together may take three quarters
   // of it (the rest is the program, SQLite's caches and the sockets), one request at most
   // requestMemory of that.
@@ -62,6 +64,7 @@ class Server {
   Sessions sessions_;
   TrustedAuthorities authorities_;
   Challenges challenges_;
+  SignInThrottle throttle_;
   SignInPolicy signIn_;
   Dispatcher declarations_;
   Dispatcher updates_;

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -40,10 +42,13 @@ int usage() {
                "  --per-address   connections of one client address, default %d\n"
                "  --request-seconds  time for a whole request to arrive, default %d\n"
                "  --idle-seconds  time a kept-alive connection may wait for its next request, default %d\n"
+               "  --session-idle-seconds  time after which a session without requests ends, default %lld\n"
+               "  --max-sessions  sessions at once, default %d\n"
                "  --test-modules  also serve the data module ITestRM (tests and benchmarks only)\n"
                "       OrlimMSvr admin --help   the bureau's steps on the cases\n",
                static_cast<long long>(d.memoryBudget >> 20), static_cast<long long>(d.requestMemory >> 20),
-               d.http.workers, d.http.perAddress, d.http.requestSeconds, d.http.idleSeconds);
+               d.http.workers, d.http.perAddress, d.http.requestSeconds, d.http.idleSeconds,
+               static_cast<long long>(d.sessions.idle.count() / 1000), d.sessions.maxSessions);
   return 2;
 }
 
@@ -59,6 +64,10 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Request buffers of a quarter megabyte and more are mapped on their own and given back to
+  // the system when freed: what the memory budget counts is what the process holds, and a
+  // burst of large requests does not leave the heap grown for good.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   const std::unique_ptr<QCoreApplication> app = makeApplication(argc, argv);
   const QStringList args = app->arguments();
   if (args.size() > 1 && args[1] == QLatin1String("admin")) {
@@ -96,6 +105,8 @@ int main(int argc, char** argv) {
     else if (a == QLatin1String("--per-address")) opt.http.perAddress = number(1);
     else if (a == QLatin1String("--request-seconds")) opt.http.requestSeconds = number(1);
     else if (a == QLatin1String("--idle-seconds")) opt.http.idleSeconds = number(1);
+    else if (a == QLatin1String("--session-idle-seconds")) opt.sessions.idle = std::chrono::seconds(number(1));
+    else if (a == QLatin1String("--max-sessions")) opt.sessions.maxSessions = number(1);
     else return usage();
     if (!ok) return usage();
   }

@@ -41,8 +41,8 @@ using benchmem::resetPeak;
 
 QString dbPath(const ServerProcess& s) { return QDir(s.dataDir()).filePath(QStringLiteral("orlim.db")); }
 
-// 10,000 rows of the user and 2,000 of another, in the stored forms of their types.
-void fill(const ServerProcess& server) {
+// `rows` rows of the user and 2,000 of another, in the stored forms of their types.
+void fill(const ServerProcess& server, int rows = kRows) {
   sqlite3* db = nullptr;
   sqlite3_open(dbPath(server).toUtf8().constData(), &db);
   sqlite3_busy_timeout(db, 5000);
@@ -51,8 +51,8 @@ void fill(const ServerProcess& server) {
   sqlite3_prepare_v2(db,
                      "INSERT INTO TBENCH VALUES (?,?, ?,?,?,?,?,?,?,?, ?,?,?, ?,?, ?,?, ?,?,?, ?)",
                      -1, &st, nullptr);
-  for (int i = 1; i <= kRows + 2000; ++i) {
-    const QByteArray user = (i <= kRows ? kUser : kOther).toUtf8();
+  for (int i = 1; i <= rows + 2000; ++i) {
+    const QByteArray user = (i <= rows ? kUser : kOther).toUtf8();
     int c = 1;
     sqlite3_bind_int(st, c++, i);
     sqlite3_bind_text(st, c++, user.constData(), -1, SQLITE_TRANSIENT);
@@ -115,11 +115,11 @@ struct Session {
   ro::TROBinMessage message;
   ro::TROHTTPChannel channel;
   std::unique_ptr<ro::TRODataModuleClient> module;
-  Session() {
+  explicit Session(int rows = kRows) {
     channel.TargetURL = server.declarationUrl();
     CGLibrary::CoCGService::Create(&message, &channel)->Login(kUser, kUser.mid(4));
     module = std::make_unique<ro::TRODataModuleClient>(&message, &channel, QStringLiteral("ITestRM"));
-    fill(server);
+    fill(server, rows);
   }
   ro::TRODataParams all() const { return {ro::StringParam({}, QStringLiteral("M.ID >= 0"))}; }
 };
@@ -174,6 +174,27 @@ void BM_GetRecords10k(benchmark::State& state) {
   state.counters["direct_heap_MB"] = directHeap;
   state.counters["client_peak_MB"] = peakMiB(self);
   state.counters["server_peak_MB"] = peakMiB(serverPid);
+}
+
+// The server's resident memory while it answers 100,000 rows: its peak over the request less
+// what it held before, beside the packet's size. Counters: packet_MB (encoded, before
+// compression), reply_MB (as sent), growth_MB, growth_per_packet.
+void BM_ServerPeak100k(benchmark::State& state) {
+  constexpr int kMany = 100000;
+  Session s(kMany);
+  (void)s.module->GetRecordsBytes(QStringLiteral("pBench"), s.all());  // the database's pages in memory
+  double packet = 0, growth = 0;
+  for (auto _ : state) {
+    s.server.resetPeak();
+    const double before = s.server.residentMiB();
+    const QByteArray bytes = s.module->GetRecordsBytes(QStringLiteral("pBench"), s.all());
+    growth = std::max(growth, s.server.peakResidentMiB() - before);
+    packet = double(bytes.size()) / (1024.0 * 1024.0);
+    if (data::DecodePacket(bytes).Rows.size() != size_t(kMany)) state.SkipWithError("wrong row count");
+  }
+  state.counters["packet_MB"] = packet;
+  state.counters["growth_MB"] = growth;
+  state.counters["growth_per_packet"] = growth / packet;
 }
 
 void BM_Apply1000(benchmark::State& state) {
@@ -288,4 +309,5 @@ void BM_OpenDataSet10k(benchmark::State& state) {
 BENCHMARK(BM_OpenDataSet10k)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_ServerAnswer10k)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_GetRecords10k)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_ServerPeak100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Apply1000)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace ro {
 namespace {
@@ -19,17 +22,45 @@ constexpr uint8_t kFlagCompressed = 0x01;
   throw EROInvalidMessage(QStringLiteral("訊息格式錯誤: ") + QString::fromLatin1(what));
 }
 
-// Names longer than a u16 length can say are refused when writing.
+// Writes a body as pieces: the small fields gathered in order, and every large binary or
+// text value kept as the piece it already is (shared, not copied), so that a reply carrying a
+// large data packet is compressed or sent straight from the packet. Names longer than a u16
+// length can say are refused.
 class Writer : public ByteWriter {
  public:
-  using ByteWriter::ByteWriter;
+  Writer() : ByteWriter(current_) {}
   void name(const QString& s) {
     if (!ByteWriter::name(s)) throw EROException(QStringLiteral("名稱過長"));
   }
   void bytes(const QByteArray& b) {
     if (uint64_t(b.size()) > kMaxBodySize) throw EROException(QStringLiteral("資料過大"));
-    ByteWriter::bytes(b);
+    if (b.size() < kPiece) {
+      ByteWriter::bytes(b);
+      return;
+    }
+    u32(uint32_t(b.size()));
+    cut();
+    pieces_.append(b);
+    size_ += b.size();
   }
+  // The body's pieces, in order.
+  const QList<QByteArray>& pieces() {
+    cut();
+    return pieces_;
+  }
+  qint64 bodySize() const { return size_ + current_.size(); }
+
+ private:
+  static constexpr qsizetype kPiece = 16 * 1024;
+  void cut() {
+    if (current_.isEmpty()) return;
+    size_ += current_.size();
+    pieces_.append(std::move(current_));
+    current_ = QByteArray();
+  }
+  QByteArray current_;
+  QList<QByteArray> pieces_;
+  qint64 size_ = 0;
 };
 
 // Reads values and counts what they take in memory before they are built.
@@ -149,15 +180,97 @@ Value readValue(Reader& r, int depth) {
   bad("unknown value type");
 }
 
-QByteArray deflateBody(const QByteArray& body) {
-  uLongf cap = compressBound(uLong(body.size()));
-  QByteArray out(qsizetype(cap), Qt::Uninitialized);
-  const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &cap,
-                           reinterpret_cast<const Bytef*>(body.constData()), uLong(body.size()),
-                           Z_BEST_SPEED);
-  if (rc != Z_OK) throw EROException(QStringLiteral("訊息壓縮失敗"));
-  out.truncate(qsizetype(cap));
+// A stretch of the body: spans of its pieces, in order.
+struct Stretch {
+  std::vector<std::pair<const char*, size_t>> spans;
+  size_t size = 0;
+};
+
+// Cuts the pieces into stretches of about `each` bytes.
+std::vector<Stretch> stretches(const QList<QByteArray>& pieces, size_t each) {
+  std::vector<Stretch> out(1);
+  for (const QByteArray& piece : pieces) {
+    const char* p = piece.constData();
+    size_t left = size_t(piece.size());
+    while (left > 0) {
+      if (out.back().size == each) out.emplace_back();
+      const size_t n = std::min(left, each - out.back().size);
+      out.back().spans.emplace_back(p, n);
+      out.back().size += n;
+      p += n;
+      left -= n;
+    }
+  }
   return out;
+}
+
+// Raw deflate of one stretch, primed with the 32 KiB before it, ended on a byte boundary
+// (or, for the last, with the final block). The stretches' outputs, one after another, are
+// one deflate stream.
+struct Deflated {
+  QByteArray bytes;
+  uLong adler = 1;
+  bool ok = false;
+};
+
+void deflateStretch(const Stretch& s, const QByteArray& dictionary, bool last, Deflated& out) {
+  z_stream zs{};
+  if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+  if (!dictionary.isEmpty())
+    deflateSetDictionary(&zs, reinterpret_cast<const Bytef*>(dictionary.constData()), uInt(dictionary.size()));
+  out.bytes.resize(qsizetype(deflateBound(&zs, uLong(s.size)) + 16));
+  zs.next_out = reinterpret_cast<Bytef*>(out.bytes.data());
+  zs.avail_out = uInt(out.bytes.size());
+  bool ok = true;
+  for (size_t i = 0; i < s.spans.size() && ok; ++i) {
+    const auto& [p, n] = s.spans[i];
+    out.adler = adler32_z(out.adler, reinterpret_cast<const Bytef*>(p), n);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p));
+    zs.avail_in = uInt(n);
+    const bool end = i + 1 == s.spans.size();
+    const int rc = deflate(&zs, end ? (last ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH);
+    ok = rc == (end && last ? Z_STREAM_END : Z_OK) && zs.avail_in == 0;
+  }
+  out.bytes.truncate(out.bytes.size() - qsizetype(zs.avail_out));
+  deflateEnd(&zs);
+  out.ok = ok;
+}
+
+// The 32 KiB of the body just before stretch k.
+QByteArray before(const std::vector<Stretch>& all, size_t k) {
+  QByteArray d;
+  for (size_t j = k; j-- > 0 && d.size() < 32768;) {
+    for (auto span = all[j].spans.rbegin(); span != all[j].spans.rend() && d.size() < 32768; ++span) {
+      const size_t n = std::min(span->second, size_t(32768 - d.size()));
+      d.prepend(span->first + span->second - n, qsizetype(n));
+    }
+  }
+  return d;
+}
+
+// Appends the pieces, deflated as one zlib stream (RFC 1950), to out. A large body is
+// deflated in stretches at once on several threads; the stream is the same kind either way.
+void deflatePieces(const QList<QByteArray>& pieces, qint64 total, QByteArray& out) {
+  constexpr size_t kStretch = 512 * 1024;
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+  const size_t each = std::max(kStretch, size_t(total) / threads + 1);
+  const std::vector<Stretch> parts = stretches(pieces, each);
+  std::vector<Deflated> done(parts.size());
+  std::vector<std::thread> helpers;
+  for (size_t k = 1; k < parts.size(); ++k)
+    helpers.emplace_back([&, k] { deflateStretch(parts[k], before(parts, k), k + 1 == parts.size(), done[k]); });
+  deflateStretch(parts[0], {}, parts.size() == 1, done[0]);
+  for (auto& t : helpers) t.join();
+
+  uLong adler = done[0].adler;
+  for (size_t k = 1; k < parts.size(); ++k) adler = adler32_combine(adler, done[k].adler, z_off_t(parts[k].size));
+  out.append(char(0x78)).append(char(0x01));  // deflate, 32 KiB window, fastest level
+  for (const Deflated& d : done) {
+    if (!d.ok) throw EROException(QStringLiteral("訊息壓縮失敗"));
+    out.append(d.bytes);
+  }
+  const char trailer[4] = {char(adler >> 24), char(adler >> 16), char(adler >> 8), char(adler)};
+  out.append(trailer, 4);
 }
 
 QByteArray inflateBody(const char* p, size_t n, uint32_t expected, MemoryShare* share) {
@@ -192,8 +305,7 @@ const Value* MessageData::param(const QString& name) const {
 }
 
 QByteArray EncodeMessage(const MessageData& msg, uint32_t compressThreshold) {
-  QByteArray body;
-  Writer b(body);
+  Writer b;
   b.u8(uint8_t(msg.kind));
   b.name(msg.library);
   b.name(msg.interfaceName);
@@ -204,23 +316,28 @@ QByteArray EncodeMessage(const MessageData& msg, uint32_t compressThreshold) {
   } else {
     writeParams(b, msg.params, 0);
   }
-  if (uint64_t(body.size()) > kMaxBodySize) throw EROException(QStringLiteral("訊息過大"));
-
-  const bool compressed = uint32_t(body.size()) >= compressThreshold;
-  const QByteArray stored = compressed ? deflateBody(body) : body;
+  const qint64 bodySize = b.bodySize();
+  if (uint64_t(bodySize) > kMaxBodySize) throw EROException(QStringLiteral("訊息過大"));
+  const QList<QByteArray>& pieces = b.pieces();
+  const bool compressed = uint64_t(bodySize) >= compressThreshold;
 
   QByteArray out;
-  out.reserve(kHeaderSize + stored.size());
-  Writer h(out);
+  out.reserve(kHeaderSize + (compressed ? 0 : qsizetype(bodySize)));
+  ByteWriter h(out);
   h.raw(kMagic, 4);
   h.u8(kVersion);
   h.u8(compressed ? kFlagCompressed : 0);
   h.u16(0);
   const QByteArray id = msg.clientId.toRfc4122();
   h.raw(id.constData(), 16);
-  h.u32(uint32_t(body.size()));
-  h.u32(uint32_t(stored.size()));
-  out.append(stored);
+  h.u32(uint32_t(bodySize));
+  h.u32(0);  // the stored size, known below
+  if (compressed) {
+    deflatePieces(pieces, bodySize, out);
+  } else {
+    for (const QByteArray& piece : pieces) out.append(piece);
+  }
+  h.patchU32(28, uint32_t(out.size() - kHeaderSize));
   return out;
 }
 

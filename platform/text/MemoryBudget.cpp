@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <cstdlib>
 
-bool MemoryBudget::take(int64_t n) {
+bool MemoryBudget::take(int64_t n, bool small) {
+  const int64_t limit = small ? limit_ : limit_ - reserve_;
   int64_t now = used_.load(std::memory_order_relaxed);
   do {
-    if (n > limit_ - now) return false;
+    if (n > limit - now) return false;
   } while (!used_.compare_exchange_weak(now, now + n, std::memory_order_relaxed));
   return true;
 }
 
 MemoryShare::Result MemoryShare::take(int64_t n) {
   if (n < 0 || n > ceiling_ - taken_) return Result::OverCeiling;
-  if (shared_ && !shared_->take(n)) return Result::SharedExhausted;
+  if (shared_ && !shared_->take(n, taken_ + n <= kSmall)) return Result::SharedExhausted;
   taken_ += n;
   return Result::Taken;
 }

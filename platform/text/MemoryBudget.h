@@ -18,12 +18,15 @@ class EServerBusy : public Exception {
 
 class MemoryBudget {
  public:
-  explicit MemoryBudget(int64_t limit) : limit_(limit) {}
+  // The last sixteenth of the limit is kept for small requests (see MemoryShare), so that a
+  // few large ones cannot keep every other client out.
+  explicit MemoryBudget(int64_t limit) : limit_(limit), reserve_(limit / 16) {}
   MemoryBudget(const MemoryBudget&) = delete;
   MemoryBudget& operator=(const MemoryBudget&) = delete;
 
-  // Takes n bytes; false (and nothing taken) when that would pass the limit.
-  bool take(int64_t n);
+  // Takes n bytes; false (and nothing taken) when that would pass the limit, or the limit less
+  // the reserve unless `small`.
+  bool take(int64_t n, bool small = false);
   // Takes n bytes even past the limit (memory already in use that must be counted).
   void force(int64_t n) { used_.fetch_add(n, std::memory_order_relaxed); }
   void give(int64_t n) { used_.fetch_sub(n, std::memory_order_relaxed); }
@@ -32,11 +35,15 @@ class MemoryBudget {
 
  private:
   const int64_t limit_;
+  const int64_t reserve_;
   std::atomic<int64_t> used_{0};
 };
 
 class MemoryShare {
  public:
+  // A request that takes no more than this in all may use the shared budget's reserve.
+  static constexpr int64_t kSmall = 1 << 20;
+
   // shared may be null: then only the ceiling applies.
   MemoryShare(MemoryBudget* shared, int64_t ceiling) : shared_(shared), ceiling_(ceiling) {}
   ~MemoryShare() { release(); }

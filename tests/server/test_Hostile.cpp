@@ -235,7 +235,8 @@ TEST_F(Hostile, TheRequestLogHoldsOneLinePerRequestAndNoParameterValues) {
   module.GetRecords(U("pTestList"), {ro::StringParam({}, U("M.NAME LIKE '%secret-condition%'"))});
   svc->LogOut();
 
-  // A line is written once its reply has gone out: the last one may come a moment later.
+  // A line is written once its reply has gone out, and lines reach the file a few times a
+  // second.
   QByteArray all;
   QList<QByteArray> lines;
   auto find = [&](const char* operation, const char* user, const char* result) {
@@ -245,7 +246,11 @@ TEST_F(Hostile, TheRequestLogHoldsOneLinePerRequestAndNoParameterValues) {
     }
     return false;
   };
-  for (int i = 0; i < 50 && !find("CGService.LogOut", "-", "ok"); ++i) {
+  auto all4 = [&] {
+    return find("CGService.MailLogin", "-", "ELoginError") && find("CGService.Login", "6789王大明", "ok") &&
+           find("ITestRM.GetRecords", "6789王大明", "ok") && find("CGService.LogOut", "-", "ok");
+  };
+  for (int i = 0; i < 50 && !all4(); ++i) {
     if (i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     QFile f(QDir(server->dataDir()).filePath(U("log/requests.log")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -254,8 +259,5 @@ TEST_F(Hostile, TheRequestLogHoldsOneLinePerRequestAndNoParameterValues) {
   }
   for (const char* hidden : {"not-the-password-xyz", "demo@orlim.example", "secret-condition", "SELECT"})
     EXPECT_FALSE(all.contains(hidden)) << hidden;
-  EXPECT_TRUE(find("CGService.MailLogin", "-", "ELoginError"));
-  EXPECT_TRUE(find("CGService.Login", "6789王大明", "ok"));
-  EXPECT_TRUE(find("ITestRM.GetRecords", "6789王大明", "ok"));
-  EXPECT_TRUE(find("CGService.LogOut", "-", "ok"));
+  EXPECT_TRUE(all4());
 }

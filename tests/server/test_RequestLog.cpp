@@ -32,6 +32,7 @@ TEST(RequestLog, LinesAreBoundedAndFilesRotate) {
   EXPECT_EQ(fields[7], "ELoginError");
 
   for (int i = 0; i < 200; ++i) log.write(x);
+  log.flush();
   const QDir d(dir.filePath(QStringLiteral("log")));
   QStringList files = d.entryList(QDir::Files, QDir::Name);
   EXPECT_EQ(files, (QStringList{QStringLiteral("requests.log"), QStringLiteral("requests.log.1"),

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -98,11 +99,9 @@ int RawHttp::read(QByteArray* reply, int timeoutMs) {
 bool RawHttp::closedWithin(int timeoutMs) {
   const int64_t deadline = nowMs() + timeoutMs;
   for (;;) {
-    const int64_t left = deadline - nowMs();
     if (fd_ < 0) return true;
-    if (left <= 0) return false;
     pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, int(left)) <= 0) return false;
+    if (::poll(&p, 1, int(std::max<int64_t>(0, deadline - nowMs()))) <= 0) return false;
     char buf[4096];
     const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
     if (n <= 0) return true;

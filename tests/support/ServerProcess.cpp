@@ -33,7 +33,7 @@ ServerProcess::ServerProcess(const Options& options)
   // A test program that crashes takes its server with it, instead of leaving it to hold the
   // test runner's output open.
   proc_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-  proc_->start(QStringLiteral(ORLIM_SERVER_BIN), args);
+  proc_->start(options.program.isEmpty() ? QStringLiteral(ORLIM_SERVER_BIN) : options.program, args);
   if (!proc_->waitForStarted(10000)) throw std::runtime_error("OrlimMSvr did not start");
   QByteArray line;
   while (!line.contains('\n')) {

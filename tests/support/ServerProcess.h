@@ -17,12 +17,14 @@ class ServerProcess {
     bool trustUnprovenSignIn = true;
     // Certificate files put into DATA/ca before the server starts.
     QStringList authorities;
+    // The program to start in place of OrlimMSvr (benchmarks: a bare server beside it).
+    QString program;
   };
   explicit ServerProcess(const Options& options);
   // Starts the server; `updatesDir` empty means DATA/updates. extraArgs go to the server's
   // command line too (e.g. "--test-modules"). Sign-ins without proof are trusted.
   explicit ServerProcess(const QString& updatesDir = {}, const QStringList& extraArgs = {})
-      : ServerProcess(Options{updatesDir, extraArgs, true, {}}) {}
+      : ServerProcess(Options{updatesDir, extraArgs, true, {}, {}}) {}
   ~ServerProcess();
 
   int port() const { return port_; }

@@ -329,3 +329,29 @@ TEST(MessageCodec, TheDeclaredBodySizeIsCappedBeforeMemoryIsTaken) {
   EXPECT_EQ(decodeWithinBudget(messageDeclaring(kMaxBodySize + 1), 64u * 1024u * 1024u), 0);
 #endif
 }
+
+TEST(MessageCodec, LargeValuesAmongSmallOnesRoundTripPlainAndCompressed) {
+  // Large binary and text values are written from where they are; the bytes on the wire
+  // are the same as ever.
+  QByteArray random(300000, Qt::Uninitialized);
+  QRandomGenerator(11).fillRange(reinterpret_cast<quint32*>(random.data()), random.size() / 4);
+  MessageData m = sample();
+  m.params = {{QStringLiteral("A"), Value::binary(QByteArray(20000, 'a'))},
+              {QStringLiteral("n"), Value::integer(5)},
+              {QStringLiteral("B"), Value::binary(random)},
+              {QStringLiteral("C"), Value::ansiBytes(QByteArray(70000, 'c'))},
+              {QStringLiteral("D"), Value::array({Value::binary(QByteArray(16384, 'd')), Value::binary("e")})},
+              {QStringLiteral("W"), Value::wide(QString(40000, QChar(0x6D88)))}};
+  const QByteArray plain = EncodeMessage(m, kMaxBodySize);
+  const QByteArray compressed = EncodeMessage(m);
+  EXPECT_EQ(flagsOf(plain) & 1, 0);
+  EXPECT_EQ(flagsOf(compressed) & 1, 1);
+  uint32_t declared, stored;
+  std::memcpy(&declared, plain.constData() + 24, 4);
+  std::memcpy(&stored, plain.constData() + 28, 4);
+  EXPECT_EQ(declared, stored);
+  EXPECT_EQ(qsizetype(stored) + kHeaderSize, plain.size());
+  EXPECT_EQ(DecodeMessage(plain).params, m.params);
+  EXPECT_EQ(DecodeMessage(compressed).params, m.params);
+  EXPECT_EQ(compressed.left(28), plain.left(28).replace(5, 1, QByteArray(1, 1))) << "same header, same body size";
+}

@@ -1,0 +1,384 @@
+// OrlimMSvr under load and under attack, on the loopback network. Every figure is one run of
+// the scenario; latencies are of whole calls as a client sees them (connecting included when
+// a connection had to be made).
+//
+// BM_Clients200: 200 clients, each on its own kept-alive connection (25 to a client address),
+//   sign in, read a case list and sign out, 20 rounds each. Counters: errors, p50_ms, p99_ms,
+//   max_ms, calls_per_s, listen_overflows (the kernel's count of connections the listen queue
+//   dropped meanwhile).
+// BM_SlowAndIdle64: 64 connections of one address held open (half idle, half sending their
+//   request a byte a second, each opened again when the server closes it) while one client
+//   signs in and out for twenty seconds (past the server's idle and request deadlines). Counters: signin_p99_ms, signin_max_ms, errors,
+//   hostile_reopened (connections the server closed and the attacker opened again).
+// BM_EmptyCalls: calls that do nothing (a log-out without a session) sent as fast as they are
+//   answered over eight connections to OrlimMSvr and at the same time over eight to
+//   bare_server (the same HTTP layer and settings answering every call with a fixed reply),
+//   in nine rounds of 0.7 s. Counters: orlim_per_s, bare_per_s, ratio (OrlimMSvr over bare;
+//   medians of the rounds), and the servers' CPU time per call, orlim_cpu_us and bare_cpu_us.
+// BM_BadShapes: sixteen attackers send the hostile requests of the robustness tests over and
+//   over for five seconds (nulls, a zlib bomb, a delta of undeclared fields, a declared body
+//   past the limit) while a client signs in and out. Counters: server_peak_MB (resident, the
+//   budget is 1024), attacks, refused (answered with an exception), signins_ok,
+//   signin_errors, signin_p99_ms.
+#include "platform/data/DataPacket.h"
+#include "platform/remoting/ROMessageCodec.h"
+#include "tests/support/RawHttp.h"
+#include "tests/support/ServerProcess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const char* const kPath = "/OrlimMSvrISAPI.dll/bin";
+const QString kUsers[] = {QString::fromUtf8("6789王大明"), QString::fromUtf8("4321陳美玲"), QString::fromUtf8("0002林志豪")};
+
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+QByteArray request(const QUuid& client, const char* iface, const char* op, QList<ro::Param> params = {}) {
+  ro::MessageData m;
+  m.clientId = client;
+  m.library = QStringLiteral("CGLibrary");
+  m.interfaceName = QString::fromLatin1(iface);
+  m.operation = QString::fromLatin1(op);
+  m.params = std::move(params);
+  return ro::EncodeMessage(m);
+}
+
+QByteArray login(const QUuid& client, const QString& user) {
+  return request(client, "CGService", "Login",
+                 {{QStringLiteral("UserID"), ro::Value::ansi(user)}, {QStringLiteral("UserName"), ro::Value::wide(user.mid(4))}});
+}
+
+QByteArray caseList(const QUuid& client) {
+  const ro::Value param = ro::Value::complex(
+      QStringLiteral("DataParam"), {{QStringLiteral("Name"), ro::Value::wide({})},
+                                    {QStringLiteral("DataType"), ro::Value::integer(1)},
+                                    {QStringLiteral("Value"), ro::Value::ansi(QString::fromUtf8("M.STATUS = '編輯中'"))}});
+  return request(client, "ITestRM", "GetRecords",
+                 {{QStringLiteral("ProviderName"), ro::Value::ansi(QStringLiteral("pTestList"))},
+                  {QStringLiteral("Params"), ro::Value::array({param})}});
+}
+
+// One simulated client: a kept-alive connection from its own address, opened again when lost.
+class Caller {
+ public:
+  Caller(int port, std::string source) : port_(port), source_(std::move(source)) {}
+  // One call; its latency in ms, or -1 when it failed (no reply, or an exception when none
+  // was expected).
+  double call(const QByteArray& req, bool exceptionExpected = false) {
+    const auto t0 = Clock::now();
+    if (!c_ || !c_->connected()) c_ = std::make_unique<RawHttp>(port_, source_.c_str());
+    QByteArray reply;
+    if (c_->post(kPath, req, &reply, 30000) != 200) {
+      c_.reset();
+      return -1;
+    }
+    try {
+      const ro::MessageData m = ro::DecodeMessage(reply);
+      if ((m.kind == ro::MessageKind::Exception) != exceptionExpected) return -1;
+    } catch (const std::exception&) {
+      return -1;
+    }
+    return msSince(t0);
+  }
+
+ private:
+  int port_;
+  std::string source_;
+  std::unique_ptr<RawHttp> c_;
+};
+
+// TcpExt ListenOverflows of /proc/net/netstat: connections a full listen queue dropped.
+long long listenOverflows() {
+  std::ifstream f("/proc/net/netstat");
+  std::string names, values;
+  while (std::getline(f, names) && std::getline(f, values)) {
+    if (names.rfind("TcpExt:", 0) != 0) continue;
+    std::istringstream n(names), v(values);
+    std::string name, value;
+    while (n >> name && v >> value)
+      if (name == "ListenOverflows") return std::stoll(value);
+  }
+  return 0;
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+ServerProcess::Options testServer() {
+  ServerProcess::Options o;
+  o.extraArgs = {QStringLiteral("--test-modules")};
+  return o;
+}
+
+void BM_Clients200(benchmark::State& state) {
+  ServerProcess server(testServer());
+  constexpr int kClients = 200, kRounds = 20;
+  for (auto _ : state) {
+    std::vector<std::vector<double>> lat(kClients);
+    std::atomic<int> errors{0};
+    const long long overflowsBefore = listenOverflows();
+    const auto t0 = Clock::now();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kClients; ++i)
+      threads.emplace_back([&, i] {
+        Caller c(server.port(), "127.0.1." + std::to_string(1 + i / 25));
+        const QString user = kUsers[i % 3];
+        for (int r = 0; r < kRounds; ++r) {
+          const QUuid id = QUuid::createUuid();
+          for (const QByteArray& req : {login(id, user), caseList(id), request(id, "CGService", "LogOut")}) {
+            const double ms = c.call(req);
+            if (ms < 0) ++errors;
+            else lat[size_t(i)].push_back(ms);
+          }
+        }
+      });
+    for (auto& t : threads) t.join();
+    const double seconds = msSince(t0) / 1000.0;
+    std::vector<double> all;
+    for (const auto& l : lat) all.insert(all.end(), l.begin(), l.end());
+    state.counters["errors"] = errors.load();
+    state.counters["p50_ms"] = percentile(all, 0.50);
+    state.counters["p99_ms"] = percentile(all, 0.99);
+    state.counters["max_ms"] = percentile(all, 1.0);
+    state.counters["calls_per_s"] = double(all.size()) / seconds;
+    state.counters["listen_overflows"] = double(listenOverflows() - overflowsBefore);
+  }
+}
+
+void BM_SlowAndIdle64(benchmark::State& state) {
+  ServerProcess server(testServer());
+  for (auto _ : state) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> reopened{0};
+    std::thread attacker([&] {
+      constexpr int kHeld = 64;
+      std::vector<std::unique_ptr<RawHttp>> held(kHeld);
+      std::vector<int> sent(kHeld, 0);
+      const QByteArray head = RawHttp::Head(kPath, 100);
+      while (!stop) {
+        for (int i = 0; i < kHeld; ++i) {
+          RawHttp* h = held[size_t(i)].get();
+          bool lost = !h || !h->connected();
+          if (!lost) lost = i % 2 ? !h->send(head.mid(sent[size_t(i)]++ % head.size(), 1)) : h->closedWithin(0);
+          if (lost) {
+            if (held[size_t(i)]) ++reopened;
+            held[size_t(i)] = std::make_unique<RawHttp>(server.port(), "127.0.3.1");
+            sent[size_t(i)] = 0;
+          }
+        }
+        for (int k = 0; k < 10 && !stop; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Caller c(server.port(), "127.0.0.1");
+    std::vector<double> lat;
+    int errors = 0;
+    const auto t0 = Clock::now();
+    while (msSince(t0) < 20000) {
+      const QUuid id = QUuid::createUuid();
+      const double ms = c.call(login(id, kUsers[0]));
+      if (ms < 0) ++errors;
+      else lat.push_back(ms);
+      if (c.call(request(id, "CGService", "LogOut")) < 0) ++errors;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop = true;
+    attacker.join();
+    state.counters["signin_p99_ms"] = percentile(lat, 0.99);
+    state.counters["signin_max_ms"] = percentile(lat, 1.0);
+    state.counters["signins"] = double(lat.size());
+    state.counters["errors"] = errors;
+    state.counters["hostile_reopened"] = reopened.load();
+  }
+}
+
+// CPU time a process has used, in microseconds (user and system).
+double cpuMicros(qint64 pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::istringstream rest(all.substr(all.rfind(')') + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stod(field);
+    if (i == 15) stime = std::stod(field);
+  }
+  return (utime + stime) * 1e6 / double(sysconf(_SC_CLK_TCK));
+}
+
+// Calls answered by each of two servers in `ms` milliseconds, eight connections to each at
+// the same time: whatever else the machine does weighs on both alike.
+std::pair<double, double> emptyCalls(int portA, int portB, int ms) {
+  std::atomic<long long> doneA{0}, doneB{0};
+  std::vector<std::thread> threads;
+  const QByteArray req = request(QUuid::createUuid(), "CGService", "LogOut");
+  for (int i = 0; i < 16; ++i)
+    threads.emplace_back([&, i] {
+      RawHttp c(i % 2 ? portB : portA);
+      const auto t0 = Clock::now();
+      long long n = 0;
+      while (msSince(t0) < ms && c.post(kPath, req) == 200) ++n;
+      (i % 2 ? doneB : doneA) += n;
+    });
+  for (auto& t : threads) t.join();
+  return {double(doneA.load()) * 1000.0 / ms, double(doneB.load()) * 1000.0 / ms};
+}
+
+void BM_EmptyCalls(benchmark::State& state) {
+  ServerProcess orlim(testServer());
+  ServerProcess::Options bareOptions;
+  bareOptions.program = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_server");
+  ServerProcess bare(bareOptions);
+  for (auto _ : state) {
+    emptyCalls(orlim.port(), bare.port(), 300);  // warm both
+    std::vector<double> o, b, ratio;
+    double oCpu = 0, bCpu = 0, oCalls = 0, bCalls = 0;
+    for (int round = 0; round < 9; ++round) {
+      const double oc = cpuMicros(orlim.processId()), bc = cpuMicros(bare.processId());
+      const auto [op, bp] = emptyCalls(orlim.port(), bare.port(), 700);
+      oCpu += cpuMicros(orlim.processId()) - oc;
+      bCpu += cpuMicros(bare.processId()) - bc;
+      oCalls += op * 0.7;
+      bCalls += bp * 0.7;
+      o.push_back(op);
+      b.push_back(bp);
+      ratio.push_back(op / bp);
+    }
+    state.counters["orlim_per_s"] = percentile(o, 0.5);
+    state.counters["bare_per_s"] = percentile(b, 0.5);
+    state.counters["ratio"] = percentile(ratio, 0.5);
+    state.counters["orlim_cpu_us"] = oCpu / oCalls;
+    state.counters["bare_cpu_us"] = bCpu / bCalls;
+  }
+}
+
+// A message around a body of our own making, deflated.
+QByteArray deflated(const QByteArray& body) {
+  uLongf cap = compressBound(uLong(body.size()));
+  QByteArray z(qsizetype(cap), Qt::Uninitialized);
+  compress2(reinterpret_cast<Bytef*>(z.data()), &cap, reinterpret_cast<const Bytef*>(body.data()), uLong(body.size()), 9);
+  z.truncate(qsizetype(cap));
+  QByteArray msg = ro::EncodeMessage(ro::MessageData{}).left(ro::kHeaderSize);
+  msg[5] = 1;
+  const uint32_t bodySize = uint32_t(body.size()), stored = uint32_t(z.size());
+  msg.replace(24, 4, QByteArray(reinterpret_cast<const char*>(&bodySize), 4));
+  msg.replace(28, 4, QByteArray(reinterpret_cast<const char*>(&stored), 4));
+  return msg + z;
+}
+
+void BM_BadShapes(benchmark::State& state) {
+  ServerProcess server(testServer());
+  // Shapes: 64 MiB of one-byte nulls (about 65 KB deflated), a zlib bomb of 256 MiB, a delta
+  // of 65,535 undeclared fields and 1,000 empty rows from a signed-in client, a body declared
+  // at 1 GiB.
+  QByteArray nulls(1, '\x01');
+  for (const char* name : {"CGLibrary", "CGService", "Login"}) {
+    const uint16_t n = uint16_t(std::strlen(name));
+    nulls.append(reinterpret_cast<const char*>(&n), 2).append(name);
+  }
+  const uint32_t count = 64u << 20;
+  nulls.append(QByteArray("\x01\x00\x00\x00\x0A", 5)).append(reinterpret_cast<const char*>(&count), 4);
+  nulls += QByteArray(qsizetype(count), '\0');
+  data::TDelta wide;
+  for (int i = 0; i < 0xFFFF; ++i) {
+    data::TFieldDef f;
+    f.Name = QStringLiteral("F%1").arg(i);
+    f.DataType = data::TFieldType::ftInteger;
+    wide.Fields << f;
+  }
+  for (int r = 0; r < 1000; ++r) {
+    data::TDeltaRow row;
+    row.RowId = r + 1;
+    row.Kind = data::TUpdateKind::ukInsert;
+    row.NewValues = QList<QVariant>(wide.Fields.size());
+    row.Assigned = QBitArray(wide.Fields.size());
+    wide.Rows.push_back(std::move(row));
+  }
+  const QUuid signedIn = QUuid::createUuid();
+  Caller(server.port(), "127.0.0.1").call(login(signedIn, kUsers[0]));
+  const QByteArray shapes[] = {
+      deflated(nulls), deflated(QByteArray(256 << 20, 'z')),
+      request(signedIn, "ITestRM", "ApplyUpdates",
+              {{QStringLiteral("ProviderName"), ro::Value::ansi(QStringLiteral("pTest"))},
+               {QStringLiteral("Delta"), ro::Value::binary(data::EncodeDelta(wide))},
+               {QStringLiteral("MaxErrors"), ro::Value::integer(-1)}})};
+  for (auto _ : state) {
+    server.resetPeak();
+    std::atomic<bool> stop{false};
+    std::atomic<int> attacks{0}, refused{0};
+    std::vector<std::thread> attackers;
+    for (int i = 0; i < 16; ++i)
+      attackers.emplace_back([&, i] {
+        Caller c(server.port(), "127.0.4." + std::to_string(1 + i));
+        for (int k = 0; !stop; ++k) {
+          ++attacks;
+          if (k % 4 == 3) {  // a body declared at a gigabyte, never sent
+            RawHttp raw(server.port(), ("127.0.4." + std::to_string(1 + i)).c_str());
+            QByteArray reply;
+            if (raw.send(RawHttp::Head(kPath, 1LL << 30)) && raw.read(&reply, 5000) == 200) ++refused;
+          } else if (c.call(shapes[k % 3], true) >= 0) {
+            ++refused;
+          }
+        }
+      });
+    Caller client(server.port(), "127.0.0.1");
+    int ok = 0, failed = 0;
+    std::vector<double> lat;
+    const auto t0 = Clock::now();
+    while (msSince(t0) < 5000) {
+      const QUuid id = QUuid::createUuid();
+      const double ms = client.call(login(id, kUsers[1]));
+      if (ms >= 0 && client.call(request(id, "CGService", "LogOut")) >= 0) {
+        ++ok;
+        lat.push_back(ms);
+      } else {
+        ++failed;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    stop = true;
+    for (auto& t : attackers) t.join();
+    state.counters["server_peak_MB"] = server.peakResidentMiB();
+    state.counters["attacks"] = attacks.load();
+    state.counters["refused"] = refused.load();
+    state.counters["signins_ok"] = ok;
+    state.counters["signin_errors"] = failed;
+    state.counters["signin_p99_ms"] = percentile(lat, 0.99);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Clients200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SlowAndIdle64)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_EmptyCalls)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BadShapes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
