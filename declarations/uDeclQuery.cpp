@@ -75,8 +75,6 @@ void TDeclQuery::CreateListGroup(TevLayoutGroup* aRoot) {
   AcEdit = lc->NewAction(
       QStringLiteral("編輯案件"), [this](QObject* s) { AcEditExecute(s); },
       [this](QObject*) { AcEdit->setEnabled(CanEdit()); });
-  // Submitting is a command of its own; the action is enabled by its rule once the command
-  // is there.
   AcApply = lc->NewAction(
       QStringLiteral("案件申請"), [this](QObject* s) { AcApplyExecute(s); },
       [this](QObject*) { AcApply->setEnabled(CanApply()); });

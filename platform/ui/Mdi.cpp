@@ -35,10 +35,16 @@ void MdiChild::Show() {
 }
 
 void MdiChild::Maximize() {
-  if (m_sub)
-    m_sub->showMaximized();
-  else
+  if (!m_sub) {
     showMaximized();
+    return;
+  }
+  // The area maximises a new sub-window on its own while another one is maximised; moved or
+  // resized afterwards (a window's stored position), it still reads as maximised while it no
+  // longer fills the area, and maximising it again would change nothing. Shown normal first,
+  // it is maximised for real.
+  if (m_sub->isMaximized()) m_sub->showNormal();
+  m_sub->showMaximized();
 }
 
 void MdiChild::Minimize() {

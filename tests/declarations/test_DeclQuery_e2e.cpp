@@ -286,6 +286,36 @@ TEST_P(DeclQueryE2E, EnableRulesFollowTheStatusOfTheCurrentCase) {
   EXPECT_TRUE(window->AcReload->isEnabled());
 }
 
+TEST_P(DeclQueryE2E, SubmittingFromTheListChecksTheCaseAndAsksFirst) {
+  // The case being edited lacks what its kinds ask for: every problem at once, nothing changed.
+  Select(name(kEditing));
+  const QString editing = window->CurrentKey();
+  QStringList seen;
+  {
+    ui::ModalScript script;
+    script.then(Answer(ui::mrOk, &seen));
+    window->AcApply->execute();
+  }
+  ASSERT_EQ(seen.size(), 1);
+  EXPECT_TRUE(seen[0].contains(U("未有任何上傳附件"))) << seen[0].toStdString();
+  EXPECT_TRUE(seen[0].endsWith(U("請修正資料後再申請"))) << seen[0].toStdString();
+  EXPECT_EQ(ServerCount(family().prefix + U("ID = ?1 AND ") + family().prefix + U("STATUS = '編輯中'"), editing), 1);
+  // The returned case is complete: the question, then the case is submitted again.
+  Select(name(kReturned));
+  const QString returned = window->CurrentKey();
+  seen.clear();
+  {
+    ui::ModalScript script;
+    script.then(Answer(ui::mrOk, &seen));
+    window->AcApply->execute();
+  }
+  EXPECT_EQ(seen, QStringList{U("確認正式申請本案件")});
+  EXPECT_EQ(ServerCount(family().prefix + U("ID = ?1 AND ") + family().prefix + U("STATUS = '申請中'"), returned), 1);
+  EXPECT_TRUE(decl::StatusIs(window->ListField(U("STATUS")), decl::kStatusApplied));
+  ui::Action::updateAll();
+  EXPECT_FALSE(window->AcApply->isEnabled());
+}
+
 TEST_P(DeclQueryE2E, TheReceiptOfAReceivedCaseOpensInThePreview) {
   Select(name(kReceived));
   int previews = 0;

@@ -228,3 +228,19 @@ TEST(TabsByKey, CloseButtonsFromTheFirstClosableIndex) {
   EXPECT_TRUE(one.isNull());
   EXPECT_EQ(pc->pageCount(), 3);
 }
+
+// A window opened while another one is maximised fills the area too: the area maximises a new
+// sub-window on its own in that case, and the window's stored position and size, set
+// afterwards, must not leave it maximised in name only.
+TEST_F(MainWindow, AWindowOpenedWhileAnotherIsMaximisedFillsTheArea) {
+  auto* a = ui::create<CaseWindow>("甲");
+  QApplication::processEvents();
+  auto* b = ui::create<CaseWindow>("乙");
+  QApplication::processEvents();
+  const QRect area = frame->mdiArea()->viewport()->rect();
+  EXPECT_TRUE(b->isMaximized());
+  EXPECT_EQ(b->subWindow()->geometry(), area);
+  a->Show();
+  QApplication::processEvents();
+  EXPECT_EQ(a->subWindow()->geometry(), area);
+}
