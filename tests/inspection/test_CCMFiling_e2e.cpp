@@ -1,11 +1,11 @@
 // Filing an inspection case, the server's documents saved and opened, taking a filing back
 // and the return history, from the client's main window signed in to a real OrlimMSvr, and
-// the case window's commands that run them on its current case: every
-// missing item of a blank case in order, the holder rule, the declaration stored as the one
-// sequence-0 attachment with the server's bytes (also when a returned case is filed again), a
-// status that changed since the list was read, the history row of a cancelled filing and a
-// filing without its date, the save dialog's folder, and the history's printout read back
-// with pdftotext.
+// the case window's commands that run them on its current case: every missing item of a
+// blank case in order, the holder rule, the declaration stored as the one sequence-0
+// attachment with the server's bytes (also when a returned case is filed again), an upload
+// the server refuses, a status that changed since the list was read, the history row of a
+// cancelled filing and a filing without its date, the save dialog's folder, and the
+// history's printout read back with pdftotext.
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
