@@ -42,6 +42,21 @@ void TCCMForm::BeforeDestruction() {
   TMDIBASE::BeforeDestruction();
 }
 
+void TCCMForm::FormClose(ui::CloseAction& action) {
+  TMDIBASE::FormClose(action);
+  if (action != ui::CloseAction::Free) return;
+  for (int i = 0; i < pcCCM->pageCount(); ++i) {
+    TCCMFrame* frame = FrameOf(pcCCM->page(i));
+    if (!frame) continue;
+    pcCCM->setActivePage(pcCCM->page(i));
+    if (!AskApplyCase(frame->cdCCM, frame->cdCCM->SBMNAME->AsString(), QStringLiteral("資料未上傳, 是否上傳"),
+                      false)) {
+      action = ui::CloseAction::None;
+      return;
+    }
+  }
+}
+
 QDate TCCMForm::PeriodStart(const QDate& aToday) { return aToday.addMonths(-1); }
 
 void TCCMForm::AfterConstruction() {

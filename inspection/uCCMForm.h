@@ -9,7 +9,7 @@
 // (uCCMFormFiling.cpp).
 //
 // Unsaved editor changes: closing a tab asks about a non-empty change log; closing the window
-// asks nothing and drops what its tabs hold.
+// asks the same question of every tab in turn, so that no typed change is dropped unasked.
 #include <QDate>
 #include <QString>
 
@@ -27,6 +27,9 @@ class TCCMForm : public TMDIBASE {
   void AfterConstruction() override;
   // Clears CCMForm first.
   void BeforeDestruction() override;
+  // Before the window goes: every tab's pending changes are asked about as closing the tab
+  // asks; the window stays open when changes the user chose to store could not be stored.
+  void FormClose(ui::CloseAction& action) override;
 
   TCCMRMDataSnapConnection* oCon = nullptr;
   TCCMListCDS* cdCCMList = nullptr;

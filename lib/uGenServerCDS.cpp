@@ -92,150 +92,107 @@ void TServerGenCDS::Place(TField* aField, TField* aColumn) {
   if (aColumn) aField->SetIndex(aColumn->Index() + 1);
 }
 
-TStringField* TServerGenCDS::NewStringField(const QString& aFieldName, const QString& aDisplayLabel,
-                                            int aDisplayWidth, TField* aColumn, int aSize) {
-  auto* f = new TStringField(this);
+template <class F, class Setup>
+F* TServerGenCDS::NewCalculated(const QString& aFieldName, const QString& aDisplayLabel, TField* aColumn,
+                                Setup&& setup) {
+  auto* f = new F(this);
   f->SetFieldKind(fkCalculated);
   f->SetFieldName(aFieldName);
   f->SetDisplayLabel(aDisplayLabel);
-  if (aSize >= 1) {
-    f->SetSize(aSize);
-    f->SetDisplayWidth(aDisplayWidth);
-  } else {
-    f->SetSize(aDisplayWidth);
-  }
+  setup(f);
   Place(f, aColumn);
   return f;
 }
 
+TStringField* TServerGenCDS::NewStringField(const QString& aFieldName, const QString& aDisplayLabel,
+                                            int aDisplayWidth, TField* aColumn, int aSize) {
+  return NewCalculated<TStringField>(aFieldName, aDisplayLabel, aColumn, [&](TStringField* f) {
+    if (aSize >= 1) {
+      f->SetSize(aSize);
+      f->SetDisplayWidth(aDisplayWidth);
+    } else {
+      f->SetSize(aDisplayWidth);
+    }
+  });
+}
+
 TWideStringField* TServerGenCDS::NewWideStringField(const QString& aFieldName, const QString& aDisplayLabel,
                                                     int aDisplayWidth, TField* aColumn, int aSize) {
-  auto* f = new TWideStringField(this);
-  f->SetFieldKind(fkCalculated);
-  f->SetFieldName(aFieldName);
-  f->SetDisplayLabel(aDisplayLabel);
-  if (aSize >= 1) {
-    f->SetSize(aSize);
-    f->SetDisplayWidth(std::max(aDisplayWidth * 2, 100));
-  } else {
-    f->SetSize(aDisplayWidth);
-  }
-  Place(f, aColumn);
-  return f;
+  return NewCalculated<TWideStringField>(aFieldName, aDisplayLabel, aColumn, [&](TWideStringField* f) {
+    if (aSize >= 1) {
+      f->SetSize(aSize);
+      f->SetDisplayWidth(std::max(aDisplayWidth * 2, 100));
+    } else {
+      f->SetSize(aDisplayWidth);
+    }
+  });
 }
 
 TIntegerField* TServerGenCDS::NewIntegerField(const QString& aFieldName, const QString& aDisplayLabel,
                                               const QString& aDisplayFormat, int aDisplayWidth,
                                               TField* aColumn) {
-  auto* f = new TIntegerField(this);
-  f->SetFieldKind(fkCalculated);
-  f->SetFieldName(aFieldName);
-  f->SetDisplayLabel(aDisplayLabel);
-  f->SetDisplayFormat(aDisplayFormat);
-  f->SetDisplayWidth(aDisplayWidth);
-  Place(f, aColumn);
-  return f;
+  return NewCalculated<TIntegerField>(aFieldName, aDisplayLabel, aColumn, [&](TIntegerField* f) {
+    f->SetDisplayFormat(aDisplayFormat);
+    f->SetDisplayWidth(aDisplayWidth);
+  });
 }
 
 TFloatField* TServerGenCDS::NewFloatField(const QString& aFieldName, const QString& aDisplayLabel,
                                           const QString& aDisplayFormat, int aDisplayWidth,
                                           TField* aColumn) {
-  auto* f = new TFloatField(this);
-  f->SetFieldKind(fkCalculated);
-  f->SetFieldName(aFieldName);
-  f->SetDisplayLabel(aDisplayLabel);
-  f->SetDisplayFormat(aDisplayFormat);
-  f->SetDisplayWidth(aDisplayWidth);
-  Place(f, aColumn);
-  return f;
+  return NewCalculated<TFloatField>(aFieldName, aDisplayLabel, aColumn, [&](TFloatField* f) {
+    f->SetDisplayFormat(aDisplayFormat);
+    f->SetDisplayWidth(aDisplayWidth);
+  });
 }
 
 TDateTimeField* TServerGenCDS::NewDateField(const QString& aFieldName, const QString& aDisplayLabel,
                                             TField* aColumn) {
-  auto* f = new TDateTimeField(this);
-  f->SetFieldKind(fkCalculated);
-  f->SetFieldName(aFieldName);
-  f->SetDisplayLabel(aDisplayLabel);
-  f->SetDisplayFormat(QStringLiteral("yyyy/mm/dd"));
-  f->SetDisplayWidth(10);
-  Place(f, aColumn);
-  return f;
+  return NewCalculated<TDateTimeField>(aFieldName, aDisplayLabel, aColumn, [](TDateTimeField* f) {
+    f->SetDisplayFormat(QStringLiteral("yyyy/mm/dd"));
+    f->SetDisplayWidth(10);
+  });
 }
 
 TDateTimeField* TServerGenCDS::NewDateHHNNField(const QString& aFieldName, const QString& aDisplayLabel,
                                                 TField* aColumn) {
-  auto* f = new TDateTimeField(this);
-  f->SetFieldKind(fkCalculated);
-  f->SetFieldName(aFieldName);
-  f->SetDisplayLabel(aDisplayLabel);
-  f->SetDisplayFormat(QStringLiteral("yyyy/mm/dd hh:nn"));
-  f->SetDisplayWidth(16);
-  Place(f, aColumn);
-  return f;
+  return NewCalculated<TDateTimeField>(aFieldName, aDisplayLabel, aColumn, [](TDateTimeField* f) {
+    f->SetDisplayFormat(QStringLiteral("yyyy/mm/dd hh:nn"));
+    f->SetDisplayWidth(16);
+  });
 }
 
 TBooleanField* TServerGenCDS::NewBooleanField(const QString& aFieldName, const QString& aDisplayLabel,
                                               TField* aColumn) {
-  auto* f = new TBooleanField(this);
-  f->SetFieldKind(fkCalculated);
-  f->SetFieldName(aFieldName);
-  f->SetDisplayLabel(aDisplayLabel);
-  Place(f, aColumn);
-  return f;
+  return NewCalculated<TBooleanField>(aFieldName, aDisplayLabel, aColumn, [](TBooleanField*) {});
 }
 
 TStringField* TServerGenCDS::NewCalcSField(const QString& FName, const QString& FDisp, int n, TField* aColumn) {
-  auto* f = new TStringField(this);
-  f->SetDisplayLabel(FDisp);
-  f->SetFieldName(FName);
-  f->SetSize(n);
-  Place(f, aColumn);
-  f->SetFieldKind(fkCalculated);
-  return f;
+  return NewCalculated<TStringField>(FName, FDisp, aColumn, [&](TStringField* f) { f->SetSize(n); });
 }
 
 TIntegerField* TServerGenCDS::NewCalcIField(const QString& FName, const QString& FDisp, int nWid,
                                             const QString& aDispFormat, TField* aColumn) {
-  auto* f = new TIntegerField(this);
-  f->SetDisplayLabel(FDisp);
-  f->SetFieldName(FName);
-  f->SetDisplayWidth(nWid);
-  if (!aDispFormat.isEmpty()) f->SetDisplayFormat(aDispFormat);
-  Place(f, aColumn);
-  f->SetFieldKind(fkCalculated);
-  return f;
+  return NewCalculated<TIntegerField>(FName, FDisp, aColumn, [&](TIntegerField* f) {
+    f->SetDisplayWidth(nWid);
+    if (!aDispFormat.isEmpty()) f->SetDisplayFormat(aDispFormat);
+  });
 }
 
 TFloatField* TServerGenCDS::NewCalcFField(const QString& FName, const QString& FDisp, int nWid,
                                           const QString& aDispFormat, TField* aColumn) {
-  auto* f = new TFloatField(this);
-  f->SetFieldName(FName);
-  f->SetDisplayLabel(FDisp);
-  f->SetDisplayFormat(aDispFormat);
-  f->SetDisplayWidth(nWid);
-  Place(f, aColumn);
-  f->SetFieldKind(fkCalculated);
-  return f;
+  return NewCalculated<TFloatField>(FName, FDisp, aColumn, [&](TFloatField* f) {
+    f->SetDisplayFormat(aDispFormat);
+    f->SetDisplayWidth(nWid);
+  });
 }
 
 TDateTimeField* TServerGenCDS::NewCalcDField(const QString& FName, const QString& FDisp, TField* aColumn) {
-  auto* f = new TDateTimeField(this);
-  f->SetDisplayLabel(FDisp);
-  f->SetFieldName(FName);
-  Place(f, aColumn);
-  f->SetFieldKind(fkCalculated);
-  f->SetDisplayWidth(10);
-  f->SetDisplayFormat(QStringLiteral("yyyy/mm/dd"));
-  return f;
+  return NewDateField(FName, FDisp, aColumn);
 }
 
 TBooleanField* TServerGenCDS::NewCalcBField(const QString& FName, const QString& FDisp, TField* aColumn) {
-  auto* f = new TBooleanField(this);
-  f->SetDisplayLabel(FDisp);
-  f->SetFieldName(FName);
-  Place(f, aColumn);
-  f->SetFieldKind(fkCalculated);
-  return f;
+  return NewBooleanField(FName, FDisp, aColumn);
 }
 
 // --- lookup factories -------------------------------------------------------------------------

@@ -218,6 +218,9 @@ class TServerGenCDS : public QObject, public ui::TwoPhase {
   template <class F>
   void Guarded(F&& step);
   void Place(data::TField* aField, data::TField* aColumn);
+  // A calculated field of class F named and labelled, shaped by setup, placed after aColumn.
+  template <class F, class Setup>
+  F* NewCalculated(const QString& aFieldName, const QString& aDisplayLabel, data::TField* aColumn, Setup&& setup);
   void SetupLookup(data::TField* aField, TServerGenCDS* ALookDataSet, data::TField* aResult,
                    const QString& aKeyFields, const QString& aLookupKeyFields, data::TField* aAfter);
 

@@ -9,7 +9,12 @@
 #include <QGuiApplication>
 
 #include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace svr {
 
@@ -60,40 +65,72 @@ QString printed(const QVariant& stored, Kind kind) {
   return stored.toString();
 }
 
-// Renders at most kCCMRenderersAtOnce documents at a time.
-class RenderTurns {
+// The threads that render documents. Fonts are kept per thread, tens of megabytes each once a
+// document has used them, so documents are rendered here and not on whichever worker took the
+// request: the fonts are loaded kCCMRenderersAtOnce times at most, and at most that many
+// documents are being laid out at once. A request waits for its document.
+class Renderers {
  public:
-  class Turn {
-   public:
-    explicit Turn(RenderTurns& t) : t_(t) {
-      std::unique_lock<std::mutex> g(t_.lock_);
-      t_.free_.wait(g, [this] { return t_.busy_ < kCCMRenderersAtOnce; });
-      ++t_.busy_;
-    }
-    ~Turn() {
-      {
-        std::lock_guard<std::mutex> g(t_.lock_);
-        --t_.busy_;
-      }
-      t_.free_.notify_one();
-    }
-    Turn(const Turn&) = delete;
-    Turn& operator=(const Turn&) = delete;
+  static Renderers& Instance() {
+    // Never destroyed: the threads are stopped, before the application object goes, by the
+    // routine the application runs at its end (fonts must not outlive it).
+    static Renderers* const renderers = [] {
+      auto* r = new Renderers;
+      qAddPostRoutine([] { Instance().Stop(); });
+      return r;
+    }();
+    return *renderers;
+  }
 
-   private:
-    RenderTurns& t_;
-  };
+  // Runs aJob on a renderer thread and gives its result, or raises what it raised.
+  QByteArray Render(std::function<QByteArray()> aJob) {
+    std::packaged_task<QByteArray()> task(std::move(aJob));
+    std::future<QByteArray> result = task.get_future();
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      if (stopping_) throw ServerError{QStringLiteral("EServerError"), U("伺服器停止中,無法產生文件")};
+      queue_.push_back(std::move(task));
+    }
+    ready_.notify_one();
+    return result.get();
+  }
 
  private:
-  std::mutex lock_;
-  std::condition_variable free_;
-  int busy_ = 0;
-};
+  Renderers() {
+    for (int i = 0; i < kCCMRenderersAtOnce; ++i) threads_.emplace_back([this] { Serve(); });
+  }
 
-RenderTurns& Turns() {
-  static RenderTurns turns;
-  return turns;
-}
+  void Serve() {
+    for (;;) {
+      std::packaged_task<QByteArray()> task;
+      {
+        std::unique_lock<std::mutex> g(lock_);
+        ready_.wait(g, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        task = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      task();
+    }
+  }
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      stopping_ = true;
+      queue_.clear();  // their requests get a broken promise: the server is going
+    }
+    ready_.notify_all();
+    for (std::thread& t : threads_)
+      if (t.joinable()) t.join();
+  }
+
+  std::mutex lock_;
+  std::condition_variable ready_;
+  std::deque<std::packaged_task<QByteArray()>> queue_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
 
 void addDocument(Dispatcher& d, Database& db, const char* operation, TCCMDocumentKind kind) {
   d.add(QStringLiteral("CGService"), U(operation), true, [&db, kind](CallContext& ctx) {
@@ -105,11 +142,8 @@ void addDocument(Dispatcher& d, Database& db, const char* operation, TCCMDocumen
     // Fonts need a GUI application (on the screen-less platform): OrlimMSvr makes one.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
       throw ServerError{QStringLiteral("EServerError"), U("伺服器無法產生文件")};
-    QByteArray pdf;
-    {
-      RenderTurns::Turn turn(Turns());
-      pdf = CCMDocumentPdf(c->print, kind);
-    }
+    const TCCMPrintCase print = c->print;
+    const QByteArray pdf = Renderers::Instance().Render([print, kind] { return CCMDocumentPdf(print, kind); });
     ctx.result(QStringLiteral("Result"), ro::Value::binary(pdf));
   });
 }

@@ -7,9 +7,9 @@
 // that names no such case is refused with one message, whether the case does not exist or is
 // another user's. PrintAcceptCCM renders only an accepted case ("已受理").
 //
-// The case is read under the database lock and rendered outside it; at most
-// kCCMRenderersAtOnce documents are rendered at a time (each takes a few megabytes while it is
-// laid out), and further requests wait for their turn.
+// The case is read under the database lock and rendered outside it, on kCCMRenderersAtOnce
+// threads of their own: fonts are kept per thread, so they are loaded that many times at most,
+// and at most that many documents take memory at once; further requests wait for their turn.
 #include "inspection/uCCMReport.h"
 
 #include <QString>

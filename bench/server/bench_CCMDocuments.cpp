@@ -4,7 +4,9 @@
 // BM_PrintCCM: every editor of every page holds a value (judgments "○", texts of a few
 // words, ticked check boxes, two-line remarks); the case's header fields are filled. Counters:
 // seconds per document (goal: under 2), pdf_MB (goal: under 5), the printed pages of the
-// document, pages_per_s, and the server's peak resident memory over the run (server_peak_MB).
+// document, pages_per_s, and the server's resident memory: once started and signed in
+// (server_started_MB), after the first document (server_warm_MB: fonts and caches), and its
+// peak while the timed documents are rendered (server_peak_MB).
 //
 // BM_RenderCCM: the same document rendered in this process without the server, the request
 // and the database: the renderer's own share.
@@ -125,8 +127,11 @@ void BM_PrintCCM(benchmark::State& state) {
   channel.TargetURL = server.declarationUrl();
   const auto service = CGLibrary::CoCGService::Create(&message, &channel);
   service->Login(kUser, kUser.mid(4));
+  const double started = benchmem::rssMiB(server.processId());
   QByteArray pdf = service->PrintCCM(kCase);  // fonts and caches warm
   const int pages = pdfPages(pdf);
+  const double warm = benchmem::rssMiB(server.processId());
+  benchmem::resetPeak(server.processId());
   clock_type::duration total{};
   for (auto _ : state) {
     const auto t0 = clock_type::now();
@@ -139,6 +144,8 @@ void BM_PrintCCM(benchmark::State& state) {
   state.counters["pdf_MB"] = double(pdf.size()) / 1048576.0;
   state.counters["pages"] = pages;
   state.counters["pages_per_s"] = pages / seconds;
+  state.counters["server_started_MB"] = started;
+  state.counters["server_warm_MB"] = warm;
   state.counters["server_peak_MB"] = benchmem::peakMiB(server.processId());
 }
 BENCHMARK(BM_PrintCCM)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

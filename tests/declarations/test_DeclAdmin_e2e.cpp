@@ -7,6 +7,7 @@
 #include "declarations/uDeclStatus.h"
 #include "platform/text/DateTime.h"
 #include "tests/platform/text/PrintQString.h"
+#include "tests/support/ServerSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,9 @@ using namespace decltest;
 
 namespace {
 
-class DeclarationAdminE2E : public ::testing::Test {
+class DeclarationAdminE2E : public ServerSuite {
  protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  static ServerProcess* server;
 };
-ServerProcess* DeclarationAdminE2E::server = nullptr;
 
 // One family as the client and the admin command see it.
 struct Family {

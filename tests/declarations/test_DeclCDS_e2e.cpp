@@ -10,6 +10,7 @@
 #include "platform/remoting/ROException.h"
 #include "platform/text/DateTime.h"
 #include "tests/platform/text/PrintQString.h"
+#include "tests/support/ServerSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,9 @@ using namespace decltest;
 
 namespace {
 
-class DeclarationsE2E : public ::testing::Test {
+class DeclarationsE2E : public ServerSuite {
  protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  static ServerProcess* server;
 };
-ServerProcess* DeclarationsE2E::server = nullptr;
 
 // The data fields of a data set, nested children included, as a packet declares them.
 QList<TFieldDef> DeclaredDefs(TServerGenCDS* cds) {

@@ -39,6 +39,7 @@
 #include "tests/declarations/DeclWindowCase.h"
 #include "tests/platform/report/PdfTools.h"
 #include "tests/platform/text/PrintQString.h"
+#include "tests/support/ServerSuite.h"
 #include "tests/support/SignedInMainForm.h"
 
 using namespace decltest;
@@ -136,13 +137,8 @@ struct Files {
   }
 };
 
-class DeclFrameE2E : public ::testing::Test {
+class DeclFrameE2E : public ServerSuite {
  protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
     form = testsupport::SignIn(*server, kWang);
     ASSERT_TRUE(form->UserInfo);
@@ -228,13 +224,11 @@ class DeclFrameE2E : public ::testing::Test {
   }
   QStringList Upload(QAction* aAdd, const QString& aPath) { return Upload(aAdd, QStringList{aPath}); }
 
-  static ServerProcess* server;
   testsupport::MainFormPtr form;
   Files files;
   QString picked;
   int pickerLimit = 0;
 };
-ServerProcess* DeclFrameE2E::server = nullptr;
 
 struct CGMKindRow {
   const char* label;

@@ -19,22 +19,16 @@
 #include "platform/ui/ModalSeam.h"
 #include "tests/platform/report/PdfTools.h"
 #include "tests/platform/text/PrintQString.h"
+#include "tests/support/ServerSuite.h"
 
 using namespace decltest;
 
 namespace {
 
-class ReceiptE2E : public ::testing::Test {
+class ReceiptE2E : public ServerSuite {
  protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  static ServerProcess* server;
   QTemporaryDir dir;
 };
-ServerProcess* ReceiptE2E::server = nullptr;
 
 // Submits a case through its family's list as the window does: status and application date.
 template <class List>

@@ -15,6 +15,7 @@
 #include "platform/text/Exception.h"
 #include "platform/ui/ModalSeam.h"
 #include "tests/platform/text/PrintQString.h"
+#include "tests/support/ServerSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +32,9 @@ using namespace decltest;
 
 namespace {
 
-class DeclSubmitE2E : public ::testing::Test {
+class DeclSubmitE2E : public ServerSuite {
  protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  static ServerProcess* server;
 };
-ServerProcess* DeclSubmitE2E::server = nullptr;
 
 QStringList Lines(std::initializer_list<const char*> l) {
   QStringList out;

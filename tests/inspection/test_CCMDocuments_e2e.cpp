@@ -197,3 +197,12 @@ TEST_F(CCMDocuments, SeveralClientsRenderAtOnce) {
   for (int i = 2; i < kClients; i += 2) EXPECT_EQ(Sheets(pdfs[i]), first) << i;
   EXPECT_TRUE(server->running());
 }
+
+TEST(CCMDocumentsServer, EndsCleanlyAfterRendering) {
+  ServerProcess server;
+  {
+    Client wang(server, U("6789王大明"), U("王大明"));
+    ASSERT_TRUE(wang.service->PrintCCM(kWangEditing).startsWith("%PDF"));
+  }
+  EXPECT_EQ(server.stop(), 0);
+}

@@ -471,14 +471,57 @@ TEST_F(CCMFormE2E, ATabWhoseChangesTheServerRefusesStaysOpen) {
   EXPECT_EQ(window->pcCCM->pageCount(), 2);
 }
 
-TEST_F(CCMFormE2E, ClosingTheWindowAsksNothingAndDropsWhatItsTabsHold) {
-  Select(kEditing);
+// Closing the window asks about each tab's changes as closing the tab does: no drops them,
+// yes stores them, and changes the server refuses keep the window open with them.
+TEST_F(CCMFormE2E, ClosingTheWindowAsksAboutEachTabsChangesThenUploadsOrDiscards) {
+  auto countMethod = [&](const QString& method) {
+    return Count(U("SELECT COUNT(*) FROM CCM WHERE CCMID = ?1 AND FMETHOD = '%1'").arg(method), kEditingKey);
+  };
+
+  // A refused change keeps the window open, with its tab.
+  Select(kFiled);  // no longer changeable on the server
   window->AcEdit->execute();
-  SetMethod(ActiveFrame(), U("關閉視窗前的說明"));
-  ui::ModalScript script;
-  EXPECT_TRUE(window->Close());
-  ProcessPosted();
-  EXPECT_TRUE(script.requests().isEmpty());
-  EXPECT_EQ(CCMForm, nullptr);
-  EXPECT_EQ(Count(U("SELECT COUNT(*) FROM CCM WHERE CCMID = ?1 AND FMETHOD = '關閉視窗前的說明'"), kEditingKey), 0);
+  ActiveFrame()->cdCCM->AutoCancelReconcileError = true;
+  SetMethod(ActiveFrame(), U("申報後的修改"));
+  {
+    QStringList seen;
+    ui::ModalScript script;
+    script.then(Answer(ui::mrOk, &seen)).then(Answer(ui::mrOk, &seen));
+    EXPECT_FALSE(window->Close());
+    ProcessPosted();
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0], U("資料未上傳, 是否上傳"));
+    EXPECT_TRUE(seen[1].startsWith(U("案件「北辰百貨公司」的資料未能存檔："))) << seen[1].toStdString();
+    ASSERT_EQ(CCMForm, window);
+    EXPECT_EQ(window->pcCCM->pageCount(), 2);
+  }
+  // Dropped on purpose: the refused tab closes without storing.
+  {
+    QStringList seen;
+    ui::ModalScript script;
+    script.then(Answer(ui::mrCancel, &seen));
+    EXPECT_TRUE(window->pcCCM->closePage(1));
+    ProcessPosted();
+  }
+
+  for (const bool upload : {false, true}) {
+    SCOPED_TRACE(upload ? "uploaded" : "discarded");
+    if (!CCMForm) {
+      form->dxBarButton1Click();
+      window = CCMForm;
+      ASSERT_TRUE(window);
+    }
+    const QString method = upload ? U("關閉視窗前存檔的說明") : U("關閉視窗前不要的說明");
+    Select(kEditing);
+    window->AcEdit->execute();
+    SetMethod(ActiveFrame(), method);
+    QStringList seen;
+    ui::ModalScript script;
+    script.then(Answer(upload ? ui::mrOk : ui::mrCancel, &seen));
+    EXPECT_TRUE(window->Close());
+    ProcessPosted();
+    EXPECT_EQ(seen, QStringList{U("資料未上傳, 是否上傳")});
+    EXPECT_EQ(CCMForm, nullptr);
+    EXPECT_EQ(countMethod(method), upload ? 1 : 0);
+  }
 }

@@ -14,7 +14,7 @@
 #include "platform/ui/ModalSeam.h"
 #include "shell/CGLibrary_Intf.h"
 #include "tests/server/DeltaLevel.h"
-#include "tests/support/ServerProcess.h"
+#include "tests/support/ServerSuite.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -222,17 +222,10 @@ QString Refusal(TServerGenCDS* cds) {
   return message;
 }
 
-class InspectionModule : public ::testing::Test {
+class InspectionModule : public ServerSuite {
  protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  static ServerProcess* server;
 };
 
-ServerProcess* InspectionModule::server = nullptr;
 
 }  // namespace
 

@@ -13,7 +13,7 @@
 #include "platform/ui/ModalSeam.h"
 #include "shell/CGLibrary_Intf.h"
 #include "tests/platform/data/TestData.h"
-#include "tests/support/ServerProcess.h"
+#include "tests/support/ServerSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -176,13 +176,9 @@ int RowOf(const TReconcileErrorForm& f, const QString& label) {
 
 TReconcileErrorForm* Form(const ui::ModalRequest& r) { return dynamic_cast<TReconcileErrorForm*>(r.dialog); }
 
-class BoundDataSetE2E : public ::testing::Test {
+class BoundDataSetE2E : public ServerSuite {
  protected:
-  static void SetUpTestSuite() { server = new ServerProcess({}, {U("--test-modules")}); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
+  static void SetUpTestSuite() { StartServer({U("--test-modules")}); }
 
   // A new case with a name and two nested details, applied; returns its key.
   static QString NewCase(Client& c, const QString& name = U("台北大樓")) {
@@ -229,9 +225,7 @@ class BoundDataSetE2E : public ::testing::Test {
     return name;
   }
 
-  static ServerProcess* server;
 };
-ServerProcess* BoundDataSetE2E::server = nullptr;
 
 }  // namespace
 

@@ -45,12 +45,18 @@ ServerProcess::ServerProcess(const Options& options)
   port_ = m.captured(1).toInt();
 }
 
-ServerProcess::~ServerProcess() {
+ServerProcess::~ServerProcess() { stop(); }
+
+int ServerProcess::stop() {
+  if (proc_->state() == QProcess::NotRunning)
+    return proc_->exitStatus() == QProcess::NormalExit ? proc_->exitCode() : -1;
   proc_->terminate();
   if (!proc_->waitForFinished(10000)) {
     proc_->kill();
     proc_->waitForFinished(5000);
+    return -1;
   }
+  return proc_->exitStatus() == QProcess::NormalExit ? proc_->exitCode() : -1;
 }
 
 QString ServerProcess::updatesDir() const {

@@ -34,6 +34,9 @@ class ServerProcess {
   QString dataDir() const { return data_.path(); }
   QString updatesDir() const;
   bool running() const { return proc_->state() == QProcess::Running; }
+  // Asks the server to stop (SIGTERM) and waits for it: its exit code, or -1 when it did not
+  // end by itself (it crashed, or was killed after 10 seconds).
+  int stop();
 
   // "OrlimMSvr admin --data DATA args..." beside the running server.
   struct AdminRun {

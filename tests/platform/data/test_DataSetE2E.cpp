@@ -5,7 +5,7 @@
 
 #include "platform/remoting/RODataModule.h"
 #include "shell/CGLibrary_Intf.h"
-#include "tests/support/ServerProcess.h"
+#include "tests/support/ServerSuite.h"
 
 #include <QUuid>
 
@@ -64,13 +64,9 @@ struct CaseSet {
   TClientDataSet* Details() { return static_cast<TDataSetField*>(F("qDetail"))->NestedDataSet(); }
 };
 
-class DataSetE2E : public ::testing::Test {
+class DataSetE2E : public ServerSuite {
  protected:
-  static void SetUpTestSuite() { server = new ServerProcess({}, {U("--test-modules")}); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
+  static void SetUpTestSuite() { StartServer({U("--test-modules")}); }
   // A new case with two nested details, applied; returns its key.
   static QString NewCase(Remote& remote) {
     const QString id = NewKey();
@@ -92,9 +88,7 @@ class DataSetE2E : public ::testing::Test {
     EXPECT_EQ(c.ds.ApplyUpdates(0), 0);
     return id;
   }
-  static ServerProcess* server;
 };
-ServerProcess* DataSetE2E::server = nullptr;
 
 }  // namespace
 
