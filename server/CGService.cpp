@@ -43,8 +43,8 @@ void signIn(CallContext& ctx, const SessionUser& user) {
 // A card user (certificate or health-insurance card) by the identifier Login received, with
 // the kind of card the user registered with.
 std::optional<std::pair<SessionUser, QString>> findCardUser(Database& db, const QString& userId) {
-  std::lock_guard<std::mutex> g(db.lock());
-  Statement q(db.handle(), QStringLiteral("SELECT USERID, USERNAME, KIND FROM USERS WHERE USERID = ? AND KIND <> 'MAIL'"));
+  ReadLease reader = db.reader();
+  Statement& q = reader.prepared(QStringLiteral("SELECT USERID, USERNAME, KIND FROM USERS WHERE USERID = ? AND KIND <> 'MAIL'"));
   q.bind(1, userId);
   if (!q.step()) return std::nullopt;
   return std::pair{SessionUser{q.text(0), q.text(1)}, q.text(2)};
@@ -118,9 +118,9 @@ void RegisterCGService(Dispatcher& d, Database& db, const SignInPolicy& policy) 
     std::optional<SessionUser> user;
     QString hash;
     {
-      std::lock_guard<std::mutex> g(db.lock());
-      Statement q(db.handle(), QStringLiteral(
-                                   "SELECT USERID, USERNAME, PWHASH FROM USERS WHERE KIND = 'MAIL' AND EMAIL = ? COLLATE NOCASE"));
+      ReadLease reader = db.reader();
+      Statement& q = reader.prepared(QStringLiteral(
+          "SELECT USERID, USERNAME, PWHASH FROM USERS WHERE KIND = 'MAIL' AND EMAIL = ? COLLATE NOCASE"));
       q.bind(1, email);
       if (q.step()) {
         user = SessionUser{q.text(0), q.text(1)};

@@ -5,9 +5,29 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <utility>
+
 #include <sqlite3.h>
 
 namespace svr {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The statement budget of this thread (zero: none), and the deadline of the statement the
+// thread is stepping now (none between steps: BEGIN, COMMIT and the like are never cut off).
+thread_local std::chrono::milliseconds tBudget{0};
+thread_local Clock::time_point tDeadline = Clock::time_point::max();
+
+// Called by SQLite every few thousand steps of a statement: non-zero interrupts it.
+int pastDeadline(void*) { return Clock::now() > tDeadline ? 1 : 0; }
+
+}  // namespace
+
+StatementBudget::StatementBudget(std::chrono::milliseconds budget) : previous_(tBudget) { tBudget = budget; }
+StatementBudget::~StatementBudget() { tBudget = previous_; }
 
 Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
   const QByteArray s = sql.toUtf8();
@@ -53,9 +73,17 @@ void Statement::bindAll(const QList<QVariant>& values) {
 }
 
 bool Statement::step() {
+  if (!started_) {
+    started_ = true;
+    deadline_ = tBudget.count() > 0 ? Clock::now() + tBudget : Clock::time_point::max();
+  }
+  // A nested statement stepped between two rows of this one has a deadline of its own.
+  const Clock::time_point outer = std::exchange(tDeadline, deadline_);
   const int rc = sqlite3_step(st_);
+  tDeadline = outer;
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
+  if (rc == SQLITE_INTERRUPT) throw DbTimeout("SQL statement past its time budget");
   throw DbError(std::string("SQL error: ") + sqlite3_errmsg(db_));
 }
 
@@ -63,6 +91,7 @@ void Statement::reset() {
   sqlite3_reset(st_);
   sqlite3_clear_bindings(st_);
   bound_.clear();
+  started_ = false;
 }
 
 int Statement::columnCount() const { return sqlite3_column_count(st_); }
@@ -87,11 +116,11 @@ QString Statement::text(int c) const {
 
 qint64 Statement::integer(int c) const { return sqlite3_column_int64(st_, c); }
 
-sqlite3* Database::openConnection(const QString& path) {
+sqlite3* Database::openConnection(const QString& path, bool readOnly) {
   sqlite3* db = nullptr;
   const QByteArray p = path.toUtf8();
-  if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
+  const int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (sqlite3_open_v2(p.constData(), &db, mode | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close(db);
     throw DbError("cannot open the database " + p.toStdString() + ": " + msg);
@@ -106,13 +135,75 @@ sqlite3* Database::openConnection(const QString& path) {
     }
   };
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  run("PRAGMA journal_mode=WAL");
-  run("PRAGMA foreign_keys=ON");
-  // Lists are read whole: keep the pages in memory instead of reading them again each time.
-  run("PRAGMA cache_size=-65536");
-  run("PRAGMA mmap_size=268435456");
+  sqlite3_progress_handler(db, 4000, &pastDeadline, nullptr);
+  if (readOnly) {
+    // The writer has made the file WAL; each reader keeps a page cache of its own, smaller.
+    run("PRAGMA cache_size=-8192");
+  } else {
+    run("PRAGMA journal_mode=WAL");
+    run("PRAGMA foreign_keys=ON");
+    // Lists are read whole: keep the pages in memory instead of reading them again each time.
+    run("PRAGMA cache_size=-65536");
+    run("PRAGMA mmap_size=268435456");
+  }
   RegisterSqlFunctions(db);
   return db;
+}
+
+struct ReadLease::Slot {
+  sqlite3* db = nullptr;
+  QHash<QString, std::shared_ptr<Statement>> statements;
+  ~Slot() {
+    statements.clear();
+    sqlite3_close(db);
+  }
+};
+
+ReadLease::~ReadLease() {
+  if (!db_) return;
+  // A statement left in the middle of its rows would hold its snapshot of the file.
+  for (Statement* st : given_) st->reset();
+  more_.clear();
+  db_->giveBack(slot_);
+}
+
+sqlite3* ReadLease::handle() const { return slot_->db; }
+
+Statement& ReadLease::prepared(const QString& sql) {
+  auto it = slot_->statements.find(sql);
+  if (it == slot_->statements.end()) it = slot_->statements.insert(sql, std::make_shared<Statement>(slot_->db, sql));
+  Statement* st = it->get();
+  if (std::find(given_.begin(), given_.end(), st) != given_.end()) {
+    more_.push_back(std::make_unique<Statement>(slot_->db, sql));
+    st = more_.back().get();
+  }
+  st->reset();
+  given_.push_back(st);
+  return *st;
+}
+
+ReadLease Database::reader() {
+  std::unique_lock<std::mutex> g(readersLock_);
+  if (idle_.empty() && readers_.size() < size_t(kReaders)) {
+    auto slot = std::make_unique<ReadLease::Slot>();
+    slot->db = openConnection(path_, true);
+    idle_.push_back(slot.get());
+    readers_.push_back(std::move(slot));
+  }
+  readerFree_.wait(g, [&] { return !idle_.empty(); });
+  ReadLease::Slot* slot = idle_.back();
+  idle_.pop_back();
+  // Statements of conditions that came once are not kept for ever.
+  if (slot->statements.size() > 64) slot->statements.clear();
+  return ReadLease(this, slot);
+}
+
+void Database::giveBack(ReadLease::Slot* slot) {
+  {
+    std::lock_guard<std::mutex> g(readersLock_);
+    idle_.push_back(slot);
+  }
+  readerFree_.notify_one();
 }
 
 Database::Database(const QString& dataDir) : Database(dataDir, ServerSchema()) {}
@@ -130,7 +221,10 @@ Database::Database(const QString& dataDir, const Schema& schema) {
   }
 }
 
-Database::~Database() { sqlite3_close(db_); }
+Database::~Database() {
+  readers_.clear();
+  sqlite3_close(db_);
+}
 
 void Database::exec(const QString& sql) {
   char* err = nullptr;

@@ -2,13 +2,22 @@
 // The server's SQLite storage: one file per data folder (DIR/orlim.db) in WAL mode, with
 // foreign keys enforced and a busy timeout, so that another process on the same file (the
 // admin command) waits for a writer instead of failing. Opening brings the file to the
-// server's schema (server/Schema.h). The server uses one connection, under one lock; every
-// connection is set up by openConnection, in one place.
+// server's schema (server/Schema.h). The server writes through one connection, under one
+// lock, and reads through a few read-only connections beside it (reader()), which WAL lets
+// read while the writer writes; every connection is set up by openConnection, in one place.
+//
+// Within a StatementBudget every statement a thread runs must end within the budget from its
+// first step: SQLite is interrupted past it and the statement fails with DbTimeout, so that
+// one request cannot hold a connection and starve the others.
 #include "server/Schema.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -21,6 +30,24 @@ namespace svr {
 class DbError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A statement interrupted because it ran past the StatementBudget of its thread.
+class DbTimeout : public DbError {
+ public:
+  using DbError::DbError;
+};
+
+// While it lives, every statement the thread runs has `budget` from its first step.
+class StatementBudget {
+ public:
+  explicit StatementBudget(std::chrono::milliseconds budget);
+  ~StatementBudget();
+  StatementBudget(const StatementBudget&) = delete;
+  StatementBudget& operator=(const StatementBudget&) = delete;
+
+ private:
+  std::chrono::milliseconds previous_;
 };
 
 class Statement {
@@ -48,6 +75,37 @@ class Statement {
   sqlite3* db_;
   sqlite3_stmt* st_ = nullptr;
   std::vector<QByteArray> bound_;  // the bytes of text and blob parameters, until reset
+  bool started_ = false;           // stepped since it was prepared or reset
+  std::chrono::steady_clock::time_point deadline_;  // set by its first step
+};
+
+class Database;
+
+// A read-only connection lent for a while (one request); given back when the lease ends. Its
+// statements are prepared once and kept for later leases.
+class ReadLease {
+ public:
+  ~ReadLease();
+  ReadLease(ReadLease&& o) noexcept
+      : db_(o.db_), slot_(o.slot_), given_(std::move(o.given_)), more_(std::move(o.more_)) {
+    o.db_ = nullptr;
+  }
+  ReadLease(const ReadLease&) = delete;
+  ReadLease& operator=(const ReadLease&) = delete;
+
+  sqlite3* handle() const;
+  // The statement of this SQL on this connection, reset; prepared on its first use. Asked
+  // again within the lease it is another statement of the same SQL (both may be stepping).
+  Statement& prepared(const QString& sql);
+
+ private:
+  friend class Database;
+  struct Slot;
+  ReadLease(Database* db, Slot* slot) : db_(db), slot_(slot) {}
+  Database* db_;
+  Slot* slot_;
+  std::vector<Statement*> given_;                 // statements this lease has handed out
+  std::vector<std::unique_ptr<Statement>> more_;  // second ones of the same SQL, for this lease only
 };
 
 // How long a statement waits for another connection's write to end before it fails.
@@ -69,13 +127,25 @@ class Database {
   void exec(const QString& sql);
   const QString& path() const { return path_; }
 
+  // A read-only connection beside the writer, for reads that need no lock; waits while all
+  // kReaders are lent.
+  ReadLease reader();
+  static constexpr int kReaders = 8;
+
  private:
+  friend class ReadLease;
   // A new connection to the file with the settings every connection needs: busy timeout,
-  // WAL, foreign keys, the SQL functions of server/SqlValues.h.
-  static sqlite3* openConnection(const QString& path);
+  // WAL, foreign keys, the SQL functions of server/SqlValues.h, the statement budget. A
+  // read-only one keeps a smaller page cache and maps no file.
+  static sqlite3* openConnection(const QString& path, bool readOnly = false);
+  void giveBack(ReadLease::Slot* slot);
   QString path_;
   sqlite3* db_ = nullptr;
   std::mutex lock_;
+  std::mutex readersLock_;
+  std::condition_variable readerFree_;
+  std::vector<std::unique_ptr<ReadLease::Slot>> readers_;  // opened as they are first needed
+  std::vector<ReadLease::Slot*> idle_;
 };
 
 // Runs fn inside BEGIN IMMEDIATE ... COMMIT; rolls back when fn throws.

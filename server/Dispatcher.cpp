@@ -74,11 +74,14 @@ QByteArray Dispatcher::handle(const QByteArray& requestBytes, CallInfo* infoIn) 
       if (!known)
         throw ServerError{QStringLiteral("EROUnknownOperation"),
                           QStringLiteral("伺服器未提供此功能: %1.%2").arg(req.interfaceName, req.operation)};
+      const StatementBudget budget(statementBudget_);
       it->op(ctx);
     } catch (const ServerError& e) {
       fail(e.className, e.message);
     } catch (const Exception& e) {
       fail(e.ClassName(), e.Message());
+    } catch (const DbTimeout&) {
+      fail(QStringLiteral("EDatabaseError"), QStringLiteral("查詢超過時間限制,請縮小查詢條件後再試"));
     } catch (const DbError& e) {
       report(e.what());
       fail(QStringLiteral("EDatabaseError"), QStringLiteral("伺服器資料庫錯誤"));

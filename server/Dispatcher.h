@@ -17,6 +17,9 @@ struct ServerError {
   QString message;
 };
 
+// How long one statement of a request may run by default (server/Database.h, StatementBudget).
+constexpr std::chrono::milliseconds kStatementBudget{5000};
+
 // Raised by every operation that needs a signed-in client.
 ServerError NotLogin();
 
@@ -60,6 +63,9 @@ class Dispatcher {
   // Adds an operation; with needsLogin, a client without a session gets ENotLogin.
   void add(const QString& interfaceName, const QString& operation, bool needsLogin, Operation op);
 
+  // How long each statement of an operation may run; past it the reply is EDatabaseError.
+  void setStatementBudget(std::chrono::milliseconds budget) { statementBudget_ = budget; }
+
   // Answers one request body with one reply body: a response or an exception message.
   QByteArray handle(const QByteArray& requestBytes, CallInfo* info = nullptr) const;
 
@@ -73,6 +79,7 @@ class Dispatcher {
   };
   Sessions& sessions_;
   bool loginRequired_;
+  std::chrono::milliseconds statementBudget_ = kStatementBudget;
   QHash<QString, Entry> ops_;
 };
 

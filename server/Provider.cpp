@@ -323,7 +323,8 @@ void addScope(const Provider& p, const SessionUser& user, QStringList& conds, QL
 // rows of its nested levels, read by statements prepared once.
 class RowSource : public data::TPacketRowSource {
  public:
-  RowSource(sqlite3* db, const Provider& p) : p_(p) {
+  // The statements of the nested levels are the connection's, prepared once.
+  RowSource(ReadLease& db, const Provider& p) : p_(p) {
     for (const ProviderDetail& d : p.details) {
       QStringList conds;
       QList<int> parentIdx;
@@ -335,7 +336,7 @@ class RowSource : public data::TPacketRowSource {
                     QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
       if (!d.provider->orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + d.provider->orderBy;
       Child c;
-      c.stmt = std::make_unique<Stmt>(db, sql);
+      c.stmt = &db.prepared(sql);
       c.rows = std::make_unique<RowSource>(db, *d.provider);
       c.parentIdx = parentIdx;
       children_.push_back(std::move(c));
@@ -373,7 +374,7 @@ class RowSource : public data::TPacketRowSource {
 
  private:
   struct Child {
-    std::unique_ptr<Stmt> stmt;
+    Stmt* stmt = nullptr;
     std::unique_ptr<RowSource> rows;
     QList<int> parentIdx;
   };
@@ -428,10 +429,11 @@ QByteArray FetchRecordsEncoded(Database& db, const Provider& p, const ro::TRODat
   if (!conds.isEmpty()) sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
   if (!p.orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + p.orderBy;
 
-  std::lock_guard<std::mutex> g(db.lock());
-  Stmt st(db.handle(), sql);
+  // Read on a connection of its own, beside the writer and other readers.
+  ReadLease reader = db.reader();
+  Stmt& st = reader.prepared(sql);
   st.bindAll(binds);
-  RowSource rows(db.handle(), p);
+  RowSource rows(reader, p);
   rows.start(st);
   return data::EncodePacket(p.FieldDefs(), rows);
 }

@@ -31,6 +31,8 @@ struct ServerOptions {
   // requestMemory of that.
   int64_t memoryBudget = int64_t(1024) << 20;
   int64_t requestMemory = int64_t(192) << 20;
+  // How long one statement of a request may run.
+  std::chrono::milliseconds statementBudget = kStatementBudget;
   // Accept sign-ins that prove nothing (health-insurance card, access token); see CGService.h.
   bool trustUnprovenSignIn = false;
 };

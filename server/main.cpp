@@ -44,11 +44,13 @@ int usage() {
                "  --idle-seconds  time a kept-alive connection may wait for its next request, default %d\n"
                "  --session-idle-seconds  time after which a session without requests ends, default %lld\n"
                "  --max-sessions  sessions at once, default %d\n"
+               "  --statement-ms  time one database statement of a request may run, default %lld\n"
                "  --test-modules  also serve the data module ITestRM (tests and benchmarks only)\n"
                "       OrlimMSvr admin --help   the bureau's steps on the cases\n",
                static_cast<long long>(d.memoryBudget >> 20), static_cast<long long>(d.requestMemory >> 20),
                d.http.workers, d.http.perAddress, d.http.requestSeconds, d.http.idleSeconds,
-               static_cast<long long>(d.sessions.idle.count() / 1000), d.sessions.maxSessions);
+               static_cast<long long>(d.sessions.idle.count() / 1000), d.sessions.maxSessions,
+               static_cast<long long>(d.statementBudget.count()));
   return 2;
 }
 
@@ -107,6 +109,7 @@ int main(int argc, char** argv) {
     else if (a == QLatin1String("--idle-seconds")) opt.http.idleSeconds = number(1);
     else if (a == QLatin1String("--session-idle-seconds")) opt.sessions.idle = std::chrono::seconds(number(1));
     else if (a == QLatin1String("--max-sessions")) opt.sessions.maxSessions = number(1);
+    else if (a == QLatin1String("--statement-ms")) opt.statementBudget = std::chrono::milliseconds(number(10));
     else return usage();
     if (!ok) return usage();
   }

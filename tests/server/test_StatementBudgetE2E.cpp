@@ -1,0 +1,93 @@
+// One records request whose statement runs past its time budget, against a real OrlimMSvr:
+// it is refused with its own message, and other clients are served meanwhile.
+#include "platform/remoting/RODataModule.h"
+#include "platform/remoting/ROException.h"
+#include "shell/CGLibrary_Intf.h"
+#include "tests/support/ServerProcess.h"
+
+#include <QDir>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+struct Client {
+  ro::TROBinMessage message;
+  ro::TROHTTPChannel channel;
+  ro::TRODataModuleClient module{&message, &channel, U("ITestRM")};
+  Client(const ServerProcess& server, const QString& user) {
+    channel.TargetURL = server.declarationUrl();
+    CGLibrary::CoCGService::Create(&message, &channel)->Login(user, user.mid(4));
+  }
+  data::TDataPacket bench(const QString& where) {
+    return module.GetRecords(U("pBench"), {ro::StringParam(QString(), where)});
+  }
+};
+
+// Rows of the benchmark table for the user, written straight into the server's file.
+void seed(const ServerProcess& server, const QString& user, int rows) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(QDir(server.dataDir()).filePath(U("orlim.db")).toUtf8().constData(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 5000);
+  const QByteArray sql = QStringLiteral(
+      "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) "
+      "INSERT INTO TBENCH (ID, USERID, S01, S02, S03, S04) SELECT I, '%2', "
+      "printf('%040d', I), printf('%040d', I * 7), printf('%040d', I * 13), printf('%040d', I * 17) FROM N")
+                             .arg(rows)
+                             .arg(user)
+                             .toUtf8();
+  char* err = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(db);
+}
+
+}  // namespace
+
+TEST(StatementBudgetE2E, AStatementPastItsBudgetIsRefusedWhileOthersAreServed) {
+  ServerProcess server({}, {U("--test-modules"), U("--statement-ms"), U("1500")});
+  const QString a = U("6789王大明");
+  seed(server, a, 100000);
+
+  // Within the grammar's limits, yet slow: every row against 200 patterns that never match.
+  QStringList terms;
+  for (int i = 0; i < 200; ++i)
+    terms << QStringLiteral("M.S0%1 LIKE '%%1%2%3%4%5%6%7%8%9x%'").arg(1 + i % 4);
+  const QString slow = U("(") + terms.join(U(" OR ")) + U(")");
+
+  Client heavy(server, a);
+  const auto t0 = Clock::now();
+  auto refused = std::async(std::launch::async, [&]() -> QString {
+    try {
+      heavy.bench(slow);
+      return U("answered");
+    } catch (const ro::EROServerException& e) {
+      return e.ServerClassName() + U(": ") + e.Message();
+    }
+  });
+
+  // Another client signs in and reads while the slow statement runs.
+  std::this_thread::sleep_for(200ms);
+  const auto t1 = Clock::now();
+  Client other(server, U("4321陳美玲"));
+  EXPECT_EQ(other.bench(U("M.ID = 1")).Rows.size(), 0u) << "another user's row";
+  EXPECT_LT(Clock::now() - t1, 1s);
+  EXPECT_NE(refused.wait_for(0s), std::future_status::ready) << "the slow statement ended too soon to show anything";
+
+  ASSERT_EQ(refused.wait_for(20s), std::future_status::ready);
+  EXPECT_EQ(refused.get(), U("EDatabaseError: 查詢超過時間限制,請縮小查詢條件後再試"));
+  EXPECT_GE(Clock::now() - t0, 1500ms);
+  EXPECT_LT(Clock::now() - t0, 6s);
+  EXPECT_EQ(heavy.bench(U("M.ID < 4")).Rows.size(), 3u) << "the client is served on";
+}

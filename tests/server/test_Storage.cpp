@@ -1,0 +1,122 @@
+// Reads on their own connections beside the writer, and the time budget of a statement.
+#include "server/Database.h"
+#include "server/Provider.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+using namespace svr;
+using namespace std::chrono;
+
+namespace {
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+qint64 count(Database& db) {
+  ReadLease r = db.reader();
+  Statement& st = r.prepared(U("SELECT COUNT(*) FROM T"));
+  st.step();
+  return st.integer(0);
+}
+}  // namespace
+
+TEST(Storage, ReadsGoOnWhileAWriteIsInProgress) {
+  QTemporaryDir dir;
+  Database db(dir.path());
+  db.exec(U("CREATE TABLE T (ID INTEGER PRIMARY KEY, USERID TEXT, NAME TEXT); INSERT INTO T VALUES (1, 'U1', 'a')"));
+
+  // The writer holds its lock and an open transaction with a row not yet committed.
+  std::unique_lock<std::mutex> writing(db.lock());
+  db.exec(U("BEGIN IMMEDIATE; INSERT INTO T VALUES (2, 'U1', 'b')"));
+  auto read = std::async(std::launch::async, [&] { return count(db); });
+  ASSERT_EQ(read.wait_for(seconds(5)), std::future_status::ready) << "a read waited for the writer";
+  EXPECT_EQ(read.get(), 1) << "what is committed, and only that";
+
+  // A provider's records too.
+  auto p = std::make_shared<Provider>();
+  p->name = U("pT");
+  p->table = U("T");
+  p->ownerColumn = U("USERID");
+  p->readOnly = true;
+  p->param(U("ID"), U("ID"), data::TFieldType::ftInteger);
+  p->key(U("ID"), data::TFieldType::ftInteger);
+  p->field(U("NAME"), data::TFieldType::ftString, 10);
+  auto fetched = std::async(std::launch::async, [&] {
+    return FetchRecords(db, *p, {ro::IntegerParam(U("ID"), 1)}, SessionUser{U("U1"), U("")}).Rows.size();
+  });
+  ASSERT_EQ(fetched.wait_for(seconds(5)), std::future_status::ready);
+  EXPECT_EQ(fetched.get(), 1u);
+
+  db.exec(U("COMMIT"));
+  writing.unlock();
+  EXPECT_EQ(count(db), 2) << "a later read sees the write";
+}
+
+TEST(Storage, AConnectionGivenBackInTheMiddleOfItsRowsSeesLaterWrites) {
+  QTemporaryDir dir;
+  Database db(dir.path());
+  db.exec(U("CREATE TABLE T (ID INTEGER PRIMARY KEY); INSERT INTO T VALUES (1), (2), (3)"));
+  {
+    ReadLease r = db.reader();
+    Statement& st = r.prepared(U("SELECT ID FROM T ORDER BY ID"));
+    ASSERT_TRUE(st.step());  // one row of three, then the lease ends
+  }
+  {
+    std::lock_guard<std::mutex> g(db.lock());
+    db.exec(U("INSERT INTO T VALUES (4)"));
+  }
+  // The same connection is lent again: a statement left open would keep its old snapshot.
+  EXPECT_EQ(count(db), 4);
+  ReadLease r = db.reader();
+  Statement& st = r.prepared(U("SELECT ID FROM T ORDER BY ID"));
+  ASSERT_TRUE(st.step());
+  EXPECT_EQ(st.integer(0), 1) << "the kept statement starts from its first row";
+}
+
+TEST(Storage, AStatementPastItsBudgetIsInterruptedAndTheConnectionServesOn) {
+  QTemporaryDir dir;
+  Database db(dir.path());
+  db.exec(U("CREATE TABLE T (ID INTEGER PRIMARY KEY)"));
+  const QString endless = U("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N) SELECT COUNT(*) FROM N");
+  {
+    const StatementBudget budget(milliseconds(200));
+    const auto t0 = steady_clock::now();
+    ReadLease r = db.reader();
+    EXPECT_THROW(r.prepared(endless).step(), DbTimeout);
+    EXPECT_LT(steady_clock::now() - t0, seconds(3));
+    EXPECT_EQ([&] {
+      Statement& st = r.prepared(U("SELECT 7"));
+      st.step();
+      return st.integer(0);
+    }(), 7) << "each statement has its own budget";
+    // The writer's statements too.
+    std::lock_guard<std::mutex> g(db.lock());
+    Statement w(db.handle(), U("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N) INSERT INTO T SELECT I FROM N"));
+    EXPECT_THROW(w.step(), DbTimeout);
+  }
+  EXPECT_EQ(count(db), 0) << "nothing half written";
+}
+
+TEST(Storage, StatementsRunBetweenTheRowsOfAnotherDoNotLengthenItsBudget) {
+  QTemporaryDir dir;
+  Database db(dir.path());
+  const StatementBudget budget(milliseconds(200));
+  ReadLease r = db.reader();
+  Statement& rows = r.prepared(U("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N) SELECT I FROM N"));
+  Statement& each = r.prepared(U("SELECT 1"));
+  const auto t0 = steady_clock::now();
+  bool interrupted = false;
+  try {
+    while (rows.step() && steady_clock::now() - t0 < seconds(5)) {
+      each.reset();
+      each.step();
+    }
+  } catch (const DbTimeout&) {
+    interrupted = true;
+  }
+  EXPECT_TRUE(interrupted);
+  EXPECT_LT(steady_clock::now() - t0, seconds(2));
+}
