@@ -58,7 +58,11 @@ TDeltaRow DeltaRowOf(const TRow& row, const QList<TFieldDef>& defs, bool withOld
   for (int c = 0; c < n; ++c) {
     if (defs[c].DataType == TFieldType::ftDataSet) continue;
     const uint16_t flags = defs[c].Flags;
-    if (d.Kind != TUpdateKind::ukInsert) d.OldValues[c] = original.value(c);
+    // A file the server neither locates the row by nor compares is not sent back as it was
+    // read: it would only double what the delta carries.
+    const bool unusedOldFile =
+        !withOld && defs[c].DataType == TFieldType::ftBlob && !(flags & (pfInKey | pfInWhere));
+    if (d.Kind != TUpdateKind::ukInsert && !unusedOldFile) d.OldValues[c] = original.value(c);
     if (d.Kind == TUpdateKind::ukDelete || row.Status == usUnmodified || !(flags & pfInUpdate))
       continue;
     const QVariant v = row.Values.value(c);

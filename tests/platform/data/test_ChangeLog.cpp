@@ -140,7 +140,7 @@ TEST(ChangeLog, DeltaAssignsOnlyWhatTheFlagsAllow) {
   EXPECT_TRUE(m.Assigned.testBit(2));
   EXPECT_FALSE(m.Assigned.testBit(3));  // not sent
   EXPECT_FALSE(m.Assigned.testBit(4));
-  // The row as fetched, whatever the flags: the provider decides what it compares.
+  // The row as fetched, whatever the flags of text fields: the provider decides what it compares.
   EXPECT_EQ(m.OldValues, QList<QVariant>({QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("na"),
                                           QStringLiteral("sa"), QStringLiteral("1.5")}));
   const TDeltaRow& i = d.Rows[1];
@@ -149,6 +149,42 @@ TEST(ChangeLog, DeltaAssignsOnlyWhatTheFlagsAllow) {
   EXPECT_FALSE(i.Assigned.testBit(1));  // null: not set
   EXPECT_NE(i.RowId, m.RowId);
   EXPECT_TRUE(i.OldValues.isEmpty());  // nothing was fetched
+}
+
+// A file the provider neither locates rows by nor compares goes back as null, not as read:
+// only a file it compares is worth sending twice.
+TEST(ChangeLog, AFileTheProviderDoesNotCompareIsNotSentBackAsItWasRead) {
+  const QByteArray file(4096, 'f');
+  TFakeProvider provider;
+  TDataPacket p;
+  p.Fields = {Def(QStringLiteral("ID"), TFieldType::ftString, 10, kKey),
+              Def(QStringLiteral("NAME"), TFieldType::ftString, 20, pfInUpdate),
+              Def(QStringLiteral("FILE"), TFieldType::ftBlob, 0, pfInUpdate),
+              Def(QStringLiteral("SEEN"), TFieldType::ftBlob, 0, pfInUpdate | pfInWhere)};
+  p.Rows = {Row({QStringLiteral("A"), QStringLiteral("a"), file, file}),
+            Row({QStringLiteral("B"), QStringLiteral("b"), file, file})};
+  provider.packets[QStringLiteral("p")] = p;
+  TClientDataSet ds;
+  ds.SetRemoteServer(&provider);
+  ds.SetProviderName(QStringLiteral("p"));
+  ds.Open();
+  ds.First();
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("FILE"))->SetAsBytes(QByteArray(10, 'g'));
+  ds.Post();
+  ds.Next();
+  ds.Delete();
+  ASSERT_EQ(ds.ApplyUpdates(-1), 0);
+  ASSERT_EQ(provider.deltas.size(), 1u);
+  const TDelta& d = provider.deltas.back();
+  ASSERT_EQ(d.Rows.size(), 2u);
+  for (const TDeltaRow& r : d.Rows) {
+    SCOPED_TRACE(int(r.Kind));
+    EXPECT_EQ(r.OldValues[0], QVariant(r.Kind == TUpdateKind::ukModify ? QStringLiteral("A") : QStringLiteral("B")));
+    EXPECT_FALSE(r.OldValues[2].isValid());
+    EXPECT_EQ(r.OldValues[3].toByteArray(), file);
+  }
+  EXPECT_EQ(d.Rows[0].NewValues[2].toByteArray(), QByteArray(10, 'g'));
 }
 
 TEST(ChangeLog, RevertRecordUndoesOneRow) {
