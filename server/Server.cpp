@@ -57,9 +57,9 @@ Server::Server(ServerOptions options)
       HttpReply reply;
       reply.body = d.handle(req.body, &info);
       reply.notBefore = info.notBefore;
-      req.operation = info.operation;
-      req.user = info.user;
-      req.result = info.result;
+      req.operation = std::move(info.operation);
+      req.user = std::move(info.user);
+      req.result = std::move(info.result);
       return reply;
     };
   };

@@ -28,7 +28,7 @@ constexpr uint8_t kFlagCompressed = 0x01;
 // length can say are refused.
 class Writer : public ByteWriter {
  public:
-  Writer() : ByteWriter(current_) {}
+  Writer() : ByteWriter(current_) { current_.reserve(256); }
   void name(const QString& s) {
     if (!ByteWriter::name(s)) throw EROException(QStringLiteral("名稱過長"));
   }
@@ -251,8 +251,8 @@ QByteArray before(const std::vector<Stretch>& all, size_t k) {
 // Appends the pieces, deflated as one zlib stream (RFC 1950), to out. A large body is
 // deflated in stretches at once on several threads; the stream is the same kind either way.
 void deflatePieces(const QList<QByteArray>& pieces, qint64 total, QByteArray& out) {
-  constexpr size_t kStretch = 512 * 1024;
-  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+  constexpr size_t kStretch = 256 * 1024;
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
   const size_t each = std::max(kStretch, size_t(total) / threads + 1);
   const std::vector<Stretch> parts = stretches(pieces, each);
   std::vector<Deflated> done(parts.size());
