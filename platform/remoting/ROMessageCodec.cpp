@@ -264,10 +264,17 @@ void deflatePieces(const QList<QByteArray>& pieces, qint64 total, QByteArray& ou
 
   uLong adler = done[0].adler;
   for (size_t k = 1; k < parts.size(); ++k) adler = adler32_combine(adler, done[k].adler, z_off_t(parts[k].size));
-  out.append(char(0x78)).append(char(0x01));  // deflate, 32 KiB window, fastest level
+  qsizetype deflated = 0;
   for (const Deflated& d : done) {
     if (!d.ok) throw EROException(QStringLiteral("訊息壓縮失敗"));
+    deflated += d.bytes.size();
+  }
+  // Each stretch is freed as it is copied, so the deflated body is held about once.
+  out.reserve(out.size() + 2 + deflated + 4);
+  out.append(char(0x78)).append(char(0x01));  // deflate, 32 KiB window, fastest level
+  for (Deflated& d : done) {
     out.append(d.bytes);
+    d.bytes = QByteArray();
   }
   const char trailer[4] = {char(adler >> 24), char(adler >> 16), char(adler >> 8), char(adler)};
   out.append(trailer, 4);

@@ -8,7 +8,7 @@
 #include "shell/CGLibrary_Intf.h"
 #include "tests/platform/report/PdfTools.h"
 #include "tests/support/ServerFile.h"
-#include "tests/support/ServerProcess.h"
+#include "tests/support/ServerSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -72,17 +72,7 @@ void Exec(const ServerProcess& server, const QString& sql, const QList<QVariant>
   serverfile::Query(server, sql, values);
 }
 
-class CCMDocuments : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  static ServerProcess* server;
-};
-
-ServerProcess* CCMDocuments::server = nullptr;
+using CCMDocuments = ServerSuite;
 
 }  // namespace
 

@@ -1,11 +1,11 @@
 // Filing an inspection case, the server's documents saved and opened, taking a filing back
 // and the return history, from the client's main window signed in to a real OrlimMSvr, and
-// the case window's commands that run them on its current case: every
-// missing item of a blank case in order, the holder rule, the declaration stored as the one
-// sequence-0 attachment with the server's bytes (also when a returned case is filed again), a
-// status that changed since the list was read, the history row of a cancelled filing and a
-// filing without its date, the save dialog's folder, and the history's printout read back
-// with pdftotext.
+// the case window's commands that run them on its current case: every missing item of a
+// blank case in order, the holder rule, the declaration stored as the one sequence-0
+// attachment with the server's bytes (also when a returned case is filed again), an upload
+// the server refuses, a status that changed since the list was read, the history row of a
+// cancelled filing and a filing without its date, the save dialog's folder, and the
+// history's printout read back with pdftotext.
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -19,6 +19,7 @@
 #include "inspection/uCCMForm.h"
 #include "inspection/uCCMHistory.h"
 #include "inspection/uCCMSignature.h"
+#include "lib/RecError.h"
 #include "lib/uGUID.h"
 #include "lib/uLayOutGrid.h"
 #include "platform/os/ProgramPath.h"
@@ -273,6 +274,42 @@ TEST_F(Filing, FilingAReturnedCaseAgainReplacesItsDocument) {
   ASSERT_EQ(docs.size(), 1);
   EXPECT_EQ(docs[0][0].toString(), first) << "the same attachment row";
   EXPECT_EQ(Timeless(docs[0][4].toByteArray()), Timeless(Printed(id)));
+}
+
+TEST_F(Filing, ARefusedUploadIsReportedAndLeavesTheCaseAsItWas) {
+  const QString id = CompleteCase(server);
+  ASSERT_TRUE(File(id));
+  ASSERT_EQ(server.admin({U("ccm"), U("return"), id, U("--reason"), U("缺平面圖")}).code, 0);
+  const QByteArray before = Declarations(server, id).value(0).value(4).toByteArray();
+  Query(server, U("UPDATE CCMPAGE SET CCMDATA = '1=Ｘ\r\n' WHERE CCMID = ?"), {id});
+
+  ui::Owned<TCCMSignature> sig(ui::create<TCCMSignature>(id));
+  {
+    ui::ModalScript script;
+    script.answer(ui::mrOk);
+    ASSERT_TRUE(sig->DoCheckValid());
+  }
+  // the bureau accepts the case while the user confirms: the server refuses its new document
+  Query(server, U("UPDATE CCM SET IBSTATUS = '已受理' WHERE CCMID = ?"), {id});
+  QString refused, shown;
+  ui::ModalScript script;
+  script.then([&](const ui::ModalRequest& r) {
+    auto* form = dynamic_cast<TReconcileErrorForm*>(r.dialog);
+    EXPECT_TRUE(form);
+    if (!form) return ui::ModalAnswer::of(ui::mrCancel);
+    refused = form->ErrorMsg->toPlainText();
+    form->SelectAction(data::raCancel);
+    return ui::ModalAnswer::of(ui::mrOk);
+  });
+  script.then(ReadMessage(&shown));
+  EXPECT_TRUE(sig->Execute());
+  EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join('\n').toStdString();
+  EXPECT_EQ(refused, U("案件狀態為「已受理」,不能修改檔案"));
+  EXPECT_EQ(shown, kCCMDeclarationUploadFailed);
+  EXPECT_EQ(StatusOf(server, id), U("已受理"));
+  const QList<serverfile::Row> docs = Declarations(server, id);
+  ASSERT_EQ(docs.size(), 1);
+  EXPECT_EQ(docs[0][4].toByteArray(), before) << "the filed document is kept";
 }
 
 // --- cancelling ---------------------------------------------------------------------------------
