@@ -184,7 +184,7 @@ Statement& ReadLease::prepared(const QString& sql) {
 
 ReadLease Database::reader() {
   std::unique_lock<std::mutex> g(readersLock_);
-  if (idle_.empty() && readers_.size() < size_t(kReaders)) {
+  if (idle_.empty() && readers_.size() < maxReaders_) {
     auto slot = std::make_unique<ReadLease::Slot>();
     slot->db = openConnection(path_, true);
     idle_.push_back(slot.get());
@@ -196,6 +196,11 @@ ReadLease Database::reader() {
   // Statements of conditions that came once are not kept for ever.
   if (slot->statements.size() > 64) slot->statements.clear();
   return ReadLease(this, slot);
+}
+
+void Database::setReaders(int n) {
+  std::lock_guard<std::mutex> g(readersLock_);
+  maxReaders_ = size_t(std::max(1, n));
 }
 
 void Database::giveBack(ReadLease::Slot* slot) {

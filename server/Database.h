@@ -128,9 +128,11 @@ class Database {
   const QString& path() const { return path_; }
 
   // A read-only connection beside the writer, for reads that need no lock; waits while all
-  // kReaders are lent.
+  // of them are lent.
   ReadLease reader();
-  static constexpr int kReaders = 8;
+  // How many read-only connections there may be (8 unless set): as many as requests can run
+  // at once, so that a few long reads never hold the others back.
+  void setReaders(int n);
 
  private:
   friend class ReadLease;
@@ -146,6 +148,7 @@ class Database {
   std::condition_variable readerFree_;
   std::vector<std::unique_ptr<ReadLease::Slot>> readers_;  // opened as they are first needed
   std::vector<ReadLease::Slot*> idle_;
+  size_t maxReaders_ = 8;
 };
 
 // Runs fn inside BEGIN IMMEDIATE ... COMMIT; rolls back when fn throws.

@@ -63,7 +63,7 @@ QByteArray Dispatcher::handle(const QByteArray& requestBytes, CallInfo* infoIn) 
     try {
       if (req.kind != ro::MessageKind::Request)
         throw ServerError{QStringLiteral("EROInvalidMessage"), QStringLiteral("訊息不是請求")};
-      auto it = ops_.constFind(req.interfaceName + QLatin1Char('.') + req.operation);
+      auto it = ops_.constFind(info.operation);
       const bool known = it != ops_.cend();
       CallContext ctx{req, reply, sessions_, std::nullopt, info};
       if (known ? it->needsLogin : loginRequired_) {

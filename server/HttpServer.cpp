@@ -139,9 +139,10 @@ struct HttpServer::Impl {
     if (!logger) return;
     HttpExchange x;
     x.peer = r.conn->peer;
-    x.operation = r.req.operation;
-    x.user = r.req.user;
-    x.result = r.req.result.isEmpty() ? resultIfNone : r.req.result;
+    // The request ends with this line: its texts move into it.
+    x.operation = std::move(r.req.operation);
+    x.user = std::move(r.req.user);
+    x.result = r.req.result.isEmpty() ? resultIfNone : std::move(r.req.result);
     x.bytesIn = r.bytesIn;
     x.bytesOut = r.bytesOut;
     x.milliseconds = nowMs() - r.started;

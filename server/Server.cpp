@@ -36,6 +36,7 @@ Server::Server(ServerOptions options)
     std::fprintf(stderr, "OrlimMSvr: no certificate in %s\n", qPrintable(name));
   if (options_.trustUnprovenSignIn)
     std::fprintf(stderr, "OrlimMSvr: sign-ins without proof (health-insurance card, access token) are trusted\n");
+  db_->setReaders(options_.http.workers);
   declarations_.setStatementBudget(options_.statementBudget);
   RegisterCGService(declarations_, *db_, signIn_);
   RegisterUpdateService(updates_, options_.updatesDir);
@@ -57,9 +58,9 @@ Server::Server(ServerOptions options)
       HttpReply reply;
       reply.body = d.handle(req.body, &info);
       reply.notBefore = info.notBefore;
-      req.operation = info.operation;
-      req.user = info.user;
-      req.result = info.result;
+      req.operation = std::move(info.operation);
+      req.user = std::move(info.user);
+      req.result = std::move(info.result);
       return reply;
     };
   };

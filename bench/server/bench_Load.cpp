@@ -2,8 +2,8 @@
 // the scenario; latencies are of whole calls as a client sees them (connecting included when
 // a connection had to be made).
 //
-// BM_Clients200: 200 clients, each on its own kept-alive connection (25 to a client address),
-//   sign in, read a case list and sign out, 20 rounds each. Counters: errors, p50_ms, p99_ms,
+// BM_Clients200: 200 clients, each a user of its own on its own kept-alive connection (25 to a
+//   client address), sign in, read a case list and sign out, 20 rounds each. Counters: errors, p50_ms, p99_ms,
 //   max_ms, calls_per_s, listen_overflows (the kernel's count of connections the listen queue
 //   dropped meanwhile).
 // BM_SlowAndIdle64: 64 connections of one address held open (half idle, half sending their
@@ -17,9 +17,11 @@
 //   medians of the rounds), and the servers' CPU time per call, orlim_cpu_us and bare_cpu_us.
 // BM_BadShapes: sixteen attackers send the hostile requests of the robustness tests over and
 //   over for five seconds (nulls, a zlib bomb, a delta of undeclared fields, a declared body
-//   past the limit) while a client signs in and out. Counters: server_peak_MB (resident, the
-//   budget is 1024), attacks, refused (answered with an exception), signins_ok,
-//   signin_errors, signin_p99_ms.
+//   past the limit, a chunked body of a gigabyte, a list request with IN lists of 500 values
+//   each) while a client signs in and out. Counters: server_peak_MB (resident, the
+//   budget is 1024), attacks, refused (answered with an exception, cut off, or for the long
+//   lists answered), signins_ok,
+//   signin_errors, signin_p50_ms, signin_p99_ms.
 #include "platform/data/DataPacket.h"
 #include "platform/remoting/ROMessageCodec.h"
 #include "tests/support/RawHttp.h"
@@ -27,6 +29,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStringList>
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -66,11 +69,11 @@ QByteArray login(const QUuid& client, const QString& user) {
                  {{QStringLiteral("UserID"), ro::Value::ansi(user)}, {QStringLiteral("UserName"), ro::Value::wide(user.mid(4))}});
 }
 
-QByteArray caseList(const QUuid& client) {
+QByteArray caseList(const QUuid& client, const QString& where = QString::fromUtf8("M.STATUS = '編輯中'")) {
   const ro::Value param = ro::Value::complex(
       QStringLiteral("DataParam"), {{QStringLiteral("Name"), ro::Value::wide({})},
                                     {QStringLiteral("DataType"), ro::Value::integer(1)},
-                                    {QStringLiteral("Value"), ro::Value::ansi(QString::fromUtf8("M.STATUS = '編輯中'"))}});
+                                    {QStringLiteral("Value"), ro::Value::ansi(where)}});
   return request(client, "ITestRM", "GetRecords",
                  {{QStringLiteral("ProviderName"), ro::Value::ansi(QStringLiteral("pTestList"))},
                   {QStringLiteral("Params"), ro::Value::array({param})}});
@@ -134,6 +137,12 @@ ServerProcess::Options testServer() {
 void BM_Clients200(benchmark::State& state) {
   ServerProcess server(testServer());
   constexpr int kClients = 200, kRounds = 20;
+  // A user of one's own for each client, as at a bureau: one user holds at most 16 sessions.
+  std::vector<QString> users;
+  for (int i = 0; i < kClients; ++i) {
+    users.push_back(QStringLiteral("%1測試%2").arg(3000 + i).arg(i));
+    server.addCardUser(users.back(), users.back().mid(4));
+  }
   for (auto _ : state) {
     std::vector<std::vector<double>> lat(kClients);
     std::atomic<int> errors{0};
@@ -143,7 +152,7 @@ void BM_Clients200(benchmark::State& state) {
     for (int i = 0; i < kClients; ++i)
       threads.emplace_back([&, i] {
         Caller c(server.port(), "127.0.1." + std::to_string(1 + i / 25));
-        const QString user = kUsers[i % 3];
+        const QString& user = users[size_t(i)];
         for (int r = 0; r < kRounds; ++r) {
           const QUuid id = QUuid::createUuid();
           for (const QByteArray& req : {login(id, user), caseList(id), request(id, "CGService", "LogOut")}) {
@@ -323,6 +332,14 @@ void BM_BadShapes(benchmark::State& state) {
               {{QStringLiteral("ProviderName"), ro::Value::ansi(QStringLiteral("pTest"))},
                {QStringLiteral("Delta"), ro::Value::binary(data::EncodeDelta(wide))},
                {QStringLiteral("MaxErrors"), ro::Value::integer(-1)}})};
+  const QByteArray chunk = QByteArray::number(1 << 20, 16) + "\r\n" + QByteArray(1 << 20, 'c') + "\r\n";
+  QStringList names, statuses;
+  for (int v = 0; v < 500; ++v) {
+    names << QStringLiteral("'名稱%1'").arg(v);
+    statuses << QStringLiteral("'狀態%1'").arg(v);
+  }
+  const QByteArray longLists = caseList(
+      signedIn, QStringLiteral("M.NAME IN (%1) AND M.STATUS NOT IN (%2)").arg(names.join(QLatin1Char(',')), statuses.join(QLatin1Char(','))));
   for (auto _ : state) {
     server.resetPeak();
     std::atomic<bool> stop{false};
@@ -333,11 +350,20 @@ void BM_BadShapes(benchmark::State& state) {
         Caller c(server.port(), "127.0.4." + std::to_string(1 + i));
         for (int k = 0; !stop; ++k) {
           ++attacks;
-          if (k % 4 == 3) {  // a body declared at a gigabyte, never sent
+          const int shape = k % 6;
+          if (shape == 3) {  // a body declared at a gigabyte, never sent
             RawHttp raw(server.port(), ("127.0.4." + std::to_string(1 + i)).c_str());
             QByteArray reply;
             if (raw.send(RawHttp::Head(kPath, 1LL << 30)) && raw.read(&reply, 5000) == 200) ++refused;
-          } else if (c.call(shapes[k % 3], true) >= 0) {
+          } else if (shape == 4) {  // a chunked body of a gigabyte: cut off at the request's limit
+            RawHttp raw(server.port(), ("127.0.4." + std::to_string(1 + i)).c_str());
+            int sent = 0;
+            if (raw.send(RawHttp::Head(kPath, -1)))
+              while (sent < 1024 && raw.send(chunk)) ++sent;
+            if (sent < 1024) ++refused;
+          } else if (shape == 5) {  // conditions at the grammar's limits, answered
+            if (c.call(longLists) >= 0) ++refused;
+          } else if (c.call(shapes[shape], true) >= 0) {
             ++refused;
           }
         }
@@ -364,6 +390,7 @@ void BM_BadShapes(benchmark::State& state) {
     state.counters["refused"] = refused.load();
     state.counters["signins_ok"] = ok;
     state.counters["signin_errors"] = failed;
+    state.counters["signin_p50_ms"] = percentile(lat, 0.5);
     state.counters["signin_p99_ms"] = percentile(lat, 0.99);
   }
 }

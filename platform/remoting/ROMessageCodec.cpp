@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -28,7 +29,7 @@ constexpr uint8_t kFlagCompressed = 0x01;
 // length can say are refused.
 class Writer : public ByteWriter {
  public:
-  Writer() : ByteWriter(current_) {}
+  Writer() : ByteWriter(current_) { current_.reserve(256); }
   void name(const QString& s) {
     if (!ByteWriter::name(s)) throw EROException(QStringLiteral("名稱過長"));
   }
@@ -204,20 +205,18 @@ std::vector<Stretch> stretches(const QList<QByteArray>& pieces, size_t each) {
   return out;
 }
 
-// Raw deflate of one stretch, primed with the 32 KiB before it, ended on a byte boundary
-// (or, for the last, with the final block). The stretches' outputs, one after another, are
-// one deflate stream.
+// Raw deflate of one stretch, ended on a byte boundary by an empty stored block (or, for the
+// last, with the final block). The stretches' outputs, one after another, are one deflate
+// stream; no stretch refers back into the one before, so each can be inflated on its own.
 struct Deflated {
   QByteArray bytes;
   uLong adler = 1;
   bool ok = false;
 };
 
-void deflateStretch(const Stretch& s, const QByteArray& dictionary, bool last, Deflated& out) {
+void deflateStretch(const Stretch& s, bool last, Deflated& out) {
   z_stream zs{};
   if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
-  if (!dictionary.isEmpty())
-    deflateSetDictionary(&zs, reinterpret_cast<const Bytef*>(dictionary.constData()), uInt(dictionary.size()));
   out.bytes.resize(qsizetype(deflateBound(&zs, uLong(s.size)) + 16));
   zs.next_out = reinterpret_cast<Bytef*>(out.bytes.data());
   zs.avail_out = uInt(out.bytes.size());
@@ -236,30 +235,18 @@ void deflateStretch(const Stretch& s, const QByteArray& dictionary, bool last, D
   out.ok = ok;
 }
 
-// The 32 KiB of the body just before stretch k.
-QByteArray before(const std::vector<Stretch>& all, size_t k) {
-  QByteArray d;
-  for (size_t j = k; j-- > 0 && d.size() < 32768;) {
-    for (auto span = all[j].spans.rbegin(); span != all[j].spans.rend() && d.size() < 32768; ++span) {
-      const size_t n = std::min(span->second, size_t(32768 - d.size()));
-      d.prepend(span->first + span->second - n, qsizetype(n));
-    }
-  }
-  return d;
-}
-
 // Appends the pieces, deflated as one zlib stream (RFC 1950), to out. A large body is
 // deflated in stretches at once on several threads; the stream is the same kind either way.
 void deflatePieces(const QList<QByteArray>& pieces, qint64 total, QByteArray& out) {
-  constexpr size_t kStretch = 512 * 1024;
-  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+  constexpr size_t kStretch = 256 * 1024;
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
   const size_t each = std::max(kStretch, size_t(total) / threads + 1);
   const std::vector<Stretch> parts = stretches(pieces, each);
   std::vector<Deflated> done(parts.size());
   std::vector<std::thread> helpers;
   for (size_t k = 1; k < parts.size(); ++k)
-    helpers.emplace_back([&, k] { deflateStretch(parts[k], before(parts, k), k + 1 == parts.size(), done[k]); });
-  deflateStretch(parts[0], {}, parts.size() == 1, done[0]);
+    helpers.emplace_back([&, k] { deflateStretch(parts[k], k + 1 == parts.size(), done[k]); });
+  deflateStretch(parts[0], parts.size() == 1, done[0]);
   for (auto& t : helpers) t.join();
 
   uLong adler = done[0].adler;
@@ -280,6 +267,95 @@ void deflatePieces(const QList<QByteArray>& pieces, qint64 total, QByteArray& ou
   out.append(trailer, 4);
 }
 
+// A large body deflated in stretches that stand alone (deflatePieces) inflates on several
+// threads: the stream is cut after each empty stored block (00 00 FF FF), every part is
+// inflated by itself, and the parts together must give exactly the declared size and the
+// stream's checksum. Any other stream (or a cut that fell inside a block) fails one of these
+// and is inflated whole instead. What the parts hold together is bounded by the declared size.
+constexpr size_t kParallelInflate = 1 << 20;  // bodies from this size
+constexpr size_t kMaxParts = 64;
+
+struct InflatedPart {
+  QByteArray bytes;
+  uLong adler = 1;
+  bool ok = false;
+};
+
+void inflatePart(const char* p, size_t n, bool last, std::atomic<int64_t>& room, InflatedPart& out) {
+  z_stream zs{};
+  if (inflateInit2(&zs, -15) != Z_OK) return;
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p));
+  zs.avail_in = uInt(n);
+  constexpr int64_t kStep = 256 * 1024;
+  qsizetype used = 0;
+  int rc = Z_OK;
+  for (;;) {
+    if (out.bytes.size() - used < 4096) {
+      if (room.fetch_sub(kStep) < kStep) break;  // more than the body may hold
+      out.bytes.resize(out.bytes.size() + qsizetype(kStep));
+    }
+    zs.next_out = reinterpret_cast<Bytef*>(out.bytes.data() + used);
+    zs.avail_out = uInt(out.bytes.size() - used);
+    rc = inflate(&zs, Z_NO_FLUSH);
+    used = out.bytes.size() - qsizetype(zs.avail_out);
+    if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR)) break;
+    if (zs.avail_in == 0 && zs.avail_out > 0) break;  // the part is used up
+  }
+  inflateEnd(&zs);
+  out.bytes.truncate(used);
+  out.ok = zs.avail_in == 0 && (last ? rc == Z_STREAM_END : rc == Z_OK || rc == Z_BUF_ERROR);
+  if (out.ok) out.adler = adler32_z(1, reinterpret_cast<const Bytef*>(out.bytes.constData()), size_t(used));
+}
+
+bool inflateInParts(const char* p, size_t n, uint32_t expected, QByteArray& out) {
+  if (expected < kParallelInflate || n < 6) return false;
+  const auto* u = reinterpret_cast<const uint8_t*>(p);
+  if ((u[0] & 0x0F) != Z_DEFLATED || (u[0] * 256 + u[1]) % 31 != 0 || (u[1] & 0x20)) return false;
+  const char* const end = p + n - 4;  // the checksum follows the deflate data
+  std::vector<const char*> starts{p + 2};
+  static const char kMark[4] = {0, 0, char(0xFF), char(0xFF)};
+  for (const char* q = starts[0]; starts.size() < kMaxParts;) {
+    q = static_cast<const char*>(memmem(q, size_t(end - q), kMark, 4));
+    if (!q || q + 4 >= end) break;
+    q += 4;
+    starts.push_back(q);
+  }
+  if (starts.size() < 2) return false;
+  starts.push_back(end);
+  const size_t parts = starts.size() - 1;
+  std::vector<InflatedPart> done(parts);
+  std::atomic<int64_t> room{int64_t(expected) + int64_t(parts) * 256 * 1024};
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < parts;)
+      inflatePart(starts[k], size_t(starts[k + 1] - starts[k]), k + 1 == parts, room, done[k]);
+  };
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < std::min(threads, parts); ++t) helpers.emplace_back(work);
+  work();
+  for (auto& t : helpers) t.join();
+
+  int64_t total = 0;
+  uLong adler = 1;
+  for (const InflatedPart& d : done) {
+    if (!d.ok) return false;
+    total += d.bytes.size();
+    adler = adler32_combine(adler, d.adler, z_off_t(d.bytes.size()));
+  }
+  const uLong stated = uLong(uint8_t(end[0])) << 24 | uLong(uint8_t(end[1])) << 16 | uLong(uint8_t(end[2])) << 8 |
+                       uLong(uint8_t(end[3]));
+  if (total != int64_t(expected) || adler != stated) return false;
+  out = QByteArray(qsizetype(expected), Qt::Uninitialized);
+  char* at = out.data();
+  for (InflatedPart& d : done) {
+    std::memcpy(at, d.bytes.constData(), size_t(d.bytes.size()));
+    at += d.bytes.size();
+    d.bytes = QByteArray();
+  }
+  return true;
+}
+
 QByteArray inflateBody(const char* p, size_t n, uint32_t expected, MemoryShare* share) {
   if (share) {
     switch (share->take(expected)) {
@@ -288,6 +364,10 @@ QByteArray inflateBody(const char* p, size_t n, uint32_t expected, MemoryShare* 
       case MemoryShare::Result::SharedExhausted:
         throw EServerBusy(QStringLiteral("伺服器忙碌中,請稍後再試"));
     }
+  } else {
+    // A reply (no memory share to keep to): its parts at once take up to twice its size.
+    QByteArray out;
+    if (inflateInParts(p, n, expected, out)) return out;
   }
   QByteArray out(qsizetype(expected), Qt::Uninitialized);
   z_stream zs{};

@@ -120,3 +120,23 @@ TEST(Storage, StatementsRunBetweenTheRowsOfAnotherDoNotLengthenItsBudget) {
   EXPECT_TRUE(interrupted);
   EXPECT_LT(steady_clock::now() - t0, seconds(2));
 }
+
+TEST(Storage, AsManyReadersAreLentAtOnceAsTheServerRunsRequests) {
+  QTemporaryDir dir;
+  Database db(dir.path());
+  db.exec(U("CREATE TABLE T (ID INTEGER PRIMARY KEY)"));
+  db.setReaders(12);
+  std::vector<ReadLease> held;
+  for (int i = 0; i < 11; ++i) held.push_back(db.reader());
+  auto twelfth = std::async(std::launch::async, [&] { return count(db); });
+  ASSERT_EQ(twelfth.wait_for(seconds(5)), std::future_status::ready) << "a free reader was not lent";
+  EXPECT_EQ(twelfth.get(), 0);
+
+  // With every one lent, the next waits until one is given back.
+  held.push_back(db.reader());
+  auto waiting = std::async(std::launch::async, [&] { return count(db); });
+  EXPECT_EQ(waiting.wait_for(milliseconds(200)), std::future_status::timeout);
+  held.pop_back();
+  ASSERT_EQ(waiting.wait_for(seconds(5)), std::future_status::ready);
+  EXPECT_EQ(waiting.get(), 0);
+}

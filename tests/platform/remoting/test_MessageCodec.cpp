@@ -355,3 +355,111 @@ TEST(MessageCodec, LargeValuesAmongSmallOnesRoundTripPlainAndCompressed) {
   EXPECT_EQ(DecodeMessage(compressed).params, m.params);
   EXPECT_EQ(compressed.left(28), plain.left(28).replace(5, 1, QByteArray(1, 1))) << "same header, same body size";
 }
+
+namespace {
+
+// A zlib stream of the body cut into stretches of `each` bytes, each ended by a sync flush:
+// stretches that stand alone (a fresh deflate each), or one deflate running on through them.
+QByteArray deflatedInStretches(const QByteArray& body, qsizetype each, bool standAlone) {
+  QByteArray out("\x78\x01", 2);
+  z_stream zs{};
+  auto start = [&] { deflateInit2(&zs, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY); };
+  start();
+  for (qsizetype at = 0; at < body.size(); at += each) {
+    const bool last = at + each >= body.size();
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData() + at));
+    zs.avail_in = uInt(std::min(each, body.size() - at));
+    QByteArray buf(qsizetype(deflateBound(&zs, zs.avail_in) + 64), Qt::Uninitialized);
+    zs.next_out = reinterpret_cast<Bytef*>(buf.data());
+    zs.avail_out = uInt(buf.size());
+    deflate(&zs, last ? Z_FINISH : Z_SYNC_FLUSH);
+    out.append(buf.constData(), buf.size() - qsizetype(zs.avail_out));
+    if (standAlone && !last) {
+      deflateEnd(&zs);
+      start();
+    }
+  }
+  deflateEnd(&zs);
+  const uLong a = adler32_z(1, reinterpret_cast<const Bytef*>(body.constData()), size_t(body.size()));
+  const char trailer[4] = {char(a >> 24), char(a >> 16), char(a >> 8), char(a)};
+  return out.append(trailer, 4);
+}
+
+QByteArray framedAs(const QByteArray& stored, uint32_t bodySize) {
+  QByteArray msg = EncodeMessage(MessageData{}).left(kHeaderSize);
+  msg[5] = 1;
+  const uint32_t storedSize = uint32_t(stored.size());
+  msg.replace(24, 4, QByteArray(reinterpret_cast<const char*>(&bodySize), 4));
+  msg.replace(28, 4, QByteArray(reinterpret_cast<const char*>(&storedSize), 4));
+  return msg + stored;
+}
+
+}  // namespace
+
+TEST(MessageCodec, LargeBodiesAreDeflatedInStretchesThatInflateOnTheirOwn) {
+  // Text that repeats with variations, so that a deflate running on would refer back across.
+  QByteArray text;
+  for (int i = 0; text.size() < (6 << 20); ++i) text += "臺北市信義區松仁路" + QByteArray::number(i % 977) + "號;";
+  MessageData m = sample();
+  m.params = {{QStringLiteral("Result"), Value::binary(text)}};
+  const QByteArray wire = EncodeMessage(m);
+  ASSERT_EQ(flagsOf(wire) & 1, 1);
+  EXPECT_EQ(DecodeMessage(wire).params, m.params);
+
+  // Cut after each empty stored block, every stretch inflates without the ones before it.
+  const char* z = wire.constData() + kHeaderSize + 2;
+  const char* end = wire.constData() + wire.size() - 4;
+  QByteArray whole;
+  int stretches = 0;
+  while (z < end) {
+    const char* cut = static_cast<const char*>(memmem(z, size_t(end - z), "\0\0\xFF\xFF", 4));
+    const char* next = cut ? cut + 4 : end;
+    z_stream zs{};
+    ASSERT_EQ(inflateInit2(&zs, -15), Z_OK);
+    QByteArray part(8 << 20, Qt::Uninitialized);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(z));
+    zs.avail_in = uInt(next - z);
+    zs.next_out = reinterpret_cast<Bytef*>(part.data());
+    zs.avail_out = uInt(part.size());
+    const int rc = inflate(&zs, Z_SYNC_FLUSH);
+    EXPECT_TRUE(rc == Z_OK || rc == Z_STREAM_END) << "stretch " << stretches << ": " << (zs.msg ? zs.msg : "");
+    whole += part.left(part.size() - qsizetype(zs.avail_out));
+    inflateEnd(&zs);
+    z = next;
+    ++stretches;
+  }
+  EXPECT_GE(stretches, 2);
+  EXPECT_TRUE(whole.contains(text.right(4096)));
+}
+
+TEST(MessageCodec, StreamsOfOtherMakersInflateWholeOrAreRefused) {
+  QByteArray text;
+  for (int i = 0; text.size() < (3 << 20); ++i) text += "消防安全設備檢修申報" + QByteArray::number(i % 613) + ";";
+  MessageData m = sample();
+  m.params = {{QStringLiteral("Result"), Value::binary(text)}};
+  const QByteArray plain = EncodeMessage(m, kMaxBodySize);
+  const QByteArray body = plain.mid(kHeaderSize);
+  const uint32_t size = uint32_t(body.size());
+
+  // Flush points whose stretches refer back into the ones before: inflated as one stream.
+  EXPECT_EQ(DecodeMessage(framedAs(deflatedInStretches(body, 300000, false), size)).params, m.params);
+  EXPECT_EQ(DecodeMessage(framedAs(deflatedInStretches(body, 300000, true), size)).params, m.params);
+
+  struct Case {
+    const char* what;
+    QByteArray stored;
+    uint32_t declared;
+  };
+  QByteArray flipped = deflatedInStretches(body, 300000, true);
+  flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x5A);
+  QByteArray badSum = deflatedInStretches(body, 300000, true);
+  badSum[badSum.size() - 1] = char(badSum[badSum.size() - 1] ^ 1);
+  const Case cases[] = {
+      {"a damaged stretch", flipped, size},
+      {"a wrong checksum", badSum, size},
+      {"stretches that give more than declared", deflatedInStretches(body, 300000, true), size - 100000},
+      {"stretches that give less than declared", deflatedInStretches(body, 300000, true), size + 100000},
+      {"a bomb in stretches", deflatedInStretches(QByteArray(64 << 20, 'a'), 1 << 20, true), size},
+  };
+  for (const Case& c : cases) EXPECT_THROW(DecodeMessage(framedAs(c.stored, c.declared)), EROInvalidMessage) << c.what;
+}
