@@ -5,7 +5,7 @@
 #include "platform/remoting/ROMessageCodec.h"
 #include "shell/CGLibrary_Intf.h"
 #include "tests/support/RawHttp.h"
-#include "tests/support/ServerProcess.h"
+#include "tests/support/ServerSuite.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,17 +28,12 @@ constexpr int kPerAddress = 8;
 constexpr int kSeconds = 1;       // --request-seconds and --idle-seconds
 const char* const kPath = "/OrlimMSvrISAPI.dll/bin";
 
-class Hostile : public ::testing::Test {
+class Hostile : public ServerSuite {
  protected:
   static void SetUpTestSuite() {
-    server = new ServerProcess(
-        {}, {U("--test-modules"), U("--memory-mb"), QString::number(kBudgetMiB), U("--request-mb"),
-             QString::number(kRequestMiB), U("--per-address"), QString::number(kPerAddress), U("--request-seconds"),
-             QString::number(kSeconds), U("--idle-seconds"), QString::number(kSeconds)});
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
+    StartServer({U("--test-modules"), U("--memory-mb"), QString::number(kBudgetMiB), U("--request-mb"),
+                 QString::number(kRequestMiB), U("--per-address"), QString::number(kPerAddress), U("--request-seconds"),
+                 QString::number(kSeconds), U("--idle-seconds"), QString::number(kSeconds)});
   }
   // A legitimate client signs in and out through the remoting layer.
   static bool signInWorks() {
@@ -55,9 +50,7 @@ class Hostile : public ::testing::Test {
       return false;
     }
   }
-  static ServerProcess* server;
 };
-ServerProcess* Hostile::server = nullptr;
 
 ro::MessageData call(const char* iface, const char* op, QList<ro::Param> params, const QUuid& client = {}) {
   ro::MessageData m;

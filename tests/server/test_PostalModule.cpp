@@ -6,7 +6,7 @@
 #include "platform/remoting/ROHTTPChannel.h"
 #include "shell/CGLibrary_Intf.h"
 #include "tests/platform/text/PrintQString.h"
-#include "tests/support/ServerProcess.h"
+#include "tests/support/ServerSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,8 @@ namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-class PostalModule : public ::testing::Test {
+class PostalModule : public ServerSuite {
  protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
   void SetUp() override {
     channel.TargetURL = server->declarationUrl();
     CGLibrary::CoCGService::Create(&message, &channel)->Login(U("6789王大明"), U("王大明"));
@@ -35,13 +30,11 @@ class PostalModule : public ::testing::Test {
     return out;
   }
 
-  static ServerProcess* server;
   ro::TROBinMessage message;
   ro::TROHTTPChannel channel;
   std::unique_ptr<ro::TRODataModuleClient> module;
 };
 
-ServerProcess* PostalModule::server = nullptr;
 
 }  // namespace
 

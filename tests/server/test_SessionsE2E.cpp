@@ -2,7 +2,7 @@
 // against a real OrlimMSvr.
 #include "platform/remoting/RODataModule.h"
 #include "shell/CGLibrary_Intf.h"
-#include "tests/support/ServerProcess.h"
+#include "tests/support/ServerSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +16,12 @@ namespace {
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-class SessionLimitsE2E : public ::testing::Test {
+class SessionLimitsE2E : public ServerSuite {
  protected:
   static void SetUpTestSuite() {
-    server = new ServerProcess({}, {U("--test-modules"), U("--session-idle-seconds"), U("1"), U("--max-sessions"), U("4")});
+    StartServer({U("--test-modules"), U("--session-idle-seconds"), U("1"), U("--max-sessions"), U("4")});
   }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  static ServerProcess* server;
 };
-ServerProcess* SessionLimitsE2E::server = nullptr;
 
 // A client of its own: message (client identifier), channel and the declaration service.
 struct Client {

@@ -1,6 +1,6 @@
 // Sign-in, log-out and the not-signed-in answer against a real OrlimMSvr.
 #include "shell/CGLibrary_Intf.h"
-#include "tests/support/ServerProcess.h"
+#include "tests/support/ServerSuite.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +8,16 @@ using namespace CGLibrary;
 
 namespace {
 
-class SignIn : public ::testing::Test {
+class SignIn : public ServerSuite {
  protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() { delete server; server = nullptr; }
   void SetUp() override {
     channel.TargetURL = server->declarationUrl();
     service = CoCGService::Create(&message, &channel);
   }
-  static ServerProcess* server;
   ro::TROBinMessage message;
   ro::TROHTTPChannel channel;
   std::shared_ptr<ICGService> service;
 };
-ServerProcess* SignIn::server = nullptr;
 
 }  // namespace
 

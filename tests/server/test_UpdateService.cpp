@@ -1,7 +1,7 @@
 // The update service's files, chunk by chunk, against a real OrlimMSvr.
 #include "platform/os/ProgramPath.h"
 #include "shell/UpdateLibrary_Intf.h"
-#include "tests/support/ServerProcess.h"
+#include "tests/support/ServerSuite.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +15,8 @@ using namespace UpdateLibrary;
 
 namespace {
 
-class Updates : public ::testing::Test {
+class Updates : public ServerSuite {
  protected:
-  static void SetUpTestSuite() { server = new ServerProcess(); }
-  static void TearDownTestSuite() { delete server; server = nullptr; }
   void SetUp() override { service = CoUpdateService::Create(server->updateUrl()); }
 
   static QByteArray put(const QString& name, int size) {
@@ -43,10 +41,8 @@ class Updates : public ::testing::Test {
     return all;
   }
 
-  static ServerProcess* server;
   std::shared_ptr<IUpdateService> service;
 };
-ServerProcess* Updates::server = nullptr;
 
 }  // namespace
 
