@@ -40,11 +40,14 @@ void RegisterDataModule(Dispatcher& d, Database& db, std::shared_ptr<const DataM
   });
   d.add(module->name(), QStringLiteral("ApplyUpdates"), true, [&db, module](CallContext& ctx) {
     const Provider& p = providerOf(*module, ctx);
-    const ro::Value& deltaArg = ctx.arg(QStringLiteral("Delta"));
+    // Taken out of the request: the delta's largest file keeps the delta's own bytes.
+    ro::Value deltaArg = ctx.takeArg(QStringLiteral("Delta"));
     if (deltaArg.type() != ro::ValueType::Binary)
       throw ServerError{QStringLiteral("EROInvalidMessage"), QStringLiteral("Delta 不是二進位資料")};
+    QByteArray deltaBytes = deltaArg.toBytes();
+    deltaArg = ro::Value();
     const data::TDelta delta = data::DecodeDelta(
-        deltaArg.toBytes(), ctx.memory(), [&p](const QList<data::TFieldDef>& fields) { CheckDeltaFields(p, fields); });
+        std::move(deltaBytes), ctx.memory(), [&p](const QList<data::TFieldDef>& fields) { CheckDeltaFields(p, fields); });
     const int maxErrors = ctx.argInt(QStringLiteral("MaxErrors"));
     const data::TApplyResult r = ApplyDelta(db, p, delta, maxErrors, *ctx.user);
     ctx.result(QStringLiteral("Result"), ro::Value::binary(data::EncodeApplyResult(r)));

@@ -4,6 +4,7 @@
 #include "server/Database.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace svr {
 
@@ -15,6 +16,12 @@ const ro::Value& CallContext::arg(const QString& name) const {
   const ro::Value* v = request.param(name);
   if (!v) throw ServerError{QStringLiteral("EROInvalidMessage"), QStringLiteral("缺少參數 ") + name};
   return *v;
+}
+
+ro::Value CallContext::takeArg(const QString& name) {
+  for (ro::Param& p : request.params)
+    if (p.name.compare(name, Qt::CaseInsensitive) == 0) return std::exchange(p.value, ro::Value());
+  throw ServerError{QStringLiteral("EROInvalidMessage"), QStringLiteral("缺少參數 ") + name};
 }
 
 QString CallContext::argString(const QString& name) const { return arg(name).toString(); }
@@ -40,7 +47,7 @@ QByteArray Dispatcher::Refusal(const QString& className, const QString& message)
   return ro::EncodeMessage(reply);
 }
 
-QByteArray Dispatcher::handle(const QByteArray& requestBytes, CallInfo* infoIn) const {
+QByteArray Dispatcher::handle(QByteArray requestBytes, CallInfo* infoIn) const {
   CallInfo own;
   CallInfo& info = infoIn ? *infoIn : own;
   ro::MessageData reply;
@@ -54,7 +61,7 @@ QByteArray Dispatcher::handle(const QByteArray& requestBytes, CallInfo* infoIn) 
     info.result = cls;
   };
   try {
-    const ro::MessageData req = ro::DecodeMessage(requestBytes, info.memory);
+    ro::MessageData req = ro::DecodeMessage(std::move(requestBytes), info.memory);
     info.operation = req.interfaceName + QLatin1Char('.') + req.operation;
     reply.clientId = req.clientId;
     reply.library = req.library;

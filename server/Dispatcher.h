@@ -35,7 +35,7 @@ struct CallInfo {
 };
 
 struct CallContext {
-  const ro::MessageData& request;
+  ro::MessageData& request;
   ro::MessageData& reply;
   Sessions& sessions;
   // The signed-in user; set for operations that require a sign-in.
@@ -46,6 +46,9 @@ struct CallContext {
 
   // The named request parameter; raises a ServerError when it is missing.
   const ro::Value& arg(const QString& name) const;
+  // The named parameter taken out of the request (it is null there afterwards), so that a
+  // large one is not held twice while it is decoded further.
+  ro::Value takeArg(const QString& name);
   QString argString(const QString& name) const;
   int argInt(const QString& name) const;
   void result(const QString& name, ro::Value v) { reply.params.append({name, std::move(v)}); }
@@ -66,8 +69,9 @@ class Dispatcher {
   // How long each statement of an operation may run; past it the reply is EDatabaseError.
   void setStatementBudget(std::chrono::milliseconds budget) { statementBudget_ = budget; }
 
-  // Answers one request body with one reply body: a response or an exception message.
-  QByteArray handle(const QByteArray& requestBytes, CallInfo* info = nullptr) const;
+  // Answers one request body with one reply body: a response or an exception message. A body
+  // handed over (moved in) is freed as soon as it is decoded.
+  QByteArray handle(QByteArray requestBytes, CallInfo* info = nullptr) const;
 
   // The exception message sent for a request refused before it was read.
   static QByteArray Refusal(const QString& className, const QString& message);

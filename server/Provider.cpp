@@ -360,6 +360,13 @@ class RowSource : public data::TPacketRowSource {
     return true;
   }
 
+  bool Bytes(int field, const char*& data, qsizetype& size) override {
+    if (field >= p_.fields.size() || sqlite3_column_type(st_->get(), field) != SQLITE_BLOB) return false;
+    data = static_cast<const char*>(sqlite3_column_blob(st_->get(), field));
+    size = sqlite3_column_bytes(st_->get(), field);
+    return data != nullptr;  // an empty file has no bytes to point at
+  }
+
   data::TPacketRowSource& Details(int k) override {
     Child& c = children_[size_t(k)];
     c.stmt->reset();

@@ -56,7 +56,7 @@ Server::Server(ServerOptions options)
       info.peer = req.peer;
       info.memory = req.memory;
       HttpReply reply;
-      reply.body = d.handle(req.body, &info);
+      reply.body = d.handle(std::move(req.body), &info);  // the body goes once decoded
       reply.notBefore = info.notBefore;
       req.operation = std::move(info.operation);
       req.user = std::move(info.user);

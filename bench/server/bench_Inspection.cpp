@@ -12,7 +12,15 @@
 // resident memory of this process and of the server (client_peak_MB, server_peak_MB; the
 // server's includes the SQLite page cache and the mapped file), and the most resident memory
 // each side took for one file's round trip beyond what it held before (client_file_MB,
-// server_file_MB: a 1 MiB file held twice at once is 2).
+// server_file_MB: a 1 MiB file held twice at once is 2). Resident memory also holds what the
+// allocator keeps after a free and pages SQLite maps, so the heap in use is counted too, by
+// allocator functions of our own in both processes (HeapCount.h; the server's preloaded): for
+// one file's round trip, the most heap in use beyond what was in use before, in multiples of
+// the file, while its data set fetches it (client_fetch_x, server_fetch_x: the request, the
+// reply and everything decoded) and while the replaced file is applied (client_apply_x,
+// server_apply_x). The client's data set holds the file as read and its replacement before
+// the apply and after it (the replacement was made before the mark), so the file is held once
+// plus client_apply_x while it is applied; the server's figures count SQLite's page cache.
 #include "inspection/uCCMRM_CDS.h"
 #include "platform/remoting/ROBinMessage.h"
 #include "platform/remoting/ROHTTPChannel.h"
@@ -22,11 +30,13 @@
 #include "server/InspectionModule.h"
 #include "server/SqlValues.h"
 #include "shell/CGLibrary_Intf.h"
+#include "bench/server/HeapCount.h"
 #include "bench/server/ProcessMemory.h"
 #include "tests/support/ServerProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
@@ -275,8 +285,38 @@ void fillBigCase(sqlite3* db, const QString& id) {
   exec(db, "COMMIT");
 }
 
+// The heap in use in this process and in the server, and its peak since the last mark.
+struct HeapWatch {
+  QString file = QDir::temp().filePath(QStringLiteral("orlim-heap-%1").arg(QCoreApplication::applicationPid()));
+  heapcount::Counters* server = nullptr;
+  int64_t clientBefore = 0, serverBefore = 0;
+  // Servers started from now on count their heap into the file.
+  HeapWatch() {
+    server = heapcount::MapFile(QFile::encodeName(file).constData());
+    qputenv("HEAP_COUNT_FILE", QFile::encodeName(file));
+    qputenv("LD_PRELOAD", HEAPCOUNT_LIBRARY);
+  }
+  ~HeapWatch() { QFile::remove(file); }
+  // The servers started later count nothing.
+  void started() {
+    qunsetenv("LD_PRELOAD");
+    qunsetenv("HEAP_COUNT_FILE");
+  }
+  void mark() {
+    heapcount::Own().resetPeak();
+    server->resetPeak();
+    clientBefore = heapcount::Own().current.load();
+    serverBefore = server->current.load();
+  }
+  // The most heap in use since the mark beyond what was in use at it, in multiples of n bytes.
+  double client(int64_t n) const { return double(heapcount::Own().peak.load() - clientBefore) / double(n); }
+  double serverPart(int64_t n) const { return double(server->peak.load() - serverBefore) / double(n); }
+};
+
 void BM_CCMBigCase(benchmark::State& state) {
+  HeapWatch heap;
   Client c;
+  heap.started();
   const QString id = key(9, 1);
   {
     sqlite3* db = openFile(c.server);
@@ -290,6 +330,7 @@ void BM_CCMBigCase(benchmark::State& state) {
   const double clientBase = rssMiB(self), serverBase = rssMiB(serverPid);
   clock_type::duration opening{}, applying{};
   double clientFile = 0, serverFile = 0, clientPeak = 0, serverPeak = 0;
+  double clientFetch = 0, serverFetch = 0, clientApply = 0, serverApply = 0;
   int round = 0;
   for (auto _ : state) {
     ++round;
@@ -321,11 +362,17 @@ void BM_CCMBigCase(benchmark::State& state) {
       resetPeak(self);
       resetPeak(serverPid);
       const double clientBefore = rssMiB(self), serverBefore = rssMiB(serverPid);
+      heap.mark();
       files->Open();
+      clientFetch = std::max(clientFetch, heap.client(kFileBytes));
+      serverFetch = std::max(serverFetch, heap.serverPart(kFileBytes));
       files->Edit();
       files->CCMFILE->SetAsBytes(replaced);
       files->Post();
+      heap.mark();
       if (files->ApplyUpdates(0) != 0) state.SkipWithError("file refused");
+      clientApply = std::max(clientApply, heap.client(kFileBytes));
+      serverApply = std::max(serverApply, heap.serverPart(kFileBytes));
       files->Close();
       clientFile = std::max(clientFile, peakMiB(self) - clientBefore);
       serverFile = std::max(serverFile, peakMiB(serverPid) - serverBefore);
@@ -342,6 +389,10 @@ void BM_CCMBigCase(benchmark::State& state) {
   state.counters["open_ms"] = ms(opening) / n;
   state.counters["apply_ms"] = ms(applying) / n;
   state.counters["client_file_MB"] = clientFile;
+  state.counters["client_fetch_x"] = clientFetch;
+  state.counters["client_apply_x"] = clientApply;
+  state.counters["server_fetch_x"] = serverFetch;
+  state.counters["server_apply_x"] = serverApply;
   state.counters["server_file_MB"] = serverFile;
   state.counters["client_peak_MB"] = std::max(clientPeak, peakMiB(self));
   state.counters["server_peak_MB"] = std::max(serverPeak, peakMiB(serverPid));

@@ -19,12 +19,18 @@ using detail::TRows;
 namespace {
 
 // The definitions of a level with the flags of the fields that show it (where a data set
-// shows it), nested levels included.
+// shows it), nested levels included. A file the provider neither locates rows by nor compares
+// stays so whatever its field says (a declared field compares by default): its old value would
+// only travel for nothing.
 QList<TFieldDef> LevelDefs(QList<TFieldDef> defs, const TClientDataSet* ds) {
   for (int c = 0; c < defs.size(); ++c) {
     TField* f = ds ? ds->FindField(defs[c].Name) : nullptr;
     if (f && f->FieldKind() != fkData) f = nullptr;
-    if (f) defs[c].Flags = f->Def().Flags;
+    if (f) {
+      const bool uncompared = defs[c].DataType == TFieldType::ftBlob && !(defs[c].Flags & (pfInKey | pfInWhere));
+      defs[c].Flags = f->Def().Flags;
+      if (uncompared) defs[c].Flags &= uint16_t(~(pfInKey | pfInWhere));
+    }
     if (defs[c].DataType == TFieldType::ftDataSet) {
       auto* dsf = dynamic_cast<TDataSetField*>(f);
       defs[c].Children = LevelDefs(defs[c].Children, dsf ? dsf->NestedDataSetIfAny() : nullptr);

@@ -243,6 +243,7 @@ void writeSourceRows(ByteWriter& w, const QList<TFieldDef>& defs, TPacketRowSour
   w.u32(0);
   uint32_t count = 0;
   QList<QVariant> values(n);
+  // Text (UTF-8) and files the source holds in place.
   std::vector<const char*> text(size_t(n), nullptr);
   std::vector<qsizetype> textSize(size_t(n), 0);
   char nulls[0x10000 / 8];
@@ -255,6 +256,8 @@ void writeSourceRows(ByteWriter& w, const QList<TFieldDef>& defs, TPacketRowSour
       if ((t == TFieldType::ftString || t == TFieldType::ftMemo) &&
           src.Utf8Text(int(i), text[size_t(i)], textSize[size_t(i)]))
         continue;
+      if (t == TFieldType::ftBlob && src.Bytes(int(i), text[size_t(i)], textSize[size_t(i)]) && text[size_t(i)])
+        continue;
       text[size_t(i)] = nullptr;
       values[i] = src.Value(int(i));
       if (values[i].isNull()) nulls[i / 8] = char(nulls[i / 8] | (1 << (i % 8)));
@@ -262,7 +265,11 @@ void writeSourceRows(ByteWriter& w, const QList<TFieldDef>& defs, TPacketRowSour
     w.raw(nulls, size_t((n + 7) / 8));
     for (qsizetype i = 0; i < n; ++i) {
       if (defs[i].DataType == TFieldType::ftDataSet) continue;
-      if (const char* utf8 = text[size_t(i)]) {
+      if (const char* bytes = text[size_t(i)]; bytes && defs[i].DataType == TFieldType::ftBlob) {
+        w.u32(uint32_t(textSize[size_t(i)]));
+        w.room(textSize[size_t(i)]);
+        w.raw(bytes, size_t(textSize[size_t(i)]));
+      } else if (const char* utf8 = text[size_t(i)]) {
         const qsizetype at = w.size();
         w.u32(0);
         cp950::encodeUtf8Append(utf8, textSize[size_t(i)], w.buffer());
@@ -280,12 +287,43 @@ void writeSourceRows(ByteWriter& w, const QList<TFieldDef>& defs, TPacketRowSour
 
 // ---- reading
 
-// Reads and counts what it builds in memory before building it.
+// Reads and counts what it builds in memory before building it. Reading bytes that are its
+// own (handed over), it leaves the largest file of 64 KiB or more where it lies until the end,
+// when that file takes the bytes themselves (adoptLargest): a large file is not held twice.
 class Reader : public ByteReader {
  public:
-  Reader(const QByteArray& b, MemoryShare* share)
+  Reader(const QByteArray& b, MemoryShare* share, bool own)
       : ByteReader(b.constData(), size_t(b.size()), &bad),
-        cost_(share, kPacketDecodeFactor * int64_t(b.size()) + kPacketDecodeSlack, &bad) {}
+        cost_(share, kPacketDecodeFactor * int64_t(b.size()) + kPacketDecodeSlack, &bad),
+        own_(own) {}
+  // A file's bytes into `slot`: copied now, or left in place when they are the largest so far.
+  void blob(QVariant& slot) {
+    const uint32_t n = peekU32();
+    textCost(n, 1);
+    if (!own_ || n < kLeaveInPlace) {
+      slot = QVariant(bytes());
+      return;
+    }
+    u32();
+    const char* at = take(n);
+    if (largest_.slot && largest_.size >= qsizetype(n)) {
+      slot = QVariant(QByteArray(at, qsizetype(n)));
+      return;
+    }
+    if (largest_.slot) *largest_.slot = QVariant(QByteArray(largest_.at, largest_.size));
+    largest_ = {&slot, at, qsizetype(n)};
+  }
+  // Gives the file left in place the bytes it lies in, moved to their front and the rest given
+  // back. Called once everything is read and checked.
+  void adoptLargest(QByteArray& bytes) {
+    if (!largest_.slot) return;
+    char* front = bytes.data();  // the bytes are this reader's own: no copy
+    std::memmove(front, largest_.at, size_t(largest_.size));
+    bytes.resize(largest_.size);
+    bytes.squeeze();
+    *largest_.slot = QVariant(std::move(bytes));
+    bytes = QByteArray();
+  }
   void cost(int64_t n) { cost_.add(n); }
   // The heap block of a text or bytes read from len bytes, taking bytesPerUnit each in memory
   // (lengths past the end are left to the read, which refuses them).
@@ -293,6 +331,7 @@ class Reader : public ByteReader {
     cost(kBlock + bytesPerUnit * std::min<int64_t>(len, int64_t(left())));
   }
   static constexpr int64_t kBlock = 32;
+  static constexpr uint32_t kLeaveInPlace = 64 * 1024;
   void magic(const char* m) {
     char got[4];
     get(got, 4);
@@ -304,6 +343,13 @@ class Reader : public ByteReader {
 
  private:
   DecodeCost cost_;
+  bool own_;
+  // The slot stays where it is: rows are moved, never their value lists.
+  struct {
+    QVariant* slot = nullptr;
+    const char* at = nullptr;
+    qsizetype size = 0;
+  } largest_;
 };
 
 QList<TFieldDef> readDefs(Reader& r, int depth) {
@@ -390,7 +436,11 @@ QList<QVariant> readValues(Reader& r, const QList<TFieldDef>& defs, const QBitAr
       if (isNull(i)) bad("null bit on an unassigned field");
       continue;
     }
-    if (!isNull(i)) values[i] = readValue(r, defs[i].DataType);
+    if (isNull(i)) continue;
+    if (defs[i].DataType == TFieldType::ftBlob)
+      r.blob(values[i]);
+    else
+      values[i] = readValue(r, defs[i].DataType);
   }
   // Pad bits past the last field must be 0.
   for (qsizetype i = n; i < nbytes * 8; ++i)
@@ -472,11 +522,13 @@ QVariant readTagged(Reader& r) {
   return readValue(r, TFieldType(t));
 }
 
+// Decodes bytes handed over or shared; only bytes of its own give a file their memory.
 template <typename Fn>
-auto decodeGuarded(const QByteArray& bytes, MemoryShare* share, Fn fn) {
-  Reader r(bytes, share);
+auto decodeGuarded(QByteArray& bytes, MemoryShare* share, Fn fn) {
+  Reader r(bytes, share, bytes.isDetached());
   auto out = fn(r);
   r.end();
+  r.adoptLargest(bytes);
   return out;
 }
 
@@ -500,7 +552,7 @@ QByteArray EncodePacket(const QList<TFieldDef>& fields, TPacketRowSource& rows) 
   return out;
 }
 
-TDataPacket DecodePacket(const QByteArray& bytes, MemoryShare* share) {
+TDataPacket DecodePacket(QByteArray bytes, MemoryShare* share) {
   return decodeGuarded(bytes, share, [](Reader& r) {
     r.magic(kPacketMagic);
     TDataPacket p;
@@ -519,7 +571,7 @@ QByteArray EncodeDelta(const TDelta& d) {
   return out;
 }
 
-TDelta DecodeDelta(const QByteArray& bytes, MemoryShare* share, const TFieldCheck& check) {
+TDelta DecodeDelta(QByteArray bytes, MemoryShare* share, const TFieldCheck& check) {
   return decodeGuarded(bytes, share, [&check](Reader& r) {
     r.magic(kDeltaMagic);
     TDelta d;
@@ -552,7 +604,8 @@ QByteArray EncodeApplyResult(const TApplyResult& res) {
 }
 
 TApplyResult DecodeApplyResult(const QByteArray& bytes) {
-  return decodeGuarded(bytes, nullptr, [](Reader& r) {
+  QByteArray shared = bytes;
+  return decodeGuarded(shared, nullptr, [](Reader& r) {
     r.magic(kResultMagic);
     TApplyResult res;
     res.ErrorCount = r.i32();

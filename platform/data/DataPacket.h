@@ -143,6 +143,12 @@ class TPacketRowSource {
     (void)field, (void)data, (void)size;
     return false;
   }
+  // For ftBlob fields: the bytes in place, when the source holds them so (valid until Next);
+  // false sends the encoder to Value.
+  virtual bool Bytes(int field, const char*& data, qsizetype& size) {
+    (void)field, (void)data, (void)size;
+    return false;
+  }
   // The nested rows of the current row for the k-th ftDataSet field, positioned before
   // their first row.
   virtual TPacketRowSource& Details(int k) = 0;
@@ -166,10 +172,12 @@ using TFieldCheck = std::function<void(const QList<TFieldDef>& fields)>;
 // exactly one valid packet, delta or result: bounded lengths, no crash. With a share, what
 // they build is taken from it before it is allocated (see MemoryBudget.h): past the share's
 // ceiling they raise EDataPacketError, when the shared budget runs out EServerBusy.
+// Bytes handed over (moved in, not shared) give their largest file of 64 KiB or more its memory:
+// it is not copied out of them.
 QByteArray EncodePacket(const TDataPacket& p);
-TDataPacket DecodePacket(const QByteArray& bytes, MemoryShare* share = nullptr);
+TDataPacket DecodePacket(QByteArray bytes, MemoryShare* share = nullptr);
 QByteArray EncodeDelta(const TDelta& d);
-TDelta DecodeDelta(const QByteArray& bytes, MemoryShare* share = nullptr, const TFieldCheck& check = {});
+TDelta DecodeDelta(QByteArray bytes, MemoryShare* share = nullptr, const TFieldCheck& check = {});
 QByteArray EncodeApplyResult(const TApplyResult& r);
 TApplyResult DecodeApplyResult(const QByteArray& bytes);
 

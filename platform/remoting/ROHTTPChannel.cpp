@@ -17,6 +17,7 @@ void globalInit() {
 
 struct Transfer {
   TROHTTPChannel* channel;
+  CURL* curl;
   QByteArray reply;
   bool overflow = false;
   bool sendStarted = false, sendDone = false, receiveStarted = false;
@@ -33,6 +34,14 @@ size_t onWrite(char* p, size_t size, size_t n, void* user) {
   if (uint64_t(t->reply.size()) + k > uint64_t(kMaxBodySize) + kHeaderSize) {
     t->overflow = true;
     return 0;  // aborts the transfer
+  }
+  if (t->reply.isEmpty()) {
+    // A reply of a declared length is received into one buffer of that size, not into one
+    // that doubles (and is copied) as it fills.
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
+        uint64_t(length) <= uint64_t(kMaxBodySize) + kHeaderSize)
+      t->reply.reserve(qsizetype(length));
   }
   t->reply.append(p, qsizetype(k));
   return k;
@@ -84,7 +93,7 @@ QByteArray TROHTTPChannel::Dispatch(const QByteArray& request) {
   CURL* c = d->curl;
   curl_easy_reset(c);  // keeps the connection cache: later requests reuse the connection
 
-  Transfer t{this, {}};
+  Transfer t{this, c, {}};
   const QByteArray url = TargetURL.toUtf8();
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
   headers = curl_slist_append(headers, "Expect:");

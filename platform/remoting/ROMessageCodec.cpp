@@ -130,7 +130,18 @@ void writeValue(Writer& w, const Value& v, int depth) {
 
 Value readValue(Reader& r, int depth);
 
-QList<Param> readParams(Reader& r, int depth) {
+// A large binary parameter of the message left where it lies in the inflated body until the
+// whole message has been read (see adoptLargest).
+struct LeftInPlace {
+  qsizetype param;
+  const char* at;
+  qsizetype size;
+};
+constexpr qsizetype kLeaveInPlace = 64 * 1024;
+
+// The parameters; with `inPlace`, binary values of kLeaveInPlace bytes or more are noted there
+// and left null for now (only the parameters of the message itself, never nested values).
+QList<Param> readParams(Reader& r, int depth, std::vector<LeftInPlace>* inPlace = nullptr) {
   const uint16_t count = r.u16();
   QList<Param> out;
   // Every parameter takes at least three bytes: keeps a hostile count from reserving memory.
@@ -140,10 +151,36 @@ QList<Param> readParams(Reader& r, int depth) {
   for (uint16_t i = 0; i < count; ++i) {
     Param p;
     p.name = r.name();
-    p.value = readValue(r, depth);
+    if (inPlace && r.left() >= 5 && r.peekU8() == uint8_t(ValueType::Binary) && r.peekU32At(1) >= kLeaveInPlace) {
+      r.u8();
+      const qsizetype n = qsizetype(r.peekU32());
+      r.cost(32 + int64_t(std::min<size_t>(size_t(n), r.left())));  // as a copy would
+      r.u32();
+      inPlace->push_back({out.size(), r.take(size_t(n)), n});
+    } else {
+      p.value = readValue(r, depth);
+    }
     out.append(std::move(p));
   }
   return out;
+}
+
+// Gives the parameters left in place their bytes: the largest takes the inflated body itself,
+// its bytes moved to the front and the rest given back, so that it is never held twice; any
+// other is copied out first.
+void adoptLargest(QList<Param>& params, std::vector<LeftInPlace>& inPlace, QByteArray& body) {
+  if (inPlace.empty()) return;
+  const auto largest = std::max_element(inPlace.begin(), inPlace.end(),
+                                        [](const LeftInPlace& a, const LeftInPlace& b) { return a.size < b.size; });
+  for (auto it = inPlace.begin(); it != inPlace.end(); ++it)
+    if (it != largest) params[it->param].value = Value::binary(QByteArray(it->at, it->size));
+  const qsizetype from = largest->at - body.constData();
+  char* front = body.data();  // the body is this function's own: no copy
+  std::memmove(front, front + from, size_t(largest->size));
+  body.resize(largest->size);
+  body.squeeze();
+  params[largest->param].value = Value::binary(std::move(body));
+  body = QByteArray();
 }
 
 Value readValue(Reader& r, int depth) {
@@ -205,11 +242,14 @@ std::vector<Stretch> stretches(const QList<QByteArray>& pieces, size_t each) {
   return out;
 }
 
-// Raw deflate of one stretch, ended on a byte boundary by an empty stored block (or, for the
-// last, with the final block). The stretches' outputs, one after another, are one deflate
-// stream; no stretch refers back into the one before, so each can be inflated on its own.
+// Raw deflate of one stretch into [out, out + room), ended on a byte boundary by an empty
+// stored block (or, for the last, with the final block). The stretches' outputs, one after
+// another, are one deflate stream; no stretch refers back into the one before, so each can be
+// inflated on its own.
 struct Deflated {
-  QByteArray bytes;
+  char* out = nullptr;
+  size_t room = 0;
+  size_t size = 0;
   uLong adler = 1;
   bool ok = false;
 };
@@ -217,9 +257,8 @@ struct Deflated {
 void deflateStretch(const Stretch& s, bool last, Deflated& out) {
   z_stream zs{};
   if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
-  out.bytes.resize(qsizetype(deflateBound(&zs, uLong(s.size)) + 16));
-  zs.next_out = reinterpret_cast<Bytef*>(out.bytes.data());
-  zs.avail_out = uInt(out.bytes.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.out);
+  zs.avail_out = uInt(out.room);
   bool ok = true;
   for (size_t i = 0; i < s.spans.size() && ok; ++i) {
     const auto& [p, n] = s.spans[i];
@@ -230,19 +269,40 @@ void deflateStretch(const Stretch& s, bool last, Deflated& out) {
     const int rc = deflate(&zs, end ? (last ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH);
     ok = rc == (end && last ? Z_STREAM_END : Z_OK) && zs.avail_in == 0;
   }
-  out.bytes.truncate(out.bytes.size() - qsizetype(zs.avail_out));
+  out.size = out.room - size_t(zs.avail_out);
   deflateEnd(&zs);
   out.ok = ok;
 }
 
 // Appends the pieces, deflated as one zlib stream (RFC 1950), to out. A large body is
-// deflated in stretches at once on several threads; the stream is the same kind either way.
+// deflated in stretches at once on several threads, each into its own stretch of `out`
+// (as long as deflate may need), which are then moved together: the deflated body is held
+// once. The stream is the same kind either way.
 void deflatePieces(const QList<QByteArray>& pieces, qint64 total, QByteArray& out) {
   constexpr size_t kStretch = 256 * 1024;
   const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
   const size_t each = std::max(kStretch, size_t(total) / threads + 1);
   const std::vector<Stretch> parts = stretches(pieces, each);
   std::vector<Deflated> done(parts.size());
+  {
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw EROException(QStringLiteral("訊息壓縮失敗"));
+    for (size_t k = 0; k < parts.size(); ++k) done[k].room = size_t(deflateBound(&zs, uLong(parts[k].size))) + 16;
+    deflateEnd(&zs);
+  }
+  const qsizetype start = out.size() + 2;
+  qsizetype end = start;
+  for (const Deflated& d : done) end += qsizetype(d.room);
+  out.reserve(end + 4);
+  out.resize(end + 4);
+  out[start - 2] = char(0x78);  // deflate, 32 KiB window,
+  out[start - 1] = char(0x01);  // fastest level
+  char* at = out.data() + start;
+  for (Deflated& d : done) {
+    d.out = at;
+    at += d.room;
+  }
   std::vector<std::thread> helpers;
   for (size_t k = 1; k < parts.size(); ++k)
     helpers.emplace_back([&, k] { deflateStretch(parts[k], k + 1 == parts.size(), done[k]); });
@@ -251,63 +311,67 @@ void deflatePieces(const QList<QByteArray>& pieces, qint64 total, QByteArray& ou
 
   uLong adler = done[0].adler;
   for (size_t k = 1; k < parts.size(); ++k) adler = adler32_combine(adler, done[k].adler, z_off_t(parts[k].size));
-  qsizetype deflated = 0;
+  char* to = out.data() + start;
   for (const Deflated& d : done) {
     if (!d.ok) throw EROException(QStringLiteral("訊息壓縮失敗"));
-    deflated += d.bytes.size();
-  }
-  // Each stretch is freed as it is copied, so the deflated body is held about once.
-  out.reserve(out.size() + 2 + deflated + 4);
-  out.append(char(0x78)).append(char(0x01));  // deflate, 32 KiB window, fastest level
-  for (Deflated& d : done) {
-    out.append(d.bytes);
-    d.bytes = QByteArray();
+    std::memmove(to, d.out, d.size);
+    to += d.size;
   }
   const char trailer[4] = {char(adler >> 24), char(adler >> 16), char(adler >> 8), char(adler)};
-  out.append(trailer, 4);
+  std::memcpy(to, trailer, 4);
+  out.resize(to + 4 - out.constData());
+  out.squeeze();
 }
 
 // A large body deflated in stretches that stand alone (deflatePieces) inflates on several
-// threads: the stream is cut after each empty stored block (00 00 FF FF), every part is
-// inflated by itself, and the parts together must give exactly the declared size and the
-// stream's checksum. Any other stream (or a cut that fell inside a block) fails one of these
-// and is inflated whole instead. What the parts hold together is bounded by the declared size.
+// threads, straight into the body: the stream is cut after each empty stored block
+// (00 00 FF FF) and the first part inflated alone; every other part must then give as many
+// bytes as the first (the last part what remains, no more than that) and is inflated at its
+// place in the body. The parts together must end the stream and give the stream's checksum.
+// Any other stream (or a cut that fell inside a block) fails one of these and is inflated
+// whole instead. Nothing is written outside the body.
 constexpr size_t kParallelInflate = 1 << 20;  // bodies from this size
 constexpr size_t kMaxParts = 64;
 
 struct InflatedPart {
-  QByteArray bytes;
+  const char* in = nullptr;
+  size_t inSize = 0;
+  char* out = nullptr;
+  size_t outSize = 0;  // what the part must give (for the first part: at most this much)
+  size_t given = 0;
   uLong adler = 1;
   bool ok = false;
 };
 
-void inflatePart(const char* p, size_t n, bool last, std::atomic<int64_t>& room, InflatedPart& out) {
+void inflatePart(bool last, InflatedPart& part) {
   z_stream zs{};
   if (inflateInit2(&zs, -15) != Z_OK) return;
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p));
-  zs.avail_in = uInt(n);
-  constexpr int64_t kStep = 256 * 1024;
-  qsizetype used = 0;
-  int rc = Z_OK;
-  for (;;) {
-    if (out.bytes.size() - used < 4096) {
-      if (room.fetch_sub(kStep) < kStep) break;  // more than the body may hold
-      out.bytes.resize(out.bytes.size() + qsizetype(kStep));
-    }
-    zs.next_out = reinterpret_cast<Bytef*>(out.bytes.data() + used);
-    zs.avail_out = uInt(out.bytes.size() - used);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.in));
+  zs.avail_in = uInt(part.inSize);
+  zs.next_out = reinterpret_cast<Bytef*>(part.out);
+  zs.avail_out = uInt(part.outSize);
+  int rc = inflate(&zs, Z_NO_FLUSH);
+  part.given = part.outSize - size_t(zs.avail_out);
+  // Its room full with input left: what is left may only close blocks, never give a byte more.
+  while ((rc == Z_OK || rc == Z_BUF_ERROR) && zs.avail_out == 0 && zs.avail_in > 0) {
+    char extra;
+    const uInt before = zs.avail_in;
+    zs.next_out = reinterpret_cast<Bytef*>(&extra);
+    zs.avail_out = 1;
     rc = inflate(&zs, Z_NO_FLUSH);
-    used = out.bytes.size() - qsizetype(zs.avail_out);
-    if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR)) break;
-    if (zs.avail_in == 0 && zs.avail_out > 0) break;  // the part is used up
+    if (zs.avail_out == 0 || zs.avail_in == before) {
+      rc = Z_DATA_ERROR;
+      break;
+    }
+    zs.avail_out = 0;
   }
   inflateEnd(&zs);
-  out.bytes.truncate(used);
-  out.ok = zs.avail_in == 0 && (last ? rc == Z_STREAM_END : rc == Z_OK || rc == Z_BUF_ERROR);
-  if (out.ok) out.adler = adler32_z(1, reinterpret_cast<const Bytef*>(out.bytes.constData()), size_t(used));
+  part.ok = zs.avail_in == 0 && (last ? rc == Z_STREAM_END : rc == Z_OK || rc == Z_BUF_ERROR);
+  if (part.ok) part.adler = adler32_z(1, reinterpret_cast<const Bytef*>(part.out), part.given);
 }
 
-bool inflateInParts(const char* p, size_t n, uint32_t expected, QByteArray& out) {
+bool inflateInParts(const char* p, size_t n, QByteArray& body) {
+  const size_t expected = size_t(body.size());
   if (expected < kParallelInflate || n < 6) return false;
   const auto* u = reinterpret_cast<const uint8_t*>(p);
   if ((u[0] & 0x0F) != Z_DEFLATED || (u[0] * 256 + u[1]) % 31 != 0 || (u[1] & 0x20)) return false;
@@ -324,36 +388,38 @@ bool inflateInParts(const char* p, size_t n, uint32_t expected, QByteArray& out)
   starts.push_back(end);
   const size_t parts = starts.size() - 1;
   std::vector<InflatedPart> done(parts);
-  std::atomic<int64_t> room{int64_t(expected) + int64_t(parts) * 256 * 1024};
+  for (size_t k = 0; k < parts; ++k) {
+    done[k].in = starts[k];
+    done[k].inSize = size_t(starts[k + 1] - starts[k]);
+  }
+  char* const out = body.data();
+  done[0].out = out;
+  done[0].outSize = expected;
+  inflatePart(false, done[0]);
+  const size_t each = done[0].given;
+  if (!done[0].ok || each == 0 || each * (parts - 1) >= expected || each * parts < expected) return false;
+  for (size_t k = 1; k < parts; ++k) {
+    done[k].out = out + k * each;
+    done[k].outSize = k + 1 == parts ? expected - k * each : each;
+  }
   const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-  std::atomic<size_t> next{0};
+  std::atomic<size_t> next{1};
   auto work = [&] {
-    for (size_t k; (k = next.fetch_add(1)) < parts;)
-      inflatePart(starts[k], size_t(starts[k + 1] - starts[k]), k + 1 == parts, room, done[k]);
+    for (size_t k; (k = next.fetch_add(1)) < parts;) inflatePart(k + 1 == parts, done[k]);
   };
   std::vector<std::thread> helpers;
-  for (size_t t = 1; t < std::min(threads, parts); ++t) helpers.emplace_back(work);
+  for (size_t t = 1; t < std::min(threads, parts - 1); ++t) helpers.emplace_back(work);
   work();
   for (auto& t : helpers) t.join();
 
-  int64_t total = 0;
   uLong adler = 1;
   for (const InflatedPart& d : done) {
-    if (!d.ok) return false;
-    total += d.bytes.size();
-    adler = adler32_combine(adler, d.adler, z_off_t(d.bytes.size()));
+    if (!d.ok || d.given != d.outSize) return false;
+    adler = adler32_combine(adler, d.adler, z_off_t(d.given));
   }
   const uLong stated = uLong(uint8_t(end[0])) << 24 | uLong(uint8_t(end[1])) << 16 | uLong(uint8_t(end[2])) << 8 |
                        uLong(uint8_t(end[3]));
-  if (total != int64_t(expected) || adler != stated) return false;
-  out = QByteArray(qsizetype(expected), Qt::Uninitialized);
-  char* at = out.data();
-  for (InflatedPart& d : done) {
-    std::memcpy(at, d.bytes.constData(), size_t(d.bytes.size()));
-    at += d.bytes.size();
-    d.bytes = QByteArray();
-  }
-  return true;
+  return adler == stated;
 }
 
 QByteArray inflateBody(const char* p, size_t n, uint32_t expected, MemoryShare* share) {
@@ -364,12 +430,9 @@ QByteArray inflateBody(const char* p, size_t n, uint32_t expected, MemoryShare* 
       case MemoryShare::Result::SharedExhausted:
         throw EServerBusy(QStringLiteral("伺服器忙碌中,請稍後再試"));
     }
-  } else {
-    // A reply (no memory share to keep to): its parts at once take up to twice its size.
-    QByteArray out;
-    if (inflateInParts(p, n, expected, out)) return out;
   }
   QByteArray out(qsizetype(expected), Qt::Uninitialized);
+  if (inflateInParts(p, n, out)) return out;
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) bad("inflate unavailable");
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p));
@@ -428,7 +491,7 @@ QByteArray EncodeMessage(const MessageData& msg, uint32_t compressThreshold) {
   return out;
 }
 
-MessageData DecodeMessage(const QByteArray& bytes, MemoryShare* share) {
+MessageData DecodeMessage(QByteArray bytes, MemoryShare* share) {
   Reader h(bytes.constData(), size_t(bytes.size()));
   if (bytes.size() < kHeaderSize) bad("message shorter than its header");
   char magic[4];
@@ -451,6 +514,7 @@ MessageData DecodeMessage(const QByteArray& bytes, MemoryShare* share) {
   if (flags & kFlagCompressed) {
     inflated = inflateBody(stored, storedSize, bodySize, share);
     bp = inflated.constData();
+    bytes = QByteArray();  // the compressed message is done with (when it was handed over)
   } else if (bodySize != storedSize) {
     bad("body size does not match");
   }
@@ -469,10 +533,21 @@ MessageData DecodeMessage(const QByteArray& bytes, MemoryShare* share) {
     msg.exceptionClass = r.name();
     msg.exceptionMessage = r.wide();
   } else {
-    msg.params = readParams(r, 0);
+    // A large binary parameter of an inflated body takes the body's own bytes.
+    std::vector<LeftInPlace> inPlace;
+    msg.params = readParams(r, 0, inflated.isEmpty() ? nullptr : &inPlace);
+    if (r.left() != 0) bad("bytes after the body");
+    adoptLargest(msg.params, inPlace, inflated);
+    return msg;
   }
   if (r.left() != 0) bad("bytes after the body");
   return msg;
+}
+
+void SetMessageClientId(QByteArray& message, const QUuid& id) {
+  if (message.size() < kHeaderSize) return;
+  const QByteArray rfc = id.toRfc4122();
+  std::memcpy(message.data() + 8, rfc.constData(), 16);
 }
 
 }  // namespace ro

@@ -34,7 +34,14 @@ class ByteWriter {
   // u32 byte length + bytes.
   void bytes(const QByteArray& b) {
     u32(uint32_t(b.size()));
+    room(b.size());
     out_.append(b);
+  }
+  // Room for n more bytes. For a large value the buffer grows by an eighth more than it then
+  // holds, not to the next power of two: a large file is not held in a buffer twice its size.
+  void room(qsizetype n) {
+    const qsizetype need = out_.size() + n;
+    if (n >= 64 * 1024 && need > out_.capacity()) out_.reserve(need + need / 8);
   }
   // u32 count of UTF-16 code units + UTF-16LE.
   void wide(const QString& s) {
@@ -70,6 +77,13 @@ class ByteReader {
   uint32_t peekU32() const {
     uint32_t v = 0;
     if (left() >= 4) std::memcpy(&v, p_ + pos_, 4);
+    return v;
+  }
+  uint8_t peekU8() const { return left() >= 1 ? uint8_t(p_[pos_]) : 0; }
+  // The u32 `at` bytes ahead, or 0 when the bytes are not there.
+  uint32_t peekU32At(size_t at) const {
+    uint32_t v = 0;
+    if (left() >= at + 4) std::memcpy(&v, p_ + pos_ + at, 4);
     return v;
   }
   uint32_t u32() { uint32_t v; get(&v, 4); return v; }

@@ -155,36 +155,47 @@ TEST(ChangeLog, DeltaAssignsOnlyWhatTheFlagsAllow) {
 // only a file it compares is worth sending twice.
 TEST(ChangeLog, AFileTheProviderDoesNotCompareIsNotSentBackAsItWasRead) {
   const QByteArray file(4096, 'f');
-  TFakeProvider provider;
-  TDataPacket p;
-  p.Fields = {Def(QStringLiteral("ID"), TFieldType::ftString, 10, kKey),
-              Def(QStringLiteral("NAME"), TFieldType::ftString, 20, pfInUpdate),
-              Def(QStringLiteral("FILE"), TFieldType::ftBlob, 0, pfInUpdate),
-              Def(QStringLiteral("SEEN"), TFieldType::ftBlob, 0, pfInUpdate | pfInWhere)};
-  p.Rows = {Row({QStringLiteral("A"), QStringLiteral("a"), file, file}),
-            Row({QStringLiteral("B"), QStringLiteral("b"), file, file})};
-  provider.packets[QStringLiteral("p")] = p;
-  TClientDataSet ds;
-  ds.SetRemoteServer(&provider);
-  ds.SetProviderName(QStringLiteral("p"));
-  ds.Open();
-  ds.First();
-  ds.Edit();
-  ds.FieldByName(QStringLiteral("FILE"))->SetAsBytes(QByteArray(10, 'g'));
-  ds.Post();
-  ds.Next();
-  ds.Delete();
-  ASSERT_EQ(ds.ApplyUpdates(-1), 0);
-  ASSERT_EQ(provider.deltas.size(), 1u);
-  const TDelta& d = provider.deltas.back();
-  ASSERT_EQ(d.Rows.size(), 2u);
-  for (const TDeltaRow& r : d.Rows) {
-    SCOPED_TRACE(int(r.Kind));
-    EXPECT_EQ(r.OldValues[0], QVariant(r.Kind == TUpdateKind::ukModify ? QStringLiteral("A") : QStringLiteral("B")));
-    EXPECT_FALSE(r.OldValues[2].isValid());
-    EXPECT_EQ(r.OldValues[3].toByteArray(), file);
+  // Fields made from the packet, and fields declared before opening (which compare by default).
+  for (const bool declared : {false, true}) {
+    SCOPED_TRACE(declared);
+    TFakeProvider provider;
+    TDataPacket p;
+    p.Fields = {Def(QStringLiteral("ID"), TFieldType::ftString, 10, kKey),
+                Def(QStringLiteral("NAME"), TFieldType::ftString, 20, pfInUpdate),
+                Def(QStringLiteral("FILE"), TFieldType::ftBlob, 0, pfInUpdate),
+                Def(QStringLiteral("SEEN"), TFieldType::ftBlob, 0, pfInUpdate | pfInWhere)};
+    p.Rows = {Row({QStringLiteral("A"), QStringLiteral("a"), file, file}),
+              Row({QStringLiteral("B"), QStringLiteral("b"), file, file})};
+    provider.packets[QStringLiteral("p")] = p;
+    TClientDataSet ds;
+    if (declared) {
+      for (const TFieldDef& d : p.Fields) {
+        TField* f = d.DataType == TFieldType::ftBlob ? static_cast<TField*>(new TBlobField(&ds)) : new TStringField(&ds);
+        f->SetFieldName(d.Name);
+        f->SetDataSet(&ds);
+      }
+    }
+    ds.SetRemoteServer(&provider);
+    ds.SetProviderName(QStringLiteral("p"));
+    ds.Open();
+    ds.First();
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("FILE"))->SetAsBytes(QByteArray(10, 'g'));
+    ds.Post();
+    ds.Next();
+    ds.Delete();
+    ASSERT_EQ(ds.ApplyUpdates(-1), 0);
+    ASSERT_EQ(provider.deltas.size(), 1u);
+    const TDelta& d = provider.deltas.back();
+    ASSERT_EQ(d.Rows.size(), 2u);
+    for (const TDeltaRow& r : d.Rows) {
+      SCOPED_TRACE(int(r.Kind));
+      EXPECT_EQ(r.OldValues[0], QVariant(r.Kind == TUpdateKind::ukModify ? QStringLiteral("A") : QStringLiteral("B")));
+      EXPECT_FALSE(r.OldValues[2].isValid());
+      EXPECT_EQ(r.OldValues[3].toByteArray(), file);
+    }
+    EXPECT_EQ(d.Rows[0].NewValues[2].toByteArray(), QByteArray(10, 'g'));
   }
-  EXPECT_EQ(d.Rows[0].NewValues[2].toByteArray(), QByteArray(10, 'g'));
 }
 
 TEST(ChangeLog, RevertRecordUndoesOneRow) {

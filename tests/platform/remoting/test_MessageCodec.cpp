@@ -360,15 +360,16 @@ namespace {
 
 // A zlib stream of the body cut into stretches of `each` bytes, each ended by a sync flush:
 // stretches that stand alone (a fresh deflate each), or one deflate running on through them.
-QByteArray deflatedInStretches(const QByteArray& body, qsizetype each, bool standAlone) {
+// With `first`, the first stretch is of that size instead.
+QByteArray deflatedInStretches(const QByteArray& body, qsizetype each, bool standAlone, qsizetype first = 0) {
   QByteArray out("\x78\x01", 2);
   z_stream zs{};
   auto start = [&] { deflateInit2(&zs, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY); };
   start();
-  for (qsizetype at = 0; at < body.size(); at += each) {
-    const bool last = at + each >= body.size();
+  for (qsizetype at = 0, n = first ? first : each; at < body.size(); at += n, n = each) {
+    const bool last = at + n >= body.size();
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData() + at));
-    zs.avail_in = uInt(std::min(each, body.size() - at));
+    zs.avail_in = uInt(std::min(n, body.size() - at));
     QByteArray buf(qsizetype(deflateBound(&zs, zs.avail_in) + 64), Qt::Uninitialized);
     zs.next_out = reinterpret_cast<Bytef*>(buf.data());
     zs.avail_out = uInt(buf.size());
@@ -444,6 +445,9 @@ TEST(MessageCodec, StreamsOfOtherMakersInflateWholeOrAreRefused) {
   // Flush points whose stretches refer back into the ones before: inflated as one stream.
   EXPECT_EQ(DecodeMessage(framedAs(deflatedInStretches(body, 300000, false), size)).params, m.params);
   EXPECT_EQ(DecodeMessage(framedAs(deflatedInStretches(body, 300000, true), size)).params, m.params);
+  // Stretches that stand alone but differ in size from the first: inflated whole.
+  EXPECT_EQ(DecodeMessage(framedAs(deflatedInStretches(body, 300000, true, 200000), size)).params, m.params);
+  EXPECT_EQ(DecodeMessage(framedAs(deflatedInStretches(body, 300000, true, 400000), size)).params, m.params);
 
   struct Case {
     const char* what;
@@ -462,4 +466,58 @@ TEST(MessageCodec, StreamsOfOtherMakersInflateWholeOrAreRefused) {
       {"a bomb in stretches", deflatedInStretches(QByteArray(64 << 20, 'a'), 1 << 20, true), size},
   };
   for (const Case& c : cases) EXPECT_THROW(DecodeMessage(framedAs(c.stored, c.declared)), EROInvalidMessage) << c.what;
+}
+
+TEST(MessageCodec, ALargeBinaryParameterKeepsTheInflatedBodyAndArrivesExactly) {
+  // The largest binary parameter of 64 KiB or more takes the inflated body's bytes; whatever
+  // stands before or after it, or beside it, arrives as it was sent.
+  QByteArray random(3 << 19, Qt::Uninitialized);  // 1.5 MiB that do not compress
+  QRandomGenerator(5).fillRange(reinterpret_cast<quint32*>(random.data()), random.size() / 4);
+  const Value big = Value::binary(random);
+  const Value small = Value::integer(-3);
+  const QByteArray first = random.left(4) + QByteArray(200000, 'q') + random.right(4);
+  struct Case {
+    const char* what;
+    QList<Param> params;
+  } cases[] = {
+      {"alone", {{QStringLiteral("Result"), big}}},
+      {"first of several", {{QStringLiteral("Delta"), big}, {QStringLiteral("MaxErrors"), small}}},
+      {"last of several", {{QStringLiteral("Name"), Value::ansi(QStringLiteral("p"))}, {QStringLiteral("Delta"), big}}},
+      {"beside another large one",
+       {{QStringLiteral("A"), Value::binary(first)}, {QStringLiteral("B"), big}, {QStringLiteral("C"), small}}},
+      {"just at the size", {{QStringLiteral("A"), Value::binary(random.left(65536))}, {QStringLiteral("n"), small}}},
+      {"just below it", {{QStringLiteral("A"), Value::binary(random.left(65535))}, {QStringLiteral("n"), small}}},
+      {"nested, copied", {{QStringLiteral("L"), Value::array({big, small})}}},
+      {"eight-bit text, copied", {{QStringLiteral("T"), Value::ansiBytes(random)}}},
+      {"empty", {{QStringLiteral("E"), Value::binary(QByteArray())}, {QStringLiteral("W"), Value::wide(QString(5000, u'w'))}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MessageData m = sample();
+    m.params = c.params;
+    const QByteArray wire = EncodeMessage(m);
+    ASSERT_EQ(flagsOf(wire) & 1, 1);
+    const QByteArray kept = wire;  // decoded from a copy that stays
+    EXPECT_EQ(DecodeMessage(kept).params, m.params);
+    EXPECT_EQ(kept, wire);
+    QByteArray handedOver = wire;
+    handedOver.detach();
+    const MessageData decoded = DecodeMessage(std::move(handedOver));
+    EXPECT_EQ(decoded.params, m.params);
+    for (const Param& p : decoded.params) {
+      if (p.value.type() == ValueType::Binary && p.value.toBytes().size() >= 65536) {
+        EXPECT_LE(p.value.toBytes().capacity(), p.value.toBytes().size() + 64) << "no room of the body kept";
+      }
+    }
+  }
+}
+
+TEST(MessageCodec, ARequestSentAgainCarriesTheNewClientIdentifier) {
+  MessageData m = sample(100000);
+  QByteArray wire = EncodeMessage(m);
+  const QUuid other = QUuid::createUuid();
+  SetMessageClientId(wire, other);
+  const MessageData decoded = DecodeMessage(wire);
+  EXPECT_EQ(decoded.clientId, other);
+  EXPECT_EQ(decoded.params, m.params);
 }
