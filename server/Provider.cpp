@@ -653,6 +653,39 @@ class Applier {
     return std::nullopt;
   }
 
+  // A file of 64 KiB or more is not bound into its statement, where SQLite would first build
+  // the whole row (a copy of the file) and then store it: the row takes zeros of the file's
+  // length, which are then overwritten in place with the file (writeFiles).
+  static constexpr qsizetype kFileInPlace = 64 * 1024;
+  struct FileToWrite {
+    QString column;
+    QByteArray bytes;
+  };
+
+  // The placeholder of a stored value: "?", or for a large file "zeroblob(?)", its length bound.
+  static QString placeholder(const ProviderField& f, QVariant& stored, std::vector<FileToWrite>& files) {
+    if (f.type != TFieldType::ftBlob || stored.typeId() != QMetaType::QByteArray ||
+        stored.toByteArray().size() < kFileInPlace)
+      return QStringLiteral("?");
+    files.push_back({f.column, stored.toByteArray()});
+    stored = QVariant(qlonglong(files.back().bytes.size()));
+    return QStringLiteral("zeroblob(?)");
+  }
+
+  // Writes the large files into the row of that rowid.
+  void writeFiles(const Provider& p, sqlite3_int64 rowid, const std::vector<FileToWrite>& files) {
+    const QByteArray table = p.table.toUtf8();
+    for (const FileToWrite& f : files) {
+      const QByteArray column = f.column.toUtf8();
+      sqlite3_blob* blob = nullptr;
+      int rc = sqlite3_blob_open(h_, "main", table.constData(), column.constData(), rowid, 1, &blob);
+      if (rc == SQLITE_OK) rc = sqlite3_blob_write(blob, f.bytes.constData(), int(f.bytes.size()), 0);
+      const int closed = sqlite3_blob_close(blob);
+      if (rc != SQLITE_OK || closed != SQLITE_OK)
+        throw DbError(std::string("writing a file into ") + table.constData() + ": " + sqlite3_errmsg(h_));
+    }
+  }
+
   bool writable(const Provider& p, int f, const QHash<int, QVariant>& links) const {
     const ProviderField& pf = p.fields[f];
     if (pf.column.isEmpty() || pf.type == TFieldType::ftAutoInc) return false;
@@ -819,8 +852,9 @@ class Applier {
     std::optional<Refusal> refusal;
     if (auto message = askRules(p, data::TUpdateKind::ukInsert, QList<QVariant>(nf), values, writes, parent))
       refusal = Refusal{aeRefused, *message};
-    QStringList cols;
+    QStringList cols, marks;
     QList<QVariant> stored;
+    std::vector<FileToWrite> files;
     for (int f = 0; f < nf && !refusal; ++f) {
       const ProviderField& pf = p.fields[f];
       if (!writes.testBit(f)) {
@@ -831,20 +865,21 @@ class Applier {
       QVariant v;
       refusal = storedFor(pf, values[f], v);
       cols << quoteIdent(pf.column);
+      marks << placeholder(pf, v, files);
       stored << v;
     }
     if (!refusal && !p.ownerColumn.isEmpty() && !cols.contains(quoteIdent(p.ownerColumn))) {
       cols << quoteIdent(p.ownerColumn);
+      marks << QStringLiteral("?");
       stored << user_.userId;
     }
     if (!refusal) {
-      QStringList marks;
-      for (int i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
       Stmt& st = prepared(QStringLiteral("INSERT INTO ") + quoteIdent(p.table) + QStringLiteral(" (") +
                           cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                           marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
       st.bindAll(stored);
       refusal = write(st);
+      if (!refusal) writeFiles(p, sqlite3_last_insert_rowid(h_), files);
     }
     if (!refusal)
       for (int f = 0; f < nf; ++f)
@@ -911,12 +946,17 @@ class Applier {
       savepoint();
       QStringList sets;
       QList<QVariant> stored;
+      std::vector<FileToWrite> files;
+      // Files are written in place only into a row that keeps its keys (found again by them).
+      bool keysKept = true;
+      for (int f = 0; f < p.fields.size(); ++f) keysKept = keysKept && !(writes.testBit(f) && isKey(p.fields[f]));
       std::optional<Refusal> refusal;
       for (int f = 0; f < p.fields.size() && !refusal; ++f) {
         if (!writes.testBit(f)) continue;
         QVariant v;
         refusal = storedFor(p.fields[f], values[f], v);
-        sets << quoteIdent(p.fields[f].column) + QStringLiteral(" = ?");
+        const QString mark = keysKept ? placeholder(p.fields[f], v, files) : QStringLiteral("?");
+        sets << quoteIdent(p.fields[f].column) + QStringLiteral(" = ") + mark;
         stored << v;
       }
       if (!refusal) {
@@ -925,6 +965,15 @@ class Applier {
                             keyConds.join(QStringLiteral(" AND ")));
         st.bindAll(stored + keyBinds);
         refusal = write(st);
+        if (!refusal && !files.empty()) {
+          Stmt& row = prepared(QStringLiteral("SELECT rowid FROM ") + quoteIdent(p.table) + QStringLiteral(" WHERE ") +
+                               keyConds.join(QStringLiteral(" AND ")));
+          row.bindAll(keyBinds);
+          if (!row.step()) throw DbError("the updated row is gone from " + p.table.toStdString());
+          const sqlite3_int64 rowid = row.integer(0);
+          row.reset();
+          writeFiles(p, rowid, files);
+        }
       }
       if (!settle(m, row, parent, values, refusal)) return;
     }

@@ -131,3 +131,90 @@ TEST(Provider, DeltasThatDoNotFitAreRefusedWhole) {
   nested[2].Children[0].Name = U("X");
   refused(nested, "欄位「X」不屬於資料集「pChild」");
 }
+
+TEST(Provider, FilesArriveExactlyWhetherWrittenInPlaceOrWithTheirRow) {
+  // Files from 64 KiB are written into the stored row after it, the smaller ones with it; a
+  // change of the key takes the file with the row too.
+  QTemporaryDir dir;
+  Database db(dir.path());
+  db.exec(U("CREATE TABLE F (ID TEXT PRIMARY KEY, USERID TEXT NOT NULL, NAME TEXT, DATA BLOB, SIG BLOB);"));
+  auto p = std::make_shared<Provider>();
+  p->name = U("pFiles");
+  p->table = U("F");
+  p->ownerColumn = U("USERID");
+  p->key(U("ID"), TFieldType::ftString, 10);
+  p->field(U("NAME"), TFieldType::ftString, 4);
+  p->field(U("DATA"), TFieldType::ftBlob, 0, data::pfInUpdate);
+  p->field(U("SIG"), TFieldType::ftBlob, 0, data::pfInUpdate);
+  p->param(U("ID"), U("ID"), TFieldType::ftString);
+  p->Validate();
+  const SessionUser user{U("U1"), U("")};
+  const QList<data::TFieldDef> defs = FetchRecords(db, *p, {ro::StringParam(U("ID"), U("x"))}, user).Fields;
+  auto bytes = [](qsizetype n, quint32 seed) {
+    QByteArray b(n, Qt::Uninitialized);
+    for (char& c : b) {
+      seed = seed * 1103515245u + 12345u;
+      c = char(seed >> 16);
+    }
+    return b;
+  };
+  auto stored = [&](const QString& id) {
+    const data::TDataPacket got = FetchRecords(db, *p, {ro::StringParam(U("ID"), id)}, user);
+    return got.Rows.empty() ? QList<QVariant>() : got.Rows[0].Values;
+  };
+  auto apply = [&](data::TDeltaRow row) {
+    row.RowId = 1;
+    return ApplyDelta(db, *p, data::TDelta{defs, {row}}, 0, user);
+  };
+  auto insert = [&](const QString& id, const QVariant& name, const QVariant& file, const QVariant& sig) {
+    data::TDeltaRow r;
+    r.Kind = data::TUpdateKind::ukInsert;
+    r.NewValues = {id, name, file, sig};
+    r.Assigned = QBitArray(4, true);
+    return apply(r);
+  };
+  auto modify = [&](const QString& id, const QList<QVariant>& values, const QBitArray& assigned) {
+    data::TDeltaRow r;
+    r.Kind = data::TUpdateKind::ukModify;
+    r.OldValues = {id, U("a"), QVariant(), QVariant()};  // as read: the name is compared
+    r.NewValues = values;
+    r.Assigned = assigned;
+    return apply(r);
+  };
+
+  const qsizetype sizes[] = {0, 65535, 65536, 3 << 19};
+  for (qsizetype n : sizes) {
+    SCOPED_TRACE(n);
+    const QString id = U("i%1").arg(n);
+    const QByteArray file = bytes(n, quint32(n) + 1), sig = bytes(n / 2 + 70000, quint32(n) + 2);
+    ASSERT_EQ(insert(id, U("a"), file, sig).ErrorCount, 0);
+    EXPECT_EQ(stored(id).value(2).toByteArray(), file);
+    EXPECT_EQ(stored(id).value(3).toByteArray(), sig);
+
+    const QByteArray other = bytes(n + 100, quint32(n) + 3);
+    QBitArray onlyFile(4);
+    onlyFile.setBit(2);
+    ASSERT_EQ(modify(id, {QVariant(), QVariant(), other, QVariant()}, onlyFile).ErrorCount, 0);
+    EXPECT_EQ(stored(id).value(2).toByteArray(), other);
+    EXPECT_EQ(stored(id).value(3).toByteArray(), sig) << "the other file stays";
+
+    // a refused row writes no file
+    QBitArray nameAndFile(4);
+    nameAndFile.setBit(1);
+    nameAndFile.setBit(2);
+    EXPECT_EQ(modify(id, {QVariant(), U("too long"), file, QVariant()}, nameAndFile).ErrorCount, 1);
+    EXPECT_EQ(stored(id).value(2).toByteArray(), other);
+    EXPECT_EQ(insert(U("j%1").arg(n), U("too long"), file, sig).ErrorCount, 1);
+    EXPECT_TRUE(stored(U("j%1").arg(n)).isEmpty());
+
+    // a new key with a new file
+    QBitArray keyAndFile(4);
+    keyAndFile.setBit(0);
+    keyAndFile.setBit(2);
+    const QString moved = U("m%1").arg(n);
+    ASSERT_EQ(modify(id, {moved, QVariant(), file, QVariant()}, keyAndFile).ErrorCount, 0);
+    EXPECT_TRUE(stored(id).isEmpty());
+    EXPECT_EQ(stored(moved).value(2).toByteArray(), file);
+    EXPECT_EQ(stored(moved).value(3).toByteArray(), sig);
+  }
+}
