@@ -571,6 +571,17 @@ QByteArray EncodeDelta(const TDelta& d) {
   return out;
 }
 
+QList<QByteArray> EncodeDeltaPieces(const TDelta& d) {
+  QByteArray part;
+  QList<QByteArray> pieces;
+  ByteWriter w(part, &pieces);
+  w.raw(kDeltaMagic, 4);
+  writeDefs(w, d.Fields, 0);
+  writeDeltaRows(w, d.Fields, d.Rows);
+  w.cut();
+  return pieces;
+}
+
 TDelta DecodeDelta(QByteArray bytes, MemoryShare* share, const TFieldCheck& check) {
   return decodeGuarded(bytes, share, [&check](Reader& r) {
     r.magic(kDeltaMagic);

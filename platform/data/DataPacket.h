@@ -177,6 +177,9 @@ using TFieldCheck = std::function<void(const QList<TFieldDef>& fields)>;
 QByteArray EncodePacket(const TDataPacket& p);
 TDataPacket DecodePacket(QByteArray bytes, MemoryShare* share = nullptr);
 QByteArray EncodeDelta(const TDelta& d);
+// The same bytes as pieces, every file of 16 KiB or more the very bytes the delta holds (not
+// copied), for a message to send them from where they are.
+QList<QByteArray> EncodeDeltaPieces(const TDelta& d);
 TDelta DecodeDelta(QByteArray bytes, MemoryShare* share = nullptr, const TFieldCheck& check = {});
 QByteArray EncodeApplyResult(const TApplyResult& r);
 TApplyResult DecodeApplyResult(const QByteArray& bytes);

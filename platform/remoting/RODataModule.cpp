@@ -139,20 +139,27 @@ data::TDataPacket TRODataModuleClient::GetRecords(const QString& providerName,
   return data::DecodePacket(GetRecordsBytes(providerName, params));
 }
 
-QByteArray TRODataModuleClient::ApplyUpdatesBytes(const QString& providerName,
-                                                  const QByteArray& delta, int maxErrors) {
+QByteArray TRODataModuleClient::ApplyDelta(const QString& providerName, Value delta, int maxErrors) {
   const MessageData reply = Call(QStringLiteral("ApplyUpdates"),
                                  {{QStringLiteral("ProviderName"), Value::ansi(providerName)},
-                                  {QStringLiteral("Delta"), Value::binary(delta)},
+                                  {QStringLiteral("Delta"), std::move(delta)},
                                   {QStringLiteral("MaxErrors"), Value::integer(maxErrors)}});
   const Value& r = ResultParam(reply, QStringLiteral("Result"));
   if (r.type() != ValueType::Binary) bad(QStringLiteral("ApplyUpdates 的結果不是二進位資料"));
   return r.toBytes();
 }
 
+QByteArray TRODataModuleClient::ApplyUpdatesBytes(const QString& providerName,
+                                                  const QByteArray& delta, int maxErrors) {
+  return ApplyDelta(providerName, Value::binary(delta), maxErrors);
+}
+
 data::TApplyResult TRODataModuleClient::ApplyUpdates(const QString& providerName,
                                                      const data::TDelta& delta, int maxErrors) {
-  return data::DecodeApplyResult(ApplyUpdatesBytes(providerName, data::EncodeDelta(delta), maxErrors));
+  // The delta's files travel from the data set's own bytes: deflated into the message, not
+  // copied into an encoded delta first.
+  return data::DecodeApplyResult(
+      ApplyDelta(providerName, Value::binaryPieces(data::EncodeDeltaPieces(delta)), maxErrors));
 }
 
 TRODataParams ToDataParams(const data::TParams& aParams) {

@@ -40,6 +40,9 @@ class TRODataModuleClient : public TROProxy {
   // The same two calls with the encoded packet, delta and result.
   QByteArray GetRecordsBytes(const QString& providerName, const TRODataParams& params);
   QByteArray ApplyUpdatesBytes(const QString& providerName, const QByteArray& delta, int maxErrors);
+
+ private:
+  QByteArray ApplyDelta(const QString& providerName, Value delta, int maxErrors);
 };
 
 }  // namespace ro

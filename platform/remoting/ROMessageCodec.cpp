@@ -29,39 +29,41 @@ constexpr uint8_t kFlagCompressed = 0x01;
 // length can say are refused.
 class Writer : public ByteWriter {
  public:
-  Writer() : ByteWriter(current_) { current_.reserve(256); }
+  Writer() : ByteWriter(current_, &pieces_) { current_.reserve(256); }
   void name(const QString& s) {
     if (!ByteWriter::name(s)) throw EROException(QStringLiteral("名稱過長"));
   }
   void bytes(const QByteArray& b) {
     if (uint64_t(b.size()) > kMaxBodySize) throw EROException(QStringLiteral("資料過大"));
-    if (b.size() < kPiece) {
-      ByteWriter::bytes(b);
-      return;
+    ByteWriter::bytes(b);
+  }
+  // A value held as consecutive pieces, written as one.
+  void bytes(const QList<QByteArray>& chain) {
+    qint64 total = 0;
+    for (const QByteArray& b : chain) total += b.size();
+    if (uint64_t(total) > kMaxBodySize) throw EROException(QStringLiteral("資料過大"));
+    u32(uint32_t(total));
+    for (const QByteArray& b : chain) {
+      if (b.size() < kPiece) {
+        raw(b.constData(), size_t(b.size()));
+        continue;
+      }
+      cut();
+      pieces_.append(b);
+      chained_ += b.size();
     }
-    u32(uint32_t(b.size()));
-    cut();
-    pieces_.append(b);
-    size_ += b.size();
   }
   // The body's pieces, in order.
   const QList<QByteArray>& pieces() {
     cut();
     return pieces_;
   }
-  qint64 bodySize() const { return size_ + current_.size(); }
+  qint64 bodySize() const { return written() + chained_; }
 
  private:
-  static constexpr qsizetype kPiece = 16 * 1024;
-  void cut() {
-    if (current_.isEmpty()) return;
-    size_ += current_.size();
-    pieces_.append(std::move(current_));
-    current_ = QByteArray();
-  }
   QByteArray current_;
   QList<QByteArray> pieces_;
-  qint64 size_ = 0;
+  qint64 chained_ = 0;
 };
 
 // Reads values and counts what they take in memory before they are built.
@@ -108,7 +110,12 @@ void writeValue(Writer& w, const Value& v, int depth) {
   switch (v.type()) {
     case ValueType::Null: break;
     case ValueType::AnsiString:
-    case ValueType::Binary: w.bytes(v.toBytes()); break;
+    case ValueType::Binary:
+      if (const QList<QByteArray>* chain = v.pieces())
+        w.bytes(*chain);
+      else
+        w.bytes(v.toBytes());
+      break;
     case ValueType::WideString: w.wide(v.toString()); break;
     case ValueType::Integer: w.i32(v.toInt()); break;
     case ValueType::Int64: w.i64(v.toInt64()); break;
@@ -279,10 +286,12 @@ void deflateStretch(const Stretch& s, bool last, Deflated& out) {
 // (as long as deflate may need), which are then moved together: the deflated body is held
 // once. The stream is the same kind either way.
 void deflatePieces(const QList<QByteArray>& pieces, qint64 total, QByteArray& out) {
+  // As many stretches of at least 256 KiB as there are threads for (each thread holds about
+  // 256 KiB of its own while it deflates), all of one size but the last.
   constexpr size_t kStretch = 256 * 1024;
   const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-  const size_t each = std::max(kStretch, size_t(total) / threads + 1);
-  const std::vector<Stretch> parts = stretches(pieces, each);
+  const size_t count = std::clamp<size_t>(size_t(total) / kStretch, 1, threads);
+  const std::vector<Stretch> parts = stretches(pieces, size_t(total) / count + 1);
   std::vector<Deflated> done(parts.size());
   {
     z_stream zs{};

@@ -33,6 +33,14 @@ QString Value::toString() const {
 }
 
 QByteArray Value::toBytes() const {
+  if (const QList<QByteArray>* chain = pieces()) {
+    QByteArray joined;
+    qsizetype total = 0;
+    for (const QByteArray& b : *chain) total += b.size();
+    joined.reserve(total);
+    for (const QByteArray& b : *chain) joined.append(b);
+    return joined;
+  }
   if (type_ == ValueType::AnsiString || type_ == ValueType::Binary)
     return std::get<QByteArray>(data_);
   if (type_ == ValueType::Null) return {};
@@ -86,6 +94,9 @@ bool Value::operator==(const Value& o) const {
       const double a = std::get<double>(data_), b = std::get<double>(o.data_);
       return std::memcmp(&a, &b, sizeof a) == 0;
     }
+    case ValueType::Binary:
+      if (pieces() || o.pieces()) return toBytes() == o.toBytes();
+      return data_ == o.data_;
     default: return data_ == o.data_;
   }
 }

@@ -38,6 +38,9 @@ class Value {
   static Value real(double v) { return Value(ValueType::Double, v); }
   static Value boolean(bool v) { return Value(ValueType::Boolean, int64_t(v ? 1 : 0)); }
   static Value binary(const QByteArray& bytes) { return Value(ValueType::Binary, bytes); }
+  // Binary bytes held as consecutive pieces (a large value made of parts it shares, never
+  // joined to travel); it travels and compares as the bytes they make together.
+  static Value binaryPieces(QList<QByteArray> pieces) { return Value(ValueType::Binary, std::move(pieces)); }
   static Value dateTime(double v) { return Value(ValueType::DateTime, v); }
   static Value complex(const QString& typeName, QList<Param> fields);
   static Value array(QList<Value> items);
@@ -47,7 +50,9 @@ class Value {
 
   // Conversions; each throws EROInvalidMessage when the value has another type.
   QString toString() const;  // AnsiString (decoded) or WideString
-  QByteArray toBytes() const;  // AnsiString bytes or Binary
+  QByteArray toBytes() const;  // AnsiString bytes or Binary (pieces joined)
+  // The pieces of a value made by binaryPieces, or nullptr.
+  const QList<QByteArray>* pieces() const { return std::get_if<QList<QByteArray>>(&data_); }
   int32_t toInt() const;
   int64_t toInt64() const;
   double toDouble() const;  // Double or DateTime
@@ -60,7 +65,7 @@ class Value {
 
  private:
   using Storage = std::variant<std::monostate, QByteArray, QString, int64_t, double,
-                               std::shared_ptr<Complex>, std::shared_ptr<QList<Value>>>;
+                               std::shared_ptr<Complex>, std::shared_ptr<QList<Value>>, QList<QByteArray>>;
   Value(ValueType t, Storage s) : type_(t), data_(std::move(s)) {}
   ValueType type_ = ValueType::Null;
   Storage data_;

@@ -3,6 +3,7 @@
 // program (messages, data packets). The reader checks every length against the bytes that
 // remain and reports a violation through the caller's fail function, which must throw.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -13,6 +14,12 @@ static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the binary formats are written l
 class ByteWriter {
  public:
   explicit ByteWriter(QByteArray& out) : out_(out) {}
+  // With `pieces`, every byte value of kPiece bytes or more is kept as the piece it already is
+  // (shared, not copied): what was written before it goes to the list, then the value, and
+  // writing goes on in `out` afresh (cut() sends the rest). Offsets (size, patchU32) count from
+  // the last cut.
+  ByteWriter(QByteArray& out, QList<QByteArray>* pieces) : out_(out), pieces_(pieces) {}
+  static constexpr qsizetype kPiece = 16 * 1024;
   void u8(uint8_t v) { out_.append(char(v)); }
   void u16(uint16_t v) { raw(&v, 2); }
   void u32(uint32_t v) { raw(&v, 4); }
@@ -34,9 +41,24 @@ class ByteWriter {
   // u32 byte length + bytes.
   void bytes(const QByteArray& b) {
     u32(uint32_t(b.size()));
+    if (pieces_ && b.size() >= kPiece) {
+      cut();
+      pieces_->append(b);
+      cutBytes_ += b.size();
+      return;
+    }
     room(b.size());
     out_.append(b);
   }
+  // Sends what was written since the last cut to the pieces (with pieces only).
+  void cut() {
+    if (!pieces_ || out_.isEmpty()) return;
+    cutBytes_ += out_.size();
+    pieces_->append(std::move(out_));
+    out_ = QByteArray();
+  }
+  // Everything written, pieces included.
+  qint64 written() const { return cutBytes_ + out_.size(); }
   // Room for n more bytes. For a large value the buffer grows by an eighth more than it then
   // holds, not to the next power of two: a large file is not held in a buffer twice its size.
   void room(qsizetype n) {
@@ -52,6 +74,8 @@ class ByteWriter {
 
  private:
   QByteArray& out_;
+  QList<QByteArray>* pieces_ = nullptr;
+  qint64 cutBytes_ = 0;
 };
 
 class ByteReader {

@@ -257,3 +257,51 @@ TEST(DataPacket, SharedBudgetRunningOutRaisesServerBusy) {
   EXPECT_THROW(DecodeDelta(bytes, &share), EServerBusy);
   EXPECT_EQ(budget.used(), 0);
 }
+
+TEST(DataPacket, LargeFilesTravelWithoutCopiesAndArriveExactly) {
+  // Encoded as pieces, the delta's files are the data set's own bytes; decoded from bytes
+  // handed over, the largest file keeps those bytes; whatever stands around them arrives as
+  // it was.
+  auto file = [](qsizetype n, char seed) {
+    QByteArray b(n, Qt::Uninitialized);
+    for (qsizetype i = 0; i < n; ++i) b[i] = char(seed + i * 7 + (i >> 9));
+    return b;
+  };
+  TDelta d;
+  d.Fields = {def("ID", TFieldType::ftString, 10), def("DATA", TFieldType::ftBlob), def("NOTE", TFieldType::ftString, 10)};
+  const qsizetype sizes[] = {100, 16384, 65535, 65536, 300000, 200000};
+  for (int i = 0; i < int(std::size(sizes)); ++i) {
+    TDeltaRow r;
+    r.RowId = i + 1;
+    r.Kind = i % 2 ? TUpdateKind::ukInsert : TUpdateKind::ukModify;
+    if (r.Kind == TUpdateKind::ukModify) r.OldValues = {QStringLiteral("k%1").arg(i), file(sizes[i] / 3, 'o'), QVariant()};
+    r.NewValues = {QStringLiteral("k%1").arg(i), file(sizes[i], char('a' + i)), QStringLiteral("後")};
+    r.Assigned = QBitArray(3, true);
+    d.Rows.push_back(r);
+  }
+  const QByteArray whole = EncodeDelta(d);
+  const QList<QByteArray> pieces = EncodeDeltaPieces(d);
+  QByteArray joined;
+  for (const QByteArray& b : pieces) joined += b;
+  EXPECT_EQ(joined, whole);
+  for (const TDeltaRow& r : d.Rows) {
+    const QByteArray f = r.NewValues[1].toByteArray();
+    const bool shared = std::any_of(pieces.begin(), pieces.end(), [&](const QByteArray& b) { return b.constData() == f.constData(); });
+    EXPECT_EQ(shared, f.size() >= 16384) << f.size();
+  }
+  EXPECT_EQ(DecodeDelta(whole), d);
+  QByteArray handedOver = whole;
+  handedOver.detach();
+  const TDelta back = DecodeDelta(std::move(handedOver));
+  EXPECT_EQ(back, d);
+  const QByteArray largest = back.Rows[4].NewValues[1].toByteArray();
+  EXPECT_EQ(largest.size(), 300000);
+  EXPECT_LE(largest.capacity(), largest.size() + 64) << "no room of the delta kept";
+
+  TDataPacket p;
+  p.Fields = d.Fields;
+  for (const TDeltaRow& r : d.Rows) p.Rows.push_back(TPacketRow{r.NewValues, {}});
+  QByteArray packet = EncodePacket(p);
+  EXPECT_EQ(DecodePacket(packet), p);
+  EXPECT_EQ(DecodePacket(std::move(packet)), p);
+}

@@ -521,3 +521,22 @@ TEST(MessageCodec, ARequestSentAgainCarriesTheNewClientIdentifier) {
   EXPECT_EQ(decoded.clientId, other);
   EXPECT_EQ(decoded.params, m.params);
 }
+
+TEST(MessageCodec, AValueOfPiecesTravelsAsTheBytesTheyMake) {
+  const QList<QByteArray> pieces = {QByteArray("head"), QByteArray(20000, 'x'), QByteArray(3, 'y'),
+                                    QByteArray(70000, 'z'), QByteArray()};
+  QByteArray joined;
+  for (const QByteArray& b : pieces) joined += b;
+  const Value chained = Value::binaryPieces(pieces);
+  EXPECT_EQ(chained, Value::binary(joined));
+  EXPECT_EQ(chained.toBytes(), joined);
+  MessageData m = sample();
+  m.params.append({QStringLiteral("Delta"), chained});
+  MessageData same = m;
+  same.params.last().value = Value::binary(joined);
+  for (uint32_t threshold : {kCompressThreshold, kMaxBodySize}) {
+    const QByteArray wire = EncodeMessage(m, threshold);
+    EXPECT_EQ(wire.mid(kHeaderSize), EncodeMessage(same, threshold).mid(kHeaderSize));
+    EXPECT_EQ(DecodeMessage(wire).param(QStringLiteral("Delta"))->toBytes(), joined);
+  }
+}
