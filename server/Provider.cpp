@@ -285,9 +285,26 @@ QVariant readColumn(sqlite3_stmt* st, int c, TFieldType t) {
   return StoredToPacket(storedValue(st, c), t);
 }
 
+// A file of the provider's own table, read into the packet from the stored row (RowSource).
+bool isStoredFile(const ProviderField& f) { return f.type == TFieldType::ftBlob && f.expr.isEmpty() && !f.column.isEmpty(); }
+
+// The select list of a read. A stored file is not read by the statement, which would first copy
+// it out of the table: the statement gives an empty blob in its place (its value when it is
+// null or a number), and the row's rowid last, by which the file is read straight into the
+// packet.
 QString selectList(const Provider& p) {
   QStringList cols;
-  for (const ProviderField& f : p.fields) cols << exprOf(f);
+  bool files = false;
+  for (const ProviderField& f : p.fields) {
+    if (!isStoredFile(f)) {
+      cols << exprOf(f);
+      continue;
+    }
+    const QString c = columnSql(f.column);
+    cols << QStringLiteral("CASE WHEN typeof(%1) IN ('blob', 'text') THEN X'' ELSE %1 END").arg(c);
+    files = true;
+  }
+  if (files) cols << QStringLiteral("M.rowid");
   return cols.join(QStringLiteral(", "));
 }
 
@@ -324,7 +341,7 @@ void addScope(const Provider& p, const SessionUser& user, QStringList& conds, QL
 class RowSource : public data::TPacketRowSource {
  public:
   // The statements of the nested levels are the connection's, prepared once.
-  RowSource(ReadLease& db, const Provider& p) : p_(p) {
+  RowSource(ReadLease& db, const Provider& p) : p_(p), db_(db.handle()), files_(size_t(p.fields.size()), nullptr) {
     for (const ProviderDetail& d : p.details) {
       QStringList conds;
       QList<int> parentIdx;
@@ -360,11 +377,33 @@ class RowSource : public data::TPacketRowSource {
     return true;
   }
 
-  bool Bytes(int field, const char*& data, qsizetype& size) override {
-    if (field >= p_.fields.size() || sqlite3_column_type(st_->get(), field) != SQLITE_BLOB) return false;
-    data = static_cast<const char*>(sqlite3_column_blob(st_->get(), field));
-    size = sqlite3_column_bytes(st_->get(), field);
-    return data != nullptr;  // an empty file has no bytes to point at
+  ~RowSource() override {
+    for (sqlite3_blob* b : files_) sqlite3_blob_close(b);
+  }
+
+  // A stored file (its place in the row holds a blob): opened by the row's rowid, one handle
+  // for each file field moved from row to row.
+  bool FileSize(int field, qsizetype& size) override {
+    if (field >= p_.fields.size() || !isStoredFile(p_.fields[field]) ||
+        sqlite3_column_type(st_->get(), field) != SQLITE_BLOB)
+      return false;
+    const sqlite3_int64 rowid = sqlite3_column_int64(st_->get(), int(p_.fields.size()));
+    sqlite3_blob*& b = files_[size_t(field)];
+    int rc = SQLITE_OK;
+    if (b) {
+      rc = sqlite3_blob_reopen(b, rowid);
+    } else {
+      const QByteArray table = p_.table.toUtf8(), column = p_.fields[field].column.toUtf8();
+      rc = sqlite3_blob_open(db_, "main", table.constData(), column.constData(), rowid, 0, &b);
+    }
+    if (rc != SQLITE_OK) failed("opening");
+    size = sqlite3_blob_bytes(b);
+    return true;
+  }
+
+  void ReadFile(int field, char* into) override {
+    sqlite3_blob* b = files_[size_t(field)];
+    if (sqlite3_blob_read(b, into, sqlite3_blob_bytes(b), 0) != SQLITE_OK) failed("reading");
   }
 
   data::TPacketRowSource& Details(int k) override {
@@ -385,9 +424,15 @@ class RowSource : public data::TPacketRowSource {
     std::unique_ptr<RowSource> rows;
     QList<int> parentIdx;
   };
+  [[noreturn]] void failed(const char* what) const {
+    throw DbError(std::string(what) + " a file of " + p_.table.toStdString() + ": " + sqlite3_errmsg(db_));
+  }
+
   const Provider& p_;
+  sqlite3* db_;
   Stmt* st_ = nullptr;
   std::vector<Child> children_;
+  std::vector<sqlite3_blob*> files_;  // by field
 };
 
 }  // namespace

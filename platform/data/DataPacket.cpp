@@ -243,21 +243,23 @@ void writeSourceRows(ByteWriter& w, const QList<TFieldDef>& defs, TPacketRowSour
   w.u32(0);
   uint32_t count = 0;
   QList<QVariant> values(n);
-  // Text (UTF-8) and files the source holds in place.
+  // Text (UTF-8) the source holds in place, and files it reads into the packet (size >= 0).
   std::vector<const char*> text(size_t(n), nullptr);
   std::vector<qsizetype> textSize(size_t(n), 0);
+  std::vector<qsizetype> fileSize(size_t(n), -1);
   char nulls[0x10000 / 8];
   while (src.Next()) {
     std::memset(nulls, 0, size_t((n + 7) / 8));
     for (qsizetype i = 0; i < n; ++i) {
       text[size_t(i)] = nullptr;
+      fileSize[size_t(i)] = -1;
       const TFieldType t = defs[i].DataType;
       if (t == TFieldType::ftDataSet) continue;
       if ((t == TFieldType::ftString || t == TFieldType::ftMemo) &&
           src.Utf8Text(int(i), text[size_t(i)], textSize[size_t(i)]))
         continue;
-      if (t == TFieldType::ftBlob && src.Bytes(int(i), text[size_t(i)], textSize[size_t(i)]) && text[size_t(i)])
-        continue;
+      if (t == TFieldType::ftBlob && src.FileSize(int(i), fileSize[size_t(i)])) continue;
+      fileSize[size_t(i)] = -1;
       text[size_t(i)] = nullptr;
       values[i] = src.Value(int(i));
       if (values[i].isNull()) nulls[i / 8] = char(nulls[i / 8] | (1 << (i % 8)));
@@ -265,10 +267,9 @@ void writeSourceRows(ByteWriter& w, const QList<TFieldDef>& defs, TPacketRowSour
     w.raw(nulls, size_t((n + 7) / 8));
     for (qsizetype i = 0; i < n; ++i) {
       if (defs[i].DataType == TFieldType::ftDataSet) continue;
-      if (const char* bytes = text[size_t(i)]; bytes && defs[i].DataType == TFieldType::ftBlob) {
-        w.u32(uint32_t(textSize[size_t(i)]));
-        w.room(textSize[size_t(i)]);
-        w.raw(bytes, size_t(textSize[size_t(i)]));
+      if (const qsizetype size = fileSize[size_t(i)]; size >= 0) {
+        w.u32(uint32_t(size));
+        src.ReadFile(int(i), w.grow(size));
       } else if (const char* utf8 = text[size_t(i)]) {
         const qsizetype at = w.size();
         w.u32(0);

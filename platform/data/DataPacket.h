@@ -143,12 +143,13 @@ class TPacketRowSource {
     (void)field, (void)data, (void)size;
     return false;
   }
-  // For ftBlob fields: the bytes in place, when the source holds them so (valid until Next);
-  // false sends the encoder to Value.
-  virtual bool Bytes(int field, const char*& data, qsizetype& size) {
-    (void)field, (void)data, (void)size;
+  // For ftBlob fields: the size of a file the source reads straight into the packet with
+  // ReadFile (asked for next, before Next), when it reads it so; false sends the encoder to Value.
+  virtual bool FileSize(int field, qsizetype& size) {
+    (void)field, (void)size;
     return false;
   }
+  virtual void ReadFile(int field, char* into) { (void)field, (void)into; }
   // The nested rows of the current row for the k-th ftDataSet field, positioned before
   // their first row.
   virtual TPacketRowSource& Details(int k) = 0;

@@ -50,6 +50,13 @@ class ByteWriter {
     room(b.size());
     out_.append(b);
   }
+  // n more bytes for the caller to fill in place (valid until the next write).
+  char* grow(qsizetype n) {
+    room(n);
+    const qsizetype at = out_.size();
+    out_.resize(at + n);
+    return out_.data() + at;
+  }
   // Sends what was written since the last cut to the pieces (with pieces only).
   void cut() {
     if (!pieces_ || out_.isEmpty()) return;
