@@ -18,9 +18,10 @@
 // one file's round trip, the most heap in use beyond what was in use before, in multiples of
 // the file, while its data set fetches it (client_fetch_x, server_fetch_x: the request, the
 // reply and everything decoded) and while the replaced file is applied (client_apply_x,
-// server_apply_x). The client's data set holds the file as read and its replacement before
-// the apply and after it (the replacement was made before the mark), so the file is held once
-// plus client_apply_x while it is applied; the server's figures count SQLite's page cache.
+// server_apply_x). When the apply starts the client's data set holds the file as read and
+// its replacement (made before the mark), so the replacement is held once plus client_apply_x
+// while it is applied. The figures count deflate's working memory (about 256 KiB for each
+// thread deflating a large body) and, on the server, SQLite's page cache.
 #include "inspection/uCCMRM_CDS.h"
 #include "platform/remoting/ROBinMessage.h"
 #include "platform/remoting/ROHTTPChannel.h"
