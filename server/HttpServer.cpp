@@ -298,6 +298,24 @@ struct HttpServer::Impl {
     timers.clear();
   }
 
+  // Ends the workers (a job not yet started is answered busy) and the watchdog (held-back
+  // replies go at once).
+  void stopThreads() {
+    {
+      std::lock_guard<std::mutex> g(jobLock);
+      stopping = true;
+    }
+    jobCv.notify_all();
+    for (auto& t : workers) t.join();
+    workers.clear();
+    {
+      std::lock_guard<std::mutex> g(timerLock);
+      watchdogStop = true;
+    }
+    timerCv.notify_all();
+    watchdog.join();
+  }
+
   // ---- library callbacks
 
   static void onConnection(void* cls, MHD_Connection* c, void** socketContext, MHD_ConnectionNotificationCode code) {
@@ -521,19 +539,7 @@ int HttpServer::listen(const QString& host, int port) {
       MHD_OPTION_NOTIFY_COMPLETED, &Impl::onCompleted, d.get(),
       MHD_OPTION_END);
   if (!d->daemon) {
-    {
-      std::lock_guard<std::mutex> g(d->jobLock);
-      d->stopping = true;
-    }
-    d->jobCv.notify_all();
-    for (auto& t : d->workers) t.join();
-    d->workers.clear();
-    {
-      std::lock_guard<std::mutex> g(d->timerLock);
-      d->watchdogStop = true;
-    }
-    d->timerCv.notify_all();
-    d->watchdog.join();
+    d->stopThreads();
     ::close(fd);
     d->listenFd = -1;
     return -1;
@@ -549,19 +555,7 @@ void HttpServer::serve() {
   // No new connections; the requests that workers hold or wait for are answered (busy when
   // they had not started), held-back replies go now, then every connection ends.
   MHD_quiesce_daemon(d->daemon);
-  {
-    std::lock_guard<std::mutex> g(d->jobLock);
-    d->stopping = true;
-  }
-  d->jobCv.notify_all();
-  for (auto& t : d->workers) t.join();
-  d->workers.clear();
-  {
-    std::lock_guard<std::mutex> g(d->timerLock);
-    d->watchdogStop = true;
-  }
-  d->timerCv.notify_all();
-  d->watchdog.join();
+  d->stopThreads();
   for (int i = 0; i < 200 && d->inFlight.load() > 0; ++i) QThread::msleep(10);
   MHD_stop_daemon(d->daemon);
   d->daemon = nullptr;

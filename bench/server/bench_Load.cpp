@@ -24,6 +24,7 @@
 //   signin_errors, signin_p50_ms, signin_p99_ms.
 #include "platform/data/DataPacket.h"
 #include "platform/remoting/ROMessageCodec.h"
+#include "tests/support/HostileMessages.h"
 #include "tests/support/RawHttp.h"
 #include "tests/support/ServerProcess.h"
 
@@ -33,7 +34,6 @@
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -282,52 +282,16 @@ void BM_EmptyCalls(benchmark::State& state) {
   }
 }
 
-// A message around a body of our own making, deflated.
-QByteArray deflated(const QByteArray& body) {
-  uLongf cap = compressBound(uLong(body.size()));
-  QByteArray z(qsizetype(cap), Qt::Uninitialized);
-  compress2(reinterpret_cast<Bytef*>(z.data()), &cap, reinterpret_cast<const Bytef*>(body.data()), uLong(body.size()), 9);
-  z.truncate(qsizetype(cap));
-  QByteArray msg = ro::EncodeMessage(ro::MessageData{}).left(ro::kHeaderSize);
-  msg[5] = 1;
-  const uint32_t bodySize = uint32_t(body.size()), stored = uint32_t(z.size());
-  msg.replace(24, 4, QByteArray(reinterpret_cast<const char*>(&bodySize), 4));
-  msg.replace(28, 4, QByteArray(reinterpret_cast<const char*>(&stored), 4));
-  return msg + z;
-}
-
 void BM_BadShapes(benchmark::State& state) {
   ServerProcess server(testServer());
   // Shapes: 64 MiB of one-byte nulls (about 65 KB deflated), a zlib bomb of 256 MiB, a delta
   // of 65,535 undeclared fields and 1,000 empty rows from a signed-in client, a body declared
   // at 1 GiB.
-  QByteArray nulls(1, '\x01');
-  for (const char* name : {"CGLibrary", "CGService", "Login"}) {
-    const uint16_t n = uint16_t(std::strlen(name));
-    nulls.append(reinterpret_cast<const char*>(&n), 2).append(name);
-  }
-  const uint32_t count = 64u << 20;
-  nulls.append(QByteArray("\x01\x00\x00\x00\x0A", 5)).append(reinterpret_cast<const char*>(&count), 4);
-  nulls += QByteArray(qsizetype(count), '\0');
-  data::TDelta wide;
-  for (int i = 0; i < 0xFFFF; ++i) {
-    data::TFieldDef f;
-    f.Name = QStringLiteral("F%1").arg(i);
-    f.DataType = data::TFieldType::ftInteger;
-    wide.Fields << f;
-  }
-  for (int r = 0; r < 1000; ++r) {
-    data::TDeltaRow row;
-    row.RowId = r + 1;
-    row.Kind = data::TUpdateKind::ukInsert;
-    row.NewValues = QList<QVariant>(wide.Fields.size());
-    row.Assigned = QBitArray(wide.Fields.size());
-    wide.Rows.push_back(std::move(row));
-  }
+  const data::TDelta wide = hostile::UndeclaredDelta(0xFFFF, 1000);
   const QUuid signedIn = QUuid::createUuid();
   Caller(server.port(), "127.0.0.1").call(login(signedIn, kUsers[0]));
   const QByteArray shapes[] = {
-      deflated(nulls), deflated(QByteArray(256 << 20, 'z')),
+      hostile::DeflatedMessage(hostile::NullArrayBody(64u << 20)), hostile::DeflatedMessage(QByteArray(256 << 20, 'z')),
       request(signedIn, "ITestRM", "ApplyUpdates",
               {{QStringLiteral("ProviderName"), ro::Value::ansi(QStringLiteral("pTest"))},
                {QStringLiteral("Delta"), ro::Value::binary(data::EncodeDelta(wide))},

@@ -4,6 +4,7 @@
 #include "platform/remoting/RODataModule.h"
 #include "platform/remoting/ROMessageCodec.h"
 #include "shell/CGLibrary_Intf.h"
+#include "tests/support/HostileMessages.h"
 #include "tests/support/RawHttp.h"
 #include "tests/support/ServerSuite.h"
 
@@ -11,12 +12,12 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
-#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
+
+using namespace hostile;
 
 namespace {
 
@@ -60,33 +61,6 @@ ro::MessageData call(const char* iface, const char* op, QList<ro::Param> params,
   m.operation = QString::fromLatin1(op);
   m.params = std::move(params);
   return m;
-}
-
-// A message around a body of our own making, deflated at the highest level.
-QByteArray deflatedMessage(const QByteArray& body) {
-  const uint32_t declaredSize = uint32_t(body.size());
-  uLongf cap = compressBound(uLong(body.size()));
-  QByteArray z(qsizetype(cap), Qt::Uninitialized);
-  compress2(reinterpret_cast<Bytef*>(z.data()), &cap, reinterpret_cast<const Bytef*>(body.data()), uLong(body.size()), 9);
-  z.truncate(qsizetype(cap));
-  QByteArray msg = ro::EncodeMessage(ro::MessageData{}).left(ro::kHeaderSize);
-  msg[5] = 1;
-  const uint32_t stored = uint32_t(z.size());
-  msg.replace(24, 4, QByteArray(reinterpret_cast<const char*>(&declaredSize), 4));
-  msg.replace(28, 4, QByteArray(reinterpret_cast<const char*>(&stored), 4));
-  return msg + z;
-}
-
-// A request body (before framing) whose one parameter is an array of `count` one-byte nulls.
-QByteArray nullArrayBody(uint32_t count) {
-  QByteArray body(1, '\x01');
-  for (const char* name : {"CGLibrary", "CGService", "Login"}) {
-    const uint16_t n = uint16_t(std::strlen(name));
-    body.append(reinterpret_cast<const char*>(&n), 2).append(name);
-  }
-  body.append(QByteArray("\x01\x00\x00\x00\x0A", 5));
-  body.append(reinterpret_cast<const char*>(&count), 4);
-  return body + QByteArray(qsizetype(count), '\0');
 }
 
 // Posts raw bytes on a fresh connection; the exception class of the reply, or "closed".
@@ -137,24 +111,6 @@ TEST_F(Hostile, EveryBadShapeIsRefusedWithinTheMemoryBudget) {
 
   // Deltas of fields nobody declared and empty rows (a few KB deflated): 65,535 fields are
   // more than a request may build; 2,000 are refused by the provider before any row is read.
-  auto undeclared = [](int fields) {
-    data::TDelta d;
-    for (int i = 0; i < fields; ++i) {
-      data::TFieldDef f;
-      f.Name = U("F%1").arg(i);
-      f.DataType = data::TFieldType::ftInteger;
-      d.Fields << f;
-    }
-    for (int r = 0; r < 200; ++r) {
-      data::TDeltaRow row;
-      row.RowId = r + 1;
-      row.Kind = data::TUpdateKind::ukInsert;
-      row.NewValues = QList<QVariant>(d.Fields.size());
-      row.Assigned = QBitArray(d.Fields.size());
-      d.Rows.push_back(std::move(row));
-    }
-    return d;
-  };
   // The provider's own fields and half a million empty rows: within the request's bytes, past
   // what it may build.
   const data::TDataPacket own = ro::TRODataModuleClient(&m, &ch, U("ITestRM")).GetRecords(U("pTest"), {ro::StringParam(U("ID"), U("-"))});
@@ -181,11 +137,11 @@ TEST_F(Hostile, EveryBadShapeIsRefusedWithinTheMemoryBudget) {
     QByteArray bytes;
     const char* refusedAs;
   } shapes[] = {
-      {"64 MiB of one-byte nulls, deflated", deflatedMessage(nullArrayBody(64 << 20)), "EROInvalidMessage"},
-      {"an array of nulls within the request size", deflatedMessage(nullArrayBody(4 << 20)), "EROInvalidMessage"},
-      {"a zlib bomb of 256 MiB", deflatedMessage(QByteArray(256 << 20, 'z')), "EROInvalidMessage"},
-      {"a delta of 65,535 undeclared fields", apply(undeclared(0xFFFF)), "EDataPacketError"},
-      {"a delta of 2,000 undeclared fields", apply(undeclared(2000)), "EProviderError"},
+      {"64 MiB of one-byte nulls, deflated", DeflatedMessage(NullArrayBody(64 << 20)), "EROInvalidMessage"},
+      {"an array of nulls within the request size", DeflatedMessage(NullArrayBody(4 << 20)), "EROInvalidMessage"},
+      {"a zlib bomb of 256 MiB", DeflatedMessage(QByteArray(256 << 20, 'z')), "EROInvalidMessage"},
+      {"a delta of 65,535 undeclared fields", apply(UndeclaredDelta(0xFFFF, 200)), "EDataPacketError"},
+      {"a delta of 2,000 undeclared fields", apply(UndeclaredDelta(2000, 200)), "EProviderError"},
       {"a delta of half a million empty rows", apply(many), "EDataPacketError"},
   };
   server->resetPeak();
