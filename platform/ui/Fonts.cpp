@@ -12,6 +12,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include "FontsConf.h"
+#include "platform/os/RuntimeFolder.h"
 
 namespace ui {
 
@@ -48,11 +49,14 @@ QString installFontConfig() {
   const QByteArray bytes = text.toUtf8();
 
   // One file per content, so processes running at once share it and never see it half
-  // written (QSaveFile renames a finished file into place).
+  // written (QSaveFile renames a finished file into place). It lies in the user's runtime
+  // folder (private to the user; a desktop session clears it when it ends) rather than in
+  // the shared temporary folder, where it would stay behind.
   const QString hash = QString::fromLatin1(
       QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(12));
-  const QString path =
-      QDir(QDir::tempPath()).filePath(QStringLiteral("orlim-fonts-%1.conf").arg(hash));
+  QString folder = os::runtimeFolder();
+  if (folder.isEmpty() || !QDir().mkpath(folder)) folder = QDir::tempPath();
+  const QString path = QDir(folder).filePath(QStringLiteral("orlim-fonts-%1.conf").arg(hash));
   QFile existing(path);
   bool ok = existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes;
   existing.close();
