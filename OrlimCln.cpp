@@ -12,7 +12,6 @@
 #include <unistd.h>
 
 #include "lib/uFileUtil.h"
-#include "platform/os/RuntimeFolder.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/OneInst.h"
@@ -68,7 +67,6 @@ void ProgramBlock(ui::Application& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  os::setUpRuntimeFolder();  // a private one when no session named it: Qt then says nothing
   ui::Application app(argc, argv);
   SetCardNotifier([](const QString& message) { ui::showMessage(message); });
   EndOnTerminationSignals(app);
