@@ -54,6 +54,9 @@ QString installFontConfig() {
   // the shared temporary folder, where it would stay behind.
   const QString hash = QString::fromLatin1(
       QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(12));
+  // A program that calls this before its application object (as the tools and benchmarks
+  // do) has its runtime folder set up here, so that Qt uses the same one without a word.
+  os::setUpRuntimeFolder();
   QString folder = os::runtimeFolder();
   if (folder.isEmpty() || !QDir().mkpath(folder)) folder = QDir::tempPath();
   const QString path = QDir(folder).filePath(QStringLiteral("orlim-fonts-%1.conf").arg(hash));

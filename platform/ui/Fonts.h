@@ -20,8 +20,10 @@ QFont screenFont(const QString& family, int points, bool bold = false);
 QFont screenFontPx(const QString& family, int pixels, bool bold = false);
 
 // Installs the project's fontconfig rules for this process. Must run before the first font
-// is used (the application object calls it before the GUI starts). Returns the path of the
-// configuration file in force afterwards.
+// is used (the application object calls it before the GUI starts). The rules are written into
+// the user's runtime folder, which is set up first when the session names none
+// (platform/os/RuntimeFolder.h). Returns the path of the configuration file in force
+// afterwards.
 QString installFontConfig();
 
 // The fontconfig rules of the project with the base configuration filled in.
