@@ -545,9 +545,10 @@ TEST(EBookView, PlacesEveryElementWithItsValue) {
       {"TEBookLabel", 5, {105, 27, 43, 21}, "f5"},
       {"TEBookLabel", 6, {149, 26, 17, 23}, on},
       {"TEBookLabel", 0, {166, 26, 37, 23}, "全區"},
-      {"TEBookLabel", 7, {205, 26, 17, 23}, off},
-      {"TEBookLabel", 0, {222, 26, 37, 23}, "局部"},
-      {"TEBookLabel", 8, {261, 27, 412, 21}, "to end"},
+      // a check box takes the editor's room: glyph and caption, no gap after them
+      {"TEBookLabel", 7, {203, 26, 17, 23}, off},
+      {"TEBookLabel", 0, {220, 26, 37, 23}, "局部"},
+      {"TEBookLabel", 8, {257, 27, 416, 21}, "to end"},
       {"TEBookLabel", 9, {0, 50, 675, 51}, " a\nb"},
       {"TEBookLabel", 0, {-1, 101, 37, 21}, "備註"},
       {"TEBookLabel", 0, {38, 100, 103, 26}, QString()},
