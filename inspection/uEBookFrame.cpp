@@ -590,6 +590,22 @@ TEBookLabel* TEBookVieControler::NewLabel(const TEBookRect& aRect, const QString
   return l;
 }
 
+TEBookLabel* TEBookVieControler::NewValueLabel(const TEBookRect& aRect, const QString& aValue,
+                                               Qt::Alignment aAlign, bool aBordered, int aIndent) {
+  TEBookLabel* l = NewLabel(aRect, QString(), aAlign, aBordered, true);
+  l->setWordWrap(false);
+  if (aIndent > 0) l->setIndent(aIndent);
+  const int room = l->contentsRect().width() - std::max(0, aIndent);
+  const QFontMetrics& fm = FontMetrics();
+  if (fm.horizontalAdvance(aValue) <= room) {
+    l->setText(aValue);
+  } else {
+    l->setText(fm.elidedText(aValue, Qt::ElideRight, room));
+    l->setToolTip(aValue);
+  }
+  return l;
+}
+
 void TEBookVieControler::MakeControl(const TEBookElementCall& aCall) {
   if (!Canvas()) return;  // the page control went with its owner: nothing to show on
   const TEBookRect& r = aCall.Place.Rect;
@@ -607,14 +623,12 @@ void TEBookVieControler::MakeControl(const TEBookElementCall& aCall) {
       NewLabel(r, aCall.Text, EBookLabelItem()->Alignment, true, true)
           ->SetColor(rgb(EBookCaptionColor));
       return;
-    case TEBookElement::FullEditText: {
-      TEBookLabel* l = NewLabel(r, aCall.Value, Qt::AlignLeft | Qt::AlignVCenter, true, true);
-      l->setIndent(2);  // as far in as the editor's text
-      SetEBookTag(l, aCall.Seq);
+    case TEBookElement::FullEditText:
+      // indented as far as the editor's text
+      SetEBookTag(NewValueLabel(r, aCall.Value, Qt::AlignLeft | Qt::AlignVCenter, true, 2), aCall.Seq);
       return;
-    }
     case TEBookElement::EditText:
-      SetEBookTag(NewLabel(r, aCall.Value, Qt::AlignCenter, false, true), aCall.Seq);
+      SetEBookTag(NewValueLabel(r, aCall.Value, Qt::AlignCenter, false, 0), aCall.Seq);
       return;
     case TEBookElement::CheckBox: {
       const TEBookCheckGlyph g = EBookCheckGlyph(aCall.Value);
@@ -631,7 +645,7 @@ void TEBookVieControler::MakeControl(const TEBookElementCall& aCall) {
     case TEBookElement::ComboBox:
     case TEBookElement::StringComboBox:
     case TEBookElement::ButtonEdit:
-      SetEBookTag(NewLabel(r, aCall.Value, Qt::AlignCenter, true, true), aCall.Seq);
+      SetEBookTag(NewValueLabel(r, aCall.Value, Qt::AlignCenter, true, 0), aCall.Seq);
       return;
     case TEBookElement::Memo:
       SetEBookTag(NewLabel(r, EBookMemoLines(aCall.Value).join(QLatin1Char('\n')),

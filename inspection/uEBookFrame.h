@@ -230,8 +230,9 @@ class TEBookWidgetControler : public TEBookPlacingControler {
   void EndLoad() override;
   const TEBookTextMetrics& Metrics() const override { return FMetrics; }
 
-  // The current page font as the toolkit's font.
+  // The current page font as the toolkit's font, and its metrics.
   const QFont& CurrentFont() const { return FMetrics.Font(GetFont()); }
+  const QFontMetrics& FontMetrics() const { return FMetrics.FontMetrics(GetFont()); }
   // The canvas of the current sheet's scroll box: the parent of new controls.
   QWidget* Canvas() const;
   // Puts aControl on the current sheet at aRect; automatic sizing stays off. Only while
@@ -284,4 +285,8 @@ class TEBookVieControler : public TEBookWidgetControler {
  private:
   TEBookLabel* NewLabel(const TEBookRect& aRect, const QString& aText, Qt::Alignment aAlign,
                         bool aBordered, bool aCopyFont);
+  // The label of an editor's value: one line, as the editor shows it. A value wider than the
+  // label is cut short with "…" and shows whole as the label's tip. aIndent in pixels.
+  TEBookLabel* NewValueLabel(const TEBookRect& aRect, const QString& aValue, Qt::Alignment aAlign,
+                             bool aBordered, int aIndent);
 };

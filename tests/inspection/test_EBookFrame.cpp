@@ -570,6 +570,49 @@ TEST(EBookView, PlacesEveryElementWithItsValue) {
                                            "8=to end\r\n9=\" a\",b\r\n99=keep\r\n"));
 }
 
+// A value longer than its cell keeps to the one line of its cell: it is cut short with "…" and
+// the whole of it shows as the label's tip, instead of wrapping into lines cut off above and
+// below. Values that fit show whole, without a tip.
+TEST(EBookView, AValueLongerThanItsCellStaysOnOneLineWithTheWholeValueAsItsTip) {
+  const QString longText = QStringLiteral("三樓東側走廊步行距離逾20公尺且設置位置被貨架遮蔽不易取用");
+  struct Case {
+    const char* name;
+    int seq;  // in samplePage: 1 text 200 wide, 2 judgment, 3 combo, 4 button editor, 5 field
+    QString value;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"text cell", 1, longText, true},
+      {"judgment", 2, QStringLiteral("待查核之項目"), true},
+      {"combo", 3, longText, true},
+      {"button editor", 4, QStringLiteral("2024/03/15更換新品"), true},
+      {"field in running text", 5, longText, true},
+      {"a text that fits", 1, QStringLiteral("步行距離逾20公尺"), false},
+      {"a judgment that fits", 2, QStringLiteral("○"), false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TEBookVieControler c(QStringLiteral("%1=%2\r\n").arg(k.seq).arg(k.value));
+    load(c, samplePage);
+    TEBookLabel* l = nullptr;
+    for (QWidget* w : c.EBookFrame()->ScrollBox()->Controls())
+      if (EBookTag(w) == k.seq) l = qobject_cast<TEBookLabel*>(w);
+    ASSERT_NE(l, nullptr);
+    EXPECT_FALSE(l->wordWrap());
+    const QFontMetrics fm(l->font());
+    EXPECT_LE(fm.horizontalAdvance(l->text()), l->contentsRect().width() - l->indent() * (l->indent() > 0));
+    if (k.cut) {
+      EXPECT_TRUE(l->text().endsWith(QStringLiteral("…"))) << l->text().toStdString();
+      EXPECT_TRUE(k.value.startsWith(l->text().chopped(1))) << l->text().toStdString();
+      EXPECT_GT(l->text().size(), 1);
+      EXPECT_EQ(l->toolTip(), k.value);
+    } else {
+      EXPECT_EQ(l->text(), k.value);
+      EXPECT_TRUE(l->toolTip().isEmpty());
+    }
+  }
+}
+
 // Both controllers put each editor's control where the recording controller of the test
 // kit, measuring with the same fonts, says it goes.
 TEST(EBookView, ControllersAgreeWithTheRecording) {
