@@ -12,7 +12,9 @@
 //
 // A text that does not hold in its cell at its font is printed smaller (down to
 // kEBookMinPrintPoints), wrapping at words and, where a word is wider than the cell, inside
-// it; only what still does not fit then is cut at the cell's edge.
+// it. Where even that does not hold it, the cell's row grows until it does: the cells that end
+// on the row's lower line, and those that reach across it, grow by as much, and everything
+// below moves down, so the page keeps its grid and nothing a holder entered is cut off.
 //
 // Positions are the engine's pixels, which are the report layer's units (96 to the inch): a
 // page 675 pixels wide prints 178.6 mm wide. Qt Gui only (the report layer): the server
@@ -46,6 +48,7 @@ struct TEBookPrintCell {
   bool Underlined = false;  // a blank to fill in: a line under it
   bool Shaded = false;    // a caption's background
   bool Wrap = true;       // may wrap (a caption without border keeps its one line)
+  double Points = 0;      // the size the text prints at (PrintedCells); 0 before
 };
 
 // The glyph of a printed check box.
@@ -59,8 +62,12 @@ class TEBookRepControler : public TEBookPlacingControler {
   // aData: the page's stored values.
   explicit TEBookRepControler(const QString& aData = QString());
 
+  // The cells as the page lays them out, where the viewer puts them.
   const std::vector<TEBookPrintCell>& Cells() const { return FCells; }
-  // The bottom of the lowest cell, in pixels (0 for an empty page).
+  // The cells as they print: each text at the size that holds it in its cell (Points), and rows
+  // grown where even the smallest size does not.
+  std::vector<TEBookPrintCell> PrintedCells() const;
+  // The bottom of the lowest printed cell, in pixels (0 for an empty page).
   int Bottom() const;
 
   // Puts the laid-out page on aPage as a run of data bands, aLeft units from the left margin.
@@ -69,8 +76,8 @@ class TEBookRepControler : public TEBookPlacingControler {
   // Each cell becomes a memo of the band at its font, shrunk where its text needs it.
   void AddToReportPage(report::ReportPage* aPage, double aLeft) const;
 
-  // The horizontal lines at which the page may be cut (pixels, rising, 0 first): the tops of
-  // cells that no other cell reaches across.
+  // The horizontal lines at which the printed page may be cut (pixels, rising, 0 first): the
+  // tops of printed cells that no other cell reaches across.
   std::vector<int> CutLines() const;
 
  protected:
@@ -97,3 +104,7 @@ class TEBookPrintMetrics : public TEBookTextMetrics {
 // which it holds wrapped inside words too; kEBookMinPrintPoints when none does.
 double EBookFitPoints(const QString& aText, const report::FontSpec& aSpec, double aWidthMm,
                       double aHeightMm, bool aWrap);
+
+// The height in millimetres a text needs at aSpec's size in a box aWidthMm wide, wrapped at
+// words and inside them when aWrap (one line per line feed otherwise), its gaps included.
+double EBookTextHeight(const QString& aText, const report::FontSpec& aSpec, double aWidthMm, bool aWrap);

@@ -10,6 +10,8 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/report/Band.h"
+#include "platform/report/Output.h"
+#include "platform/report/PreparedReport.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportPage.h"
 #include "platform/report/TextMetrics.h"
@@ -25,7 +27,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -224,6 +229,52 @@ TEST(EBookReport, ALongTextPrintsSmallerButWhole) {
   }
 }
 
+TEST(EBookReport, AValueThatHoldsAtNoSizeGrowsItsRowAndKeepsTheGrid) {
+  // Page 47: 23 lines of five texts 135 wide. A value of 300 characters in line 2, column 2
+  // (editor 7) holds at no size in one row: line 2 grows, its five cells alike, and every
+  // line below moves down by as much.
+  const QString longText = QString(300, QChar(u'檢'));
+  TEBookRepControler plain;
+  plain.LoadEBook(GetCCMBookClass(47).Create(nullptr, nullptr, nullptr));
+  TEBookRepControler grown(QStringLiteral("7=%1\r\n3=短\r\n").arg(longText));
+  grown.LoadEBook(GetCCMBookClass(47).Create(nullptr, nullptr, nullptr));
+  auto bySeq = [](const std::vector<TEBookPrintCell>& cells) {
+    std::map<int, TEBookPrintCell> out;
+    for (const TEBookPrintCell& c : cells)
+      if (c.Seq > 0) out[c.Seq] = c;
+    return out;
+  };
+  const auto before = bySeq(plain.PrintedCells());
+  const auto after = bySeq(grown.PrintedCells());
+  EXPECT_EQ(grown.Cells().size(), plain.Cells().size());
+  const int growth = after.at(7).Rect.Height - before.at(7).Rect.Height;
+  EXPECT_GT(growth, 25);
+  // at the smallest size, the value needs the whole of its grown cell
+  report::FontSpec smallest = EBookPrintFont(TEBookFont());
+  smallest.size = kEBookMinPrintPoints;
+  EXPECT_EQ(after.at(7).Points, kEBookMinPrintPoints);
+  EXPECT_LE(report::mmToUnits(EBookTextHeight(longText, smallest, report::unitsToMm(135), true)),
+            after.at(7).Rect.Height);
+  EXPECT_EQ(after.at(3).Points, 12);  // a short value elsewhere keeps its size
+  for (int seq = 1; seq <= 115; ++seq) {
+    SCOPED_TRACE(seq);
+    const TEBookRect& b = before.at(seq).Rect;
+    const TEBookRect& a = after.at(seq).Rect;
+    EXPECT_EQ(a.Left, b.Left);
+    EXPECT_EQ(a.Width, b.Width);
+    if (seq <= 5) {
+      EXPECT_EQ(a, b);
+    } else if (seq <= 10) {
+      EXPECT_EQ(a.Top, b.Top);
+      EXPECT_EQ(a.Height, b.Height + growth);
+    } else {
+      EXPECT_EQ(a.Top, b.Top + growth);
+      EXPECT_EQ(a.Height, b.Height);
+    }
+  }
+  EXPECT_EQ(grown.Bottom(), plain.Bottom() + growth);
+}
+
 // ---------------------------------------------------------------------------------------
 // The documents
 
@@ -276,6 +327,80 @@ TEST(CCMReport, TheDeclarationHoldsEveryStoredValueOfEveryPage) {
     EXPECT_EQ(textOf(empty.sheets, bare.at(kind)).count(U("□")) - text.count(U("□")), values[kind].ticked);
   }
   EXPECT_GT(tokens, 5000);
+}
+
+// A value longer than its cell prints whole inside its cell: in every page kind's widest and
+// narrowest text cells, pdftotext finds every character of the value within the cell's box on
+// the printed sheet (text drawn past the box is cut off on paper, though the PDF still holds it).
+TEST(CCMReport, ALongValuePrintsWholeInsideTheWidestAndNarrowestTextCellsOfEveryPage) {
+  // 52 characters: ideographs, Latin letters and digits, no blank (a cell may break lines
+  // anywhere, so the check reads the cell's text without line breaks).
+  auto longValue = [](int kind, int seq) {
+    return QStringLiteral("第%1頁第%2格三樓東側走廊滅火器設置位置被貨架遮蔽ABCDEF取用不易已移至樓梯間旁0123456789")
+        .arg(kind, 2, 10, QLatin1Char('0'))
+        .arg(seq, 3, 10, QLatin1Char('0'));
+  };
+  TCCMPrintCase c = SampleCCMPrintCase();
+  std::vector<QString> values;
+  for (int kind = 1; kind <= CCMPageKindCount; ++kind) {
+    TEBookRecordingControler rec(QString(), TEBookPlaceMode::View, &TEBookPrintMetrics::Instance());
+    rec.LoadEBook(GetCCMBookClass(kind).Create(nullptr, nullptr, nullptr));
+    const std::vector<TEBookCall> editors = rec.Editors();
+    const TEBookCall* widest = nullptr;
+    const TEBookCall* narrowest = nullptr;
+    for (const TEBookCall& e : editors) {
+      if (e.Kind != TEBookCallKind::FullEditText && e.Kind != TEBookCallKind::EditText &&
+          e.Kind != TEBookCallKind::ButtonEdit)
+        continue;
+      if (!widest || e.Width > widest->Width) widest = &e;
+      if (!narrowest || e.Width < narrowest->Width) narrowest = &e;
+    }
+    ASSERT_NE(widest, nullptr) << kind;
+    QString data;
+    for (const TEBookCall* e : {widest, narrowest}) {
+      values.push_back(longValue(kind, e->Seq));
+      data += QStringLiteral("%1=%2\r\n").arg(e->Seq).arg(values.back());
+    }
+    c.Pages.push_back({kind, CCMPageTitle(kind), QString(), data});
+  }
+
+  const std::unique_ptr<report::Report> rep = NewCCMDocument(c, TCCMDocumentKind::Declaration);
+  const std::shared_ptr<const report::PreparedReport> prepared = rep->prepare();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("long.pdf"));
+  ASSERT_TRUE(report::writePdf(*prepared, path, rep->title()));
+  const QList<pdftools::Word> words = pdftools::words(path);
+  ASSERT_FALSE(words.isEmpty());
+
+  int checked = 0;
+  for (const QString& value : values) {
+    SCOPED_TRACE(value.left(8).toStdString());
+    // where the document put the cell: the one text box that holds the value
+    int page = -1;
+    QRectF box;
+    for (int n = 0; n < prepared->pageCount(); ++n)
+      for (const report::PageItem& it : prepared->pages[static_cast<size_t>(n)].items)
+        if (it.kind == report::PageItem::Kind::Text && it.text == value) {
+          EXPECT_EQ(page, -1) << "printed twice";
+          page = n + 1;
+          box = it.rect;
+        }
+    ASSERT_GT(page, 0);
+    // what pdftotext reads inside that box, line by line
+    std::vector<pdftools::Word> inside;
+    for (const pdftools::Word& w : words)
+      if (w.page == page && box.contains(w.box.center())) inside.push_back(w);
+    std::stable_sort(inside.begin(), inside.end(), [](const pdftools::Word& a, const pdftools::Word& b) {
+      return a.box.center().y() < b.box.center().y() - 0.5 ||
+             (std::abs(a.box.center().y() - b.box.center().y()) <= 0.5 && a.box.left() < b.box.left());
+    });
+    QString read;
+    for (const pdftools::Word& w : inside) read += w.text;
+    EXPECT_EQ(read.toStdString(), value.toStdString())
+        << "in a cell of " << box.width() << " x " << box.height() << " mm on sheet " << page;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2 * CCMPageKindCount);
 }
 
 TEST(CCMReport, TheCoverHoldsTheCaseAndItsPages) {
