@@ -246,10 +246,41 @@ std::vector<int> CutLinesOf(const std::vector<TEBookPrintCell>& aCells) {
   return cuts;
 }
 
-}  // namespace
+// The lines at which the printed page is cut into bands: those of CutLinesOf, less the line
+// under a stretch that holds no editor (a title, a heading, column captions), so that it prints
+// on the sheet of the first row under it; unless the joined stretch would be taller than
+// aTallest. The page's bottom comes last.
+std::vector<int> KeptTogether(const std::vector<TEBookPrintCell>& aCells, int aTallest) {
+  std::vector<int> cuts = CutLinesOf(aCells);
+  cuts.push_back(std::max(BottomOf(aCells), cuts.back()));
+  auto holdsEditor = [&aCells](int y0, int y1) {
+    return std::any_of(aCells.begin(), aCells.end(), [y0, y1](const TEBookPrintCell& c) {
+      return c.Seq > 0 && c.Rect.Top >= y0 && c.Rect.Top < y1;
+    });
+  };
+  std::vector<int> kept{cuts.front()};
+  for (size_t i = 1; i + 1 < cuts.size(); ++i) {
+    const bool alone = !holdsEditor(kept.back(), cuts[i]);
+    if (alone && cuts[i + 1] - kept.back() <= aTallest) continue;  // joined with what follows
+    kept.push_back(cuts[i]);
+  }
+  if (cuts.size() > 1) kept.push_back(cuts.back());
+  return kept;
+}
 
-std::vector<TEBookPrintCell> TEBookRepControler::PrintedCells() const {
-  std::vector<TEBookPrintCell> cells = FCells;
+// The height of the stretch between two lines at which the page may be cut that holds aCell.
+int BandHeightAt(const std::vector<TEBookPrintCell>& aCells, const TEBookRect& aCell) {
+  std::vector<int> cuts = CutLinesOf(aCells);
+  cuts.push_back(std::max(BottomOf(aCells), cuts.back()));
+  const auto after = std::upper_bound(cuts.begin(), cuts.end(), aCell.Top);
+  if (after == cuts.begin() || after == cuts.end()) return BottomOf(aCells);
+  return *after - *(after - 1);
+}
+
+// Fits every text into its cell (see PrintedCells), growing a row no further than makes the
+// stretch that holds it aTallest pixels high. A text that does not hold at the smallest size
+// even so prints smaller still, down to kEBookLeastPrintPoints.
+std::vector<TEBookPrintCell> FitCells(std::vector<TEBookPrintCell> cells, int aTallest) {
   // Rows grow from the top down: a row grown already may hold the next text without growing.
   std::vector<size_t> order(cells.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -267,25 +298,54 @@ std::vector<TEBookPrintCell> TEBookRepControler::PrintedCells() const {
     c.Points = EBookFitPoints(c.Text, font, width, report::unitsToMm(c.Rect.Height), c.Wrap);
     if (c.Points > kEBookMinPrintPoints || !c.Wrap) continue;
     // At the smallest size: does it hold? If not, the row grows by what it lacks.
-    report::FontSpec smallest = font;
-    smallest.size = c.Points;
-    const double needed = report::mmToUnits(EBookTextHeight(c.Text, smallest, width, true));
-    const int lacking = static_cast<int>(std::ceil(needed - c.Rect.Height - 1e-6));
-    if (lacking > 0) GrowRow(cells, i, lacking);
+    report::FontSpec small = font;
+    small.size = c.Points;
+    auto lacking = [&] {
+      const double needed = report::mmToUnits(EBookTextHeight(c.Text, small, width, true));
+      return static_cast<int>(std::ceil(needed - c.Rect.Height - 1e-6));
+    };
+    int more = lacking();
+    if (more <= 0) continue;
+    if (aTallest != kEBookAnyHeight) more = std::min(more, std::max(0, aTallest - BandHeightAt(cells, c.Rect)));
+    if (more > 0) GrowRow(cells, i, more);
+    while (lacking() > 0 && small.size > kEBookLeastPrintPoints) small.size -= 0.5;
+    c.Points = small.size;
   }
   return cells;
 }
 
+}  // namespace
+
+std::vector<TEBookPrintCell> TEBookRepControler::PrintedCells(int aTallest) const {
+  return FitCells(FCells, aTallest);
+}
+
 int TEBookRepControler::Bottom() const { return BottomOf(PrintedCells()); }
 
-std::vector<int> TEBookRepControler::CutLines() const { return CutLinesOf(PrintedCells()); }
+std::vector<int> TEBookRepControler::CutLines(int aTallest) const {
+  return KeptTogether(PrintedCells(aTallest), aTallest);
+}
 
 void TEBookRepControler::AddToReportPage(report::ReportPage* aPage, double aLeft) const {
-  const std::vector<TEBookPrintCell> cells = PrintedCells();
-  std::vector<int> cuts = CutLinesOf(cells);
-  cuts.push_back(std::max(BottomOf(cells), cuts.back()));
+  // The height a band may take: the sheet's, less what prints on every sheet.
+  double tallest = report::mmToUnits(aPage->usableHeight());
   double order = 0;
-  for (const auto& b : aPage->bands()) order = std::max(order, b->top() + b->height());
+  for (const auto& b : aPage->bands()) {
+    order = std::max(order, b->top() + b->height());
+    switch (b->kind()) {
+      case report::BandKind::PageHeader:
+      case report::BandKind::PageFooter:
+      case report::BandKind::ColumnHeader:
+      case report::BandKind::ColumnFooter:
+        tallest -= b->height();
+        break;
+      default:
+        break;
+    }
+  }
+  const int limit = std::max(nCellHeight, static_cast<int>(std::floor(tallest)));
+  const std::vector<TEBookPrintCell> cells = PrintedCells(limit);
+  const std::vector<int> cuts = KeptTogether(cells, limit);
   const report::Frame border{report::ftAll, kBorderWidth, QColor(0, 0, 0)};
   const report::Frame underline{report::ftBottom, kBorderWidth, QColor(0, 0, 0)};
   for (size_t i = 0; i + 1 < cuts.size(); ++i) {

@@ -14,13 +14,19 @@
 // kEBookMinPrintPoints), wrapping at words and, where a word is wider than the cell, inside
 // it. Where even that does not hold it, the cell's row grows until it does: the cells that end
 // on the row's lower line, and those that reach across it, grow by as much, and everything
-// below moves down, so the page keeps its grid and nothing a holder entered is cut off.
+// below moves down, so the page keeps its grid and nothing a holder entered is cut off. (A row
+// grows no taller than a sheet holds; a text that needs more prints smaller still, down to
+// kEBookLeastPrintPoints: past that, some 1000 characters in the narrowest cell, it is cut.)
+//
+// A title, a section heading or a row of column captions is never the last thing on a sheet:
+// the stretch of the page without editors stays with the rows that follow it.
 //
 // Positions are the engine's pixels, which are the report layer's units (96 to the inch): a
 // page 675 pixels wide prints 178.6 mm wide. Qt Gui only (the report layer): the server
 // renders with it.
 #include <QString>
 
+#include <limits>
 #include <vector>
 
 #include "inspection/uEBook.h"
@@ -32,8 +38,14 @@ namespace report {
 class ReportPage;
 }  // namespace report
 
-// The smallest font a text is shrunk to so that it holds in its cell.
+// The smallest font a text is shrunk to so that it holds in its cell; past it, the cell's row
+// grows instead.
 constexpr int kEBookMinPrintPoints = 6;
+// The smallest font of all: only a text that would make a row taller than a sheet prints below
+// kEBookMinPrintPoints, in its row grown as far as a sheet allows.
+constexpr double kEBookLeastPrintPoints = 2;
+// No limit to the height of a band.
+constexpr int kEBookAnyHeight = std::numeric_limits<int>::max();
 
 // One thing the report controller prints: a caption, a value or a box.
 struct TEBookPrintCell {
@@ -65,20 +77,24 @@ class TEBookRepControler : public TEBookPlacingControler {
   // The cells as the page lays them out, where the viewer puts them.
   const std::vector<TEBookPrintCell>& Cells() const { return FCells; }
   // The cells as they print: each text at the size that holds it in its cell (Points), and rows
-  // grown where even the smallest size does not.
-  std::vector<TEBookPrintCell> PrintedCells() const;
+  // grown where even the smallest size does not, so far that no stretch of the page that cannot
+  // be cut is taller than aTallest pixels.
+  std::vector<TEBookPrintCell> PrintedCells(int aTallest = kEBookAnyHeight) const;
   // The bottom of the lowest printed cell, in pixels (0 for an empty page).
   int Bottom() const;
 
   // Puts the laid-out page on aPage as a run of data bands, aLeft units from the left margin.
   // The page is cut into bands between rows, never through a cell, so the report's layout
   // moves a band that does not fit under the previous ones to the next printed page whole.
-  // Each cell becomes a memo of the band at its font, shrunk where its text needs it.
+  // Each cell becomes a memo of the band at its font, shrunk where its text needs it. No band is
+  // taller than what a sheet of aPage holds.
   void AddToReportPage(report::ReportPage* aPage, double aLeft) const;
 
-  // The horizontal lines at which the printed page may be cut (pixels, rising, 0 first): the
-  // tops of printed cells that no other cell reaches across.
-  std::vector<int> CutLines() const;
+  // The horizontal lines at which the printed page is cut into bands (pixels, rising, 0 first,
+  // the page's bottom last): the tops of printed cells that no other cell reaches across, less
+  // the line under a stretch without an editor (a title, a section heading, column captions),
+  // which is kept with the stretch that follows, unless that makes a band taller than aTallest.
+  std::vector<int> CutLines(int aTallest = kEBookAnyHeight) const;
 
  protected:
   const TEBookTextMetrics& Metrics() const override;

@@ -25,6 +25,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -275,6 +276,28 @@ TEST(EBookReport, AValueThatHoldsAtNoSizeGrowsItsRowAndKeepsTheGrid) {
   EXPECT_EQ(grown.Bottom(), plain.Bottom() + growth);
 }
 
+TEST(EBookReport, AValueTooLongForASheetPrintsSmallerInARowAsTallAsASheetAllows) {
+  // Page 46's count of 20 pixels holds two ideographs a line at the smallest size: 1000 of them
+  // would make its row five sheets high. The row grows as far as a band of aTallest allows,
+  // and the value prints smaller than the smallest size, but whole and inside its cell.
+  const QString value = QString(1000, QChar(u'數'));
+  TEBookRepControler c(QStringLiteral("2=%1\r\n").arg(value));
+  c.LoadEBook(GetCCMBookClass(46).Create(nullptr, nullptr, nullptr));
+  const int tallest = 900;
+  const std::vector<int> cuts = c.CutLines(tallest);
+  for (size_t i = 0; i + 1 < cuts.size(); ++i) EXPECT_LE(cuts[i + 1] - cuts[i], tallest) << cuts[i];
+  for (const TEBookPrintCell& cell : c.PrintedCells(tallest)) {
+    if (cell.Seq != 2) continue;
+    EXPECT_LT(cell.Points, kEBookMinPrintPoints);
+    EXPECT_GE(cell.Points, kEBookLeastPrintPoints);
+    EXPECT_GT(cell.Rect.Height, tallest - 3 * 25);  // the rest of the band: the box's second row
+    report::FontSpec font = EBookPrintFont(cell.Font);
+    font.size = cell.Points;
+    EXPECT_LE(report::mmToUnits(EBookTextHeight(value, font, report::unitsToMm(cell.Rect.Width), true)),
+              cell.Rect.Height);
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The documents
 
@@ -401,6 +424,39 @@ TEST(CCMReport, ALongValuePrintsWholeInsideTheWidestAndNarrowestTextCellsOfEvery
     ++checked;
   }
   EXPECT_EQ(checked, 2 * CCMPageKindCount);
+}
+
+// The headings of the check sections, the page titles and the column headers print on the same
+// sheet as the first row under them: none is the last thing on a sheet. Every page kind is
+// printed twice, the second time a row lower (a page note), so that the breaks fall elsewhere.
+TEST(CCMReport, NoHeadingOrTitleIsLeftAloneAtTheFootOfASheet) {
+  TCCMPrintCase c = SampleCCMPrintCase();
+  QSet<QString> captions;  // the headings and titles, as printed
+  for (const QString& h : {U("外    觀    檢    查"), U("性    能    檢    查"), U("綜    合    檢    查")})
+    captions.insert(h);
+  for (int kind = 1; kind <= CCMPageKindCount; ++kind) {
+    captions.insert(CCMPageTitle(kind));
+    c.Pages.push_back({kind, CCMPageTitle(kind), QString(), ValuesFor(kind).data});
+    c.Pages.push_back({kind, CCMPageTitle(kind), NoteOf(kind), ValuesFor(kind).data});
+  }
+  const std::unique_ptr<report::Report> rep = NewCCMDocument(c, TCCMDocumentKind::Declaration);
+  const std::shared_ptr<const report::PreparedReport> prepared = rep->prepare();
+  int headings = 0;
+  for (int n = 0; n < prepared->pageCount(); ++n) {
+    const std::vector<report::PageItem>& items = prepared->pages[static_cast<size_t>(n)].items;
+    double lowest = 0;  // the bottom of the lowest thing in the body (not the sheet's number)
+    for (const report::PageItem& it : items)
+      if (!it.pageMacros) lowest = std::max(lowest, it.rect.bottom());
+    for (const report::PageItem& it : items) {
+      // across the book's page (the cover's list of pages names the titles too)
+      if (it.kind != report::PageItem::Kind::Text || !captions.contains(it.text) ||
+          std::abs(it.rect.width() - report::unitsToMm(675)) > 0.5)
+        continue;
+      ++headings;
+      EXPECT_LT(it.rect.bottom(), lowest - 1) << "sheet " << n + 1 << " ends with " << it.text.toStdString();
+    }
+  }
+  EXPECT_GT(headings, 3 * CCMPageKindCount);
 }
 
 TEST(CCMReport, TheCoverHoldsTheCaseAndItsPages) {
