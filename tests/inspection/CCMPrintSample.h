@@ -19,7 +19,7 @@ inline TCCMPrintCase SampleCCMPrintCase() {
       {"USENAME", "辦公室"}, {"USEREAL", "商場"}, {"IDNO", "12345678"}, {"SKIND", "RC"},
       {"IYEAR", "2024"}, {"ISEQ", "上半年"}, {"BDATE", "2024/03/01"}, {"EDATE", "2024/03/03"},
       {"S103", "中正分隊"}, {"STATUS", "符合"}, {"FMETHOD", "各項設備經檢修均符合規定。"},
-      {"USERMAN", "林聯絡"}, {"USERTEL", "0911222333"}};
+      {"USERMAN", "林聯絡"}, {"USERTEL", "0911222333"}, {"USERCCMID", "A-077"}};
   for (const auto& [name, text] : fields) c.Fields.insert(QString::fromLatin1(name), QString::fromUtf8(text));
   return c;
 }

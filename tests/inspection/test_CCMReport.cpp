@@ -486,6 +486,44 @@ TEST(CCMReport, TheCoverHoldsTheCaseAndItsPages) {
   EXPECT_FALSE(pdf.sheets[tenth].contains(U("一樓-辦公室")));
 }
 
+// Where a holder looks for their case, under the title of the cover and of the receipt, stand
+// the case's own number ("自定編號") and its site, as the case window lists them; the case key
+// (a GUID) is left in small print only.
+TEST(CCMReport, TheCoverAndTheReceiptShowTheCasesOwnNumberAndSiteAndTheKeyOnlyInSmallPrint) {
+  TCCMPrintCase c = SampleCCMPrintCase();
+  c.Fields.insert(QStringLiteral("USERCCMID"), U("A-077"));
+  c.Fields.insert(QStringLiteral("ADATE"), U("2024/02/15 11:00"));
+  c.Pages.push_back({1, U("滅火器檢查表"), U("一樓-辦公室"), ValuesFor(1).data});
+  for (const TCCMDocumentKind kind : {TCCMDocumentKind::Declaration, TCCMDocumentKind::Receipt}) {
+    SCOPED_TRACE(CCMDocumentTitle(kind).toStdString());
+    Pdf pdf;
+    Render(pdf, c, kind);
+    if (HasFatalFailure()) return;
+    // the lines under the title, as pdftotext reads them
+    QStringList lines = pdf.sheets.first().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const auto title = std::find_if(lines.begin(), lines.end(),
+                                    [&](const QString& l) { return l.contains(CCMDocumentTitle(kind)); });
+    ASSERT_NE(title, lines.end());
+    const QString under = QStringList(title + 1, std::min(title + 3, lines.end())).join(QLatin1Char('\n'));
+    EXPECT_TRUE(under.contains(U("自定編號：A-077"))) << under.toStdString();
+    EXPECT_TRUE(under.contains(U("場所名稱：澄岳商業大樓"))) << under.toStdString();
+
+    const std::unique_ptr<report::Report> rep = NewCCMDocument(c, kind);
+    const std::shared_ptr<const report::PreparedReport> prepared = rep->prepare();
+    int keys = 0, numbers = 0;
+    for (const report::PreparedPage& page : prepared->pages)
+      for (const report::PageItem& it : page.items) {
+        if (it.text.contains(c.CCMID)) {
+          ++keys;
+          EXPECT_LE(it.font.size, 9) << it.text.toStdString();
+        }
+        if (it.text.contains(U("A-077")) && it.font.size >= 12) ++numbers;
+      }
+    EXPECT_GE(keys, 1);  // still there, for the bureau
+    EXPECT_GE(numbers, 1);  // in the size of the document's text
+  }
+}
+
 TEST(CCMReport, ThePreviewSaysSoOnEverySheet) {
   TCCMPrintCase c = SampleCCMPrintCase();
   c.Pages.push_back({1, U("滅火器檢查表"), QString(), ValuesFor(1).data});
