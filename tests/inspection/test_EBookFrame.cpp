@@ -242,6 +242,20 @@ TEST(EBookEdit, ControlsTakeTheirSettings) {
   EXPECT_EQ(pixel(caption, 0, 5), border);
   EXPECT_EQ(pixel(caption, 3, 3), QColor(166, 202, 240));
   EXPECT_EQ(pixel(f->ScrollBox()->viewport(), 700, 300), QColor(255, 251, 240));
+  // A combo's edit field and its button (16 pixels) stand inside its border, also after it is
+  // made wider and its font changes; the button takes the right-hand 16 pixels.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 1) judge->resize(judge->width() + 30, judge->height() + 4);
+    if (round == 2) judge->setFont(ui::screenFont(ui::kKaiFamily, 10));
+    QCoreApplication::processEvents();
+    const QRect inside = judge->rect().adjusted(1, 1, -1, -1);
+    EXPECT_EQ(judge->lineEdit()->geometry(), inside.adjusted(0, 0, -16, 0));
+    EXPECT_EQ(pixel(judge, judge->width() - 1, judge->height() / 2), border);
+    EXPECT_EQ(pixel(judge, judge->width() / 2, judge->height() - 1), border);
+    // the button is drawn: not the edit field's white under it
+    EXPECT_NE(pixel(judge, judge->width() - 10, judge->height() / 2), pixel(judge->lineEdit(), 2, 2));
+  }
 }
 
 TEST(EBookEdit, SheetsAndTheLastControl) {
