@@ -90,7 +90,7 @@ void RegisterCGService(Dispatcher& d, Database& db, const SignInPolicy& policy) 
   // The challenge a certificate card signs at its sign-in.
   d.add(cg, QStringLiteral("LoginChallenge"), false, [&policy](CallContext& ctx) {
     requireClient(ctx);
-    const std::optional<QByteArray> challenge = policy.challenges->issue(ctx.request.clientId);
+    const std::optional<QByteArray> challenge = policy.challenges->issue(ctx.request.clientId, ctx.info.peer);
     if (!challenge) throw loginError("伺服器忙碌中,請稍後再登入");
     ctx.result(QStringLiteral("Result"), ro::Value::binary(*challenge));
   });

@@ -2,10 +2,14 @@
 // and sessions that stay with the user who opened them; against a real OrlimMSvr. The card's
 // key signs here with OpenSSL (the middleware's own signing is tested with SoftHSM2).
 #include "CardFixture.h"
+#include "platform/remoting/ROMessageCodec.h"
 #include "platform/text/Codec950.h"
 #include "server/CardProof.h"
+#include "server/Challenges.h"
 #include "shell/CGLibrary_Intf.h"
 #include "shell/uCardHolder.h"
+#include "tests/platform/text/PrintQString.h"
+#include "tests/support/RawHttp.h"
 #include "tests/support/ServerProcess.h"
 
 #include <QDir>
@@ -78,6 +82,20 @@ struct Client {
 };
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Asks for a challenge over `conn` as a client of a new identifier would: "" when one was
+// given, else the refusal's message.
+QString askChallenge(RawHttp& conn) {
+  ro::MessageData m;
+  m.clientId = QUuid::createUuid();
+  m.library = QStringLiteral("CGLibrary");
+  m.interfaceName = QStringLiteral("CGService");
+  m.operation = QStringLiteral("LoginChallenge");
+  QByteArray reply;
+  if (conn.post("/OrlimMSvrISAPI.dll/bin", ro::EncodeMessage(m), &reply) != 200) return QStringLiteral("no reply");
+  const ro::MessageData r = ro::DecodeMessage(reply);
+  return r.kind == ro::MessageKind::Exception ? r.exceptionMessage : QString();
+}
 
 // Certificates and authorities made once for the whole suite.
 struct Cards {
@@ -297,4 +315,24 @@ TEST_F(SignInProof, AHolderNameOutsideTheCodePageIsComparedAsTheClientSendsIt) {
   auto user = proven(c, text("6789王堃明"), cards->oddName, cards->oddName, c.service->LoginChallenge());
   ASSERT_TRUE(user);
   EXPECT_EQ(user->UserID(), text("6789王?明"));
+}
+
+TEST_F(SignInProof, AChallengeFloodFromOneAddressLeavesEveryOtherAddressItsSignIn) {
+  // Each request a client identifier of its own, as a flood without sign-in sends them.
+  RawHttp flood(server->port(), "127.0.0.2");
+  int given = 0;
+  QString refused;
+  for (int i = 0; i < 3 * svr::Challenges::kMaxPerSource; ++i) {
+    const QString answer = askChallenge(flood);
+    if (answer.isEmpty()) ++given;
+    else refused = answer;
+  }
+  EXPECT_EQ(given, svr::Challenges::kMaxPerSource);
+  EXPECT_EQ(refused, text("伺服器忙碌中,請稍後再登入"));
+  // Another address of the flood's network, and the card holder's own, are served.
+  RawHttp neighbour(server->port(), "127.0.0.3");
+  EXPECT_EQ(askChallenge(neighbour), QString());
+  Client c(server->declarationUrl());
+  ASSERT_TRUE(proven(c, text("6789王大明"), cards->card, cards->card, c.service->LoginChallenge()));
+  EXPECT_TRUE(c.signedIn());
 }
