@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -262,6 +265,21 @@ TEST_F(SignInProof, SignInsWithoutProofAreRefusedUnlessTheServerTrustsThem) {
   token2.message.ClientID = token.message.ClientID;
   ASSERT_TRUE(token2.service->Login(text("6789王大明"), text("王大明")));
   EXPECT_TRUE(token2.signedIn());
+  // Each trusted sign-in is noted in the request log's line of its Login, with the kind of
+  // card the user registered with and the client identifier.
+  const QString nhiNote = text("4321陳美玲 ok unproven NHI ") + nhi2.message.ClientID.toString();
+  const QString tokenNote = text("6789王大明 ok unproven CDC ") + token2.message.ClientID.toString();
+  QStringList notes;
+  for (int i = 0; i < 50 && notes.size() < 2; ++i) {
+    if (i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QFile log(QDir(trusting.dataDir()).filePath(QStringLiteral("log/requests.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    notes.clear();
+    for (const QByteArray& line : log.readAll().split('\n'))
+      if (line.split('\t').value(2) == "CGService.Login")
+        notes << QString::fromUtf8(line.split('\t').value(3) + ' ' + line.split('\t').value(7));
+  }
+  EXPECT_EQ(notes, (QStringList{nhiNote, tokenNote}));
   // Trusted or not, an unknown user hears what a failed proof hears.
   Client stranger(trusting.declarationUrl());
   EXPECT_EQ(stranger.refusal([&] { stranger.service->Login(text("0000林小華"), text("林小華")); }),
