@@ -262,7 +262,7 @@ class Parser {
   }
 
   QString operand(const WhereColumn& col) const {
-    if (IsTextType(col.type)) return col.sql + QStringLiteral(" COLLATE CP950");
+    if (IsTextType(col.type)) return col.exact ? col.sql : col.sql + QStringLiteral(" COLLATE CP950");
     if (IsDecimalType(col.type)) return QStringLiteral("CAST(") + col.sql + QStringLiteral(" AS REAL)");
     return col.sql;
   }

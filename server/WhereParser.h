@@ -16,9 +16,9 @@
 // Keywords are read in any case; blanks, tabs and line breaks separate tokens. A literal is
 // converted to the column's type: a date column takes 'yyyy/mm/dd' (optionally with
 // " hh:nn" or " hh:nn:ss"), a number column a number (quoted or not), a boolean column
-// 'Y'/'N', 'T'/'F', 'True'/'False' or 1/0. Text comparisons use the collation CP950 and
-// LIKE patterns the function ORLIM_LIKE (server/SqlValues.h): "%", "_" and the bracket
-// escapes "[_]", "[[]", "[]]" as the builder writes them.
+// 'Y'/'N', 'T'/'F', 'True'/'False' or 1/0. Text comparisons use the collation CP950 (keys
+// compare exactly) and LIKE patterns the function ORLIM_LIKE (server/SqlValues.h): "%", "_"
+// and the bracket escapes "[_]", "[[]", "[]]" as the builder writes them.
 //
 // Anything else (another operator, a column outside the whitelist, an OR outside
 // parentheses, a sub-select, a comment, a semicolon, a join) is refused with a ServerError of
@@ -38,6 +38,9 @@ struct WhereColumn {
   // The field's size: bytes of code page 950, which the client's query boxes take as their
   // length in characters; 0 for a memo or another field without one.
   int size = 0;
+  // Compared as stored, letter case and blanks included (keys); other text columns compare
+  // as the client's database did.
+  bool exact = false;
 };
 
 struct SqlFilter {

@@ -110,11 +110,10 @@ class CaseView {
   QStringList* refused_;
 };
 
-QString NewCase(Client& c, const Family& f, const QString& squad) {
+QString NewCase(Client& c, const Family& f, const QString& squad, const QString& key = NewKey()) {
   TBaseGenCDS* list = f.list(c);
   list->AddSqlParam(U("1 = 0"));
   list->Open();
-  const QString key = NewKey();
   list->Append();
   list->FieldByName(f.F("MID"))->SetAsString(key);
   list->FieldByName(f.F("MSTATUS"))->SetAsString(decl::kStatusEditing);
@@ -272,6 +271,32 @@ TEST_F(DeclarationAdminE2E, AcceptingASubmittedCaseReceivesItFirstWithTheNextNum
     EXPECT_EQ(rb[1], U("陳承辦"));
     EXPECT_EQ(ra[4], U("中正分隊"));
     EXPECT_EQ(rb[4], U("西山分隊"));
+  }
+}
+
+// A user may write a case under another user's key in other letters: it is a case of its
+// own, and the bureau names either by its key as the list shows it.
+TEST_F(DeclarationAdminE2E, ACaseUnderAnotherUsersKeyInOtherLettersIsAnotherCase) {
+  for (const Family& f : kFamilies) {
+    SCOPED_TRACE(f.admin);
+    const QString fam = U(f.admin);
+    Client wang(*server, kWang), chen(*server, kChen);
+    const QString key = NewCase(wang, f, U("202"));
+    const QString twin = NewCase(chen, f, U("101"), key.toLower());
+    CaseView mine(wang, f, key), theirs(chen, f, twin);
+    ASSERT_EQ(mine.Submit(), 0);
+    ASSERT_EQ(theirs.Submit(), 0);
+    AdminRun r = Admin(*server, {fam, U("accept"), key});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(mine.Status(), decl::kStatusAccepted);
+    EXPECT_EQ(theirs.Status(), decl::kStatusApplied);
+    r = Admin(*server, {fam, U("return"), twin.mid(1, 8), U("--reason"), U("鍵號與他案重複")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(theirs.Status(), decl::kStatusReturned);
+    EXPECT_EQ(mine.Status(), decl::kStatusAccepted);
+    const AdminRun list = Admin(*server, {fam, U("list"), U("--user"), kChen});
+    EXPECT_TRUE(list.out.contains(twin)) << list.out.toStdString();
+    EXPECT_FALSE(list.out.contains(key)) << list.out.toStdString();
   }
 }
 

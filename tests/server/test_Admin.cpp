@@ -110,3 +110,44 @@ TEST(AdminSteps, AStepNamedTwiceIsAnError) {
   EXPECT_THROW(steps.add({U("t"), U("count"), {}, {}, {}, {}}), std::logic_error);
   EXPECT_NO_THROW(ServerAdminSteps());
 }
+
+// The operator types a key as the list shows it, whole or its first characters. Keys are
+// compared exactly: a user's case under another's key in other letter case is another case.
+TEST(AdminKeys, AWholeKeyNamesItsCaseAndAPrefixOnlyOne) {
+  QTemporaryDir dir;
+  Database db(dir.path(), Schema{});
+  db.exec(U("CREATE TABLE K (ID TEXT PRIMARY KEY);"
+            "INSERT INTO K VALUES ('{ABCD1234-0000-4000-8000-000000000001}'), ('{abcd1234-0000-4000-8000-000000000001}'),"
+            "('{ABCD9999-0000-4000-8000-000000000002}');"));
+  const QString upper = U("{ABCD1234-0000-4000-8000-000000000001}");
+  const QString lower = U("{abcd1234-0000-4000-8000-000000000001}");
+  struct Row {
+    const char* typed;
+    QString key;       // the case it names, or empty
+    const char* says;  // else the refusal says so
+  } const rows[] = {
+      {"{ABCD1234-0000-4000-8000-000000000001}", upper, nullptr},
+      {"{abcd1234-0000-4000-8000-000000000001}", lower, nullptr},
+      {"ABCD1234-0000-4000-8000-000000000001", upper, nullptr},
+      {" {abcd1234-0000-4000-8000-000000000001} ", lower, nullptr},
+      {"ABCD1234", upper, nullptr},
+      {"abcd", lower, nullptr},
+      {"ABCD9", U("{ABCD9999-0000-4000-8000-000000000002}"), nullptr},
+      {"ABCD", {}, "符合不只一件"},
+      {"AbCd1234", {}, "沒有案件"},
+      {"{ABCD1234-0000-4000-8000-00000000000", upper, nullptr},
+      {"ABCD1234-0000-4000-8000-000000000001}x", {}, "沒有案件"},
+      {"ABC", {}, "太短"},
+      {"", {}, "太短"},
+  };
+  std::lock_guard<std::mutex> g(db.lock());
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    try {
+      EXPECT_EQ(ResolveCaseKey(db, U("K"), U("ID"), U(r.typed)), r.key);
+      EXPECT_FALSE(r.says);
+    } catch (const AdminError& e) {
+      EXPECT_TRUE(r.says && e.message().contains(U(r.says))) << e.message().toStdString();
+    }
+  }
+}

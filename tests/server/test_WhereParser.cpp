@@ -31,6 +31,7 @@ const QList<WhereColumn>& columns() {
       {U("FLAG"), U("M.FLAG"), TFieldType::ftString, 1},
       {U("DONE"), U("M.DONE"), TFieldType::ftBoolean},
       {U("MEMO"), U("M.MEMO"), TFieldType::ftMemo},
+      {U("CCMID"), U("M.CCMID"), TFieldType::ftString, 38, true},
   };
   return c;
 }
@@ -122,6 +123,9 @@ TEST(WhereParser, WritesBoundSqlForEachFormTheBuilderMakes) {
       {"M.KIND = -3", "M.KIND = ?", "-3"},
       {"\tM.KIND\r\n=\n3", "M.KIND = ?", "3"},
       {"((M.KIND = 1))", "((M.KIND = ?))", "1"},
+      // keys compare as stored, letter case included
+      {"M.CCMID = '{abcd}'", "M.CCMID = ?", "{abcd}"},
+      {" M.CCMID NOT IN ('{a}','{B}')", "M.CCMID NOT IN (?,?)", "{a}|{B}"},
       // a column of the whitelist may stand without its alias
       {"IBSTATUS = '已受理' AND m.KIND = 1", "M.IBSTATUS COLLATE CP950 = ? AND M.KIND = ?", "已受理|1"},
   };
