@@ -41,7 +41,7 @@ void caseHead(const DeclFamily& f, Provider& p) {
   p.key(f.key(), TFieldType::ftString, 38);
   p.field(f.status(), TFieldType::ftString, 6);
   decimal(p, f.n("MKIND"), f.kindDigits);
-  stamp(p, f.n("ADATE"));
+  stamp(p, f.n("ADATE"), kServerOnly);  // stamped when the case is submitted
   p.field(f.n("MNAME"), TFieldType::ftString, 60);
   p.field(f.n("MADDR"), TFieldType::ftString, 60);
   p.field(f.n("MMAN"), TFieldType::ftString, 8);
@@ -215,6 +215,7 @@ StatusGuard DeclGuard(const DeclFamily& f) {
   StatusTransition submitting;
   submitting.from = {kEditing, kReturned};
   submitting.to = kApplied;
+  submitting.stamp = [applied = f.n("ADATE")](RowChange& c) { c.set(applied, ServerNow()); };
   g.transitions = {submitting};
   return g;
 }

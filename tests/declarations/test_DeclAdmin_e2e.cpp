@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
 using namespace data;
 using namespace decltest;
 
@@ -72,11 +74,11 @@ class CaseView {
     return Field("MSTATUS")->AsString();
   }
   // The list's submit (status, application date, cleared reason); the number of refused rows.
-  int Submit() {
+  int Submit(TDateTime applied = EncodeDateTime(2024, 6, 3, 14, 5, 0, 0)) {
     Reload();
     list_->Edit();
     Field("MSTATUS")->SetAsString(decl::kStatusApplied);
-    Field("ADATE")->SetAsDateTime(EncodeDateTime(2024, 6, 3, 14, 5, 0, 0));
+    Field("ADATE")->SetAsDateTime(applied);
     Field("MRESULT")->Clear();
     list_->Post();
     return list_->ApplyUpdates(0);
@@ -271,6 +273,55 @@ TEST_F(DeclarationAdminE2E, AcceptingASubmittedCaseReceivesItFirstWithTheNextNum
     EXPECT_EQ(rb[1], U("陳承辦"));
     EXPECT_EQ(ra[4], U("中正分隊"));
     EXPECT_EQ(rb[4], U("西山分隊"));
+  }
+}
+
+// The applied date is the server's, stamped when the case is submitted from its list or its
+// editor; a date the applicant writes is not kept, and the receipt shows the server's.
+TEST_F(DeclarationAdminE2E, TheServerStampsTheAppliedDateAndTheReceiptShowsIt) {
+  const TDateTime chosen = EncodeDateTime(2019, 1, 2, 9, 0, 0, 0);
+  auto now = [] { return QDateTimeToDateTime(QDateTime::currentDateTime()); };
+  constexpr TDateTime kSecond = 1.0 / 86400;
+  for (const Family& f : kFamilies) {
+    for (const bool fromList : {true, false}) {
+      SCOPED_TRACE(std::string(f.admin) + (fromList ? " list" : " editor"));
+      Client c(*server, kWang);
+      const QString key = NewCase(c, f, U("202"));
+      CaseView v(c, f, key);
+      v.Reload();
+      v.list()->Edit();
+      v.Field("ADATE")->SetAsDateTime(chosen);
+      v.list()->Post();
+      EXPECT_EQ(v.list()->ApplyUpdates(0), 0);
+      v.Reload();
+      EXPECT_TRUE(v.Field("ADATE")->IsNull()) << "a case being edited has no applied date";
+
+      const TDateTime before = now() - kSecond;
+      if (fromList) {
+        ASSERT_EQ(v.Submit(chosen), 0);
+      } else {
+        TBaseGenCDS* atts = nullptr;
+        TBaseGenCDS* cds = f.caseWithAtts(c, &atts);
+        cds->Params().ParamByName(f.F("MID"))->SetAsString(key);
+        cds->Open();
+        cds->Edit();
+        cds->FieldByName(f.F("MSTATUS"))->SetAsString(decl::kStatusApplied);
+        cds->FieldByName(f.F("ADATE"))->SetAsDateTime(chosen);
+        cds->Post();
+        EXPECT_EQ(cds->ApplyUpdates(0), 0);
+        ui::destroy(cds);
+      }
+      v.Reload();
+      EXPECT_EQ(v.Field("MSTATUS")->AsString(), decl::kStatusApplied);
+      const TDateTime applied = v.Field("ADATE")->AsDateTime();
+      EXPECT_GE(applied, before);
+      EXPECT_LE(applied, now() + kSecond);
+
+      ASSERT_EQ(Admin(*server, {U(f.admin), U("receive"), key}).code, 0);
+      const QStringList receipt = v.Receipt();
+      ASSERT_EQ(receipt.size(), 5);
+      EXPECT_EQ(receipt[2], v.Field("ADATE")->AsString());
+    }
   }
 }
 
