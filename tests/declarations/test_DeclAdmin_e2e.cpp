@@ -13,6 +13,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 using namespace data;
 using namespace decltest;
 
@@ -273,6 +275,35 @@ TEST_F(DeclarationAdminE2E, AcceptingASubmittedCaseReceivesItFirstWithTheNextNum
     EXPECT_EQ(rb[1], U("陳承辦"));
     EXPECT_EQ(ra[4], U("中正分隊"));
     EXPECT_EQ(rb[4], U("西山分隊"));
+  }
+}
+
+// A case returned from any status that allows it has no receipt left: not in the user's list
+// (no received date), not in the receipt data set, not in the bureau's list.
+TEST_F(DeclarationAdminE2E, AReturnedCaseKeepsNoReceiptWhateverItWasReturnedFrom) {
+  for (const Family& f : kFamilies) {
+    for (const bool received : {false, true}) {
+      SCOPED_TRACE(std::string(f.admin) + (received ? " received" : " submitted"));
+      const QString fam = U(f.admin);
+      Client c(*server, kWang);
+      const QString key = NewCase(c, f, U("202"));
+      CaseView v(c, f, key);
+      ASSERT_EQ(v.Submit(), 0);
+      if (received) {
+        ASSERT_EQ(Admin(*server, {fam, U("receive"), key}).code, 0);
+        ASSERT_EQ(v.Receipt().size(), 5);
+        EXPECT_TRUE(Admin(*server, {fam, U("list"), U("--user"), kWang}).out.contains(U("收件編號")));
+      }
+      const AdminRun r = Admin(*server, {fam, U("return"), key, U("--reason"), U("附件不清楚")});
+      ASSERT_EQ(r.code, 0) << r.err.toStdString();
+      EXPECT_EQ(v.Status(), decl::kStatusReturned);
+      EXPECT_TRUE(v.Field("RDATE")->IsNull());
+      EXPECT_TRUE(v.Receipt().isEmpty());
+      const QStringList lines = Admin(*server, {fam, U("list"), U("--user"), kWang}).out.split(U("\n"));
+      const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(key); });
+      ASSERT_NE(line, lines.end());
+      EXPECT_FALSE(line->contains(U("收件編號"))) << line->toStdString();
+    }
   }
 }
 
