@@ -1,15 +1,22 @@
-// The files of attachments in all three case families, against a real OrlimMSvr. A file
-// travels apart from the attachment row that names it (the client stores the file first), so
-// both sides are checked: a file is stored, changed or re-keyed only under an attachment of a
-// case of the signed-in user (or one whose row has not come yet, which then belongs to the
-// uploader), an attachment row names no other user's file, and no delete takes a file its
-// user does not own.
+// The server's rules over the cases of all three families, against a real OrlimMSvr, each in
+// one table over the families.
+//
+// The files of attachments: a file travels apart from the attachment row that names it (the
+// client stores the file first), so both sides are checked: a file is stored, changed or
+// re-keyed only under an attachment of a case of the signed-in user (or one whose row has not
+// come yet, which then belongs to the uploader), an attachment row names no other user's file,
+// and no delete takes a file its user does not own.
+//
+// The statuses a user may move a case between, from every status, with what the server
+// stamps on the way.
 #include "platform/remoting/RODataModule.h"
+#include "platform/text/DateTime.h"
 #include "shell/CGLibrary_Intf.h"
 #include "tests/platform/text/PrintQString.h"
 #include "tests/server/DeltaLevel.h"
 #include "tests/support/ServerSuite.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QUuid>
 
@@ -48,15 +55,24 @@ struct Family {
   const char* attTable;
   const char* fileTable;
   const char* fileOwner;
+  const char* stamp;  // the date the server stamps when the user files or submits a case
+  QStringList statuses;
+  QList<QPair<QString, QString>> moves;  // (from, to) a user may make
 };
 
 const Family kFamilies[] = {
     {"ICCMRM", "pCCM", "pCCMList", "CCMID", "IBSTATUS", "qCCMATTS", "CCMATTSID", "pCCMFiles", "CCMGUID", "CCMFILE", "CCM",
-     "CCMATTS", "CCMFILES", "OWNERID"},
+     "CCMATTS", "CCMFILES", "OWNERID", "CDATE",
+     {U("編輯中"), U("申報中"), U("待簽章"), U("已受理"), U("已退件")},
+     {{U("編輯中"), U("申報中")}, {U("已退件"), U("申報中")}, {U("申報中"), U("編輯中")}, {U("待簽章"), U("編輯中")}}},
     {"ICGMRM", "pCGM", "pCGMList", "CGMID", "CGMSTATUS", "qCGMAtts", "CGMATTSGUID", "pCGMFiles", "CGMATTSGUID", "CGMFILE", "CGM",
-     "CGMATTS", "CGMFILES", "CGUSERID"},
+     "CGMATTS", "CGMFILES", "CGUSERID", "CGADATE",
+     {U("編輯中"), U("申請中"), U("已收件"), U("已受理"), U("已退件")},
+     {{U("編輯中"), U("申請中")}, {U("已退件"), U("申請中")}}},
     {"ICHMRM", "pCHM", "pCHMList", "CHMID", "CHMSTATUS", "qCHMAtts", "CHMATTSGUID", "pCHMFiles", "CHMATTSGUID", "CHMFILE", "CHM",
-     "CHMATTS", "CHMFILES", "CGUSERID"},
+     "CHMATTS", "CHMFILES", "CGUSERID", "CHADATE",
+     {U("編輯中"), U("申請中"), U("已收件"), U("已受理"), U("已退件")},
+     {{U("編輯中"), U("申請中")}, {U("已退件"), U("申請中")}}},
 };
 
 // One signed-in user of one family.
@@ -84,13 +100,25 @@ class User {
     return out;
   }
 
+  // A new case in editing; an inspection case names its holder, the demo user 王大明.
   QString newCase() {
     const QString key = NewKey();
     const Level top{caseOf(key).Fields};
-    const QStringList refused =
-        apply(f_.caseProvider, top, {top.insert(1, {{f_.caseKey, key}, {f_.status, U("編輯中")}})});
+    TDeltaRow row = top.insert(1, {{f_.caseKey, key}, {f_.status, U("編輯中")}});
+    if (L(f_.module) == L("ICCMRM")) top.assign(row, {{"MID", U("A123456789")}, {"MNAME", U("王大明")}});
+    const QStringList refused = apply(f_.caseProvider, top, {row});
     EXPECT_TRUE(refused.isEmpty()) << refused.join(U("; ")).toStdString();
     return key;
+  }
+  // The case's status as the user changes it.
+  QStringList changeStatus(const QString& key, const QString& to) {
+    const TDataPacket p = caseOf(key);
+    const Level top{p.Fields};
+    return apply(f_.caseProvider, top, {top.modify(1, p.Rows.at(0), {{f_.status, to}})});
+  }
+  QVariant field(const QString& key, const char* name) {
+    const TDataPacket p = caseOf(key);
+    return Level{p.Fields}.value(p.Rows.at(0), name);
   }
   QStringList upload(const QString& key, const QByteArray& bytes) {
     const Level files{fileOf(key).Fields};
@@ -189,11 +217,11 @@ void writeDirectly(const ServerProcess& server, const QString& sql, const QStrin
   sqlite3_close(db);
 }
 
-class FileOwnership : public ServerSuite {};
+class CaseRules : public ServerSuite {};
 
 }  // namespace
 
-TEST_F(FileOwnership, NoUserStoresRekeysClaimsOrDeletesAnotherUsersFile) {
+TEST_F(CaseRules, NoUserStoresRekeysClaimsOrDeletesAnotherUsersFile) {
   const QByteArray victims("the victim's own file");
   const QByteArray attackers("planted by another user");
   struct Attack {
@@ -269,7 +297,7 @@ TEST_F(FileOwnership, NoUserStoresRekeysClaimsOrDeletesAnotherUsersFile) {
   }
 }
 
-TEST_F(FileOwnership, DeletingAnAttachmentOrItsCaseTakesOnlyFilesOfTheCasesUser) {
+TEST_F(CaseRules, DeletingAnAttachmentOrItsCaseTakesOnlyFilesOfTheCasesUser) {
   const QByteArray victims("the victim's own file");
   for (const Family& f : kFamilies) {
     SCOPED_TRACE(f.module);
@@ -291,5 +319,31 @@ TEST_F(FileOwnership, DeletingAnAttachmentOrItsCaseTakesOnlyFilesOfTheCasesUser)
     EXPECT_TRUE(a.deleteCase(attacker).isEmpty());
     EXPECT_EQ(v.read(two), victims) << "deleting the case";
     EXPECT_EQ(a.read(own), QByteArray()) << "the case's own files go with it";
+  }
+}
+
+TEST_F(CaseRules, AUserMovesACaseOnlyBetweenTheStatusesAllowedFromEachStatus) {
+  for (const Family& f : kFamilies) {
+    User u(*server, f, kAttacker);
+    for (const QString& from : f.statuses) {
+      for (const QString& to : f.statuses) {
+        if (from == to) continue;
+        SCOPED_TRACE((L(f.module) + U(": ") + from + U(" -> ") + to).toStdString());
+        const bool allowed = f.moves.contains({from, to});
+        const QString key = u.newCase();
+        // as the bureau's steps, or an earlier filing, left it
+        writeDirectly(*server, QStringLiteral("UPDATE %1 SET %2 = ?, %3 = '2024-01-02 03:04:05.000' WHERE %4 = ?")
+                                   .arg(L(f.cases), L(f.status), L(f.stamp), L(f.caseKey)),
+                      {from, key});
+        const QStringList refused = u.changeStatus(key, to);
+        EXPECT_EQ(refused.isEmpty(), allowed) << refused.join(U("; ")).toStdString();
+        EXPECT_EQ(u.field(key, f.status).toString(), allowed ? to : from);
+        if (!allowed) continue;
+        // filed or submitted: the server's date of now; a filing taken back: none
+        const QVariant stamped = u.field(key, f.stamp);
+        if (to == U("編輯中")) EXPECT_TRUE(stamped.isNull());
+        else EXPECT_GT(stamped.toDouble(), QDateTimeToDateTime(QDateTime::currentDateTime().addSecs(-60)));
+      }
+    }
   }
 }
