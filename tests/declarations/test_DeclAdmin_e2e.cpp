@@ -278,6 +278,30 @@ TEST_F(DeclarationAdminE2E, AcceptingASubmittedCaseReceivesItFirstWithTheNextNum
   }
 }
 
+// The bureau's list names a case's kinds as the user's window does, for every kind of both
+// families (the demo user's cases hold each bit at least once).
+TEST_F(DeclarationAdminE2E, TheBureausListNamesEveryKindAsTheClientDoes) {
+  for (const Family& f : kFamilies) {
+    SCOPED_TRACE(f.admin);
+    Client c(*server, kWang);
+    TBaseGenCDS* list = f.list(c);
+    list->AddSqlParam(f.F("MSTATUS <> 'x'"));
+    list->Open();
+    const QString out = Admin(*server, {U(f.admin), U("list"), U("--user"), kWang}).out;
+    int bits = 0;
+    for (list->First(); !list->Eof(); list->Next()) {
+      const int kind = list->FieldByName(f.F("MKIND"))->AsInteger();
+      bits |= kind;
+      const QString names = (f.stem[1] == 'G' ? GetCGMKindName(kind) : GetCHMKindName(kind)).replace(QLatin1Char('\n'), U("、"));
+      const QString line = QStringLiteral("%1  %2").arg(list->FieldByName(f.F("MID"))->AsString(), list->FieldByName(f.F("MSTATUS"))->AsString());
+      EXPECT_TRUE(out.contains(line + U("  ") + names + U("  ")) || out.contains(line + U("(已歸檔)  ") + names + U("  ")))
+          << line.toStdString() << "  " << names.toStdString() << "\n" << out.toStdString();
+    }
+    EXPECT_EQ(bits, f.stem[1] == 'G' ? 63 : 127) << "every kind";
+    ui::destroy(list);
+  }
+}
+
 // A case returned from any status that allows it has no receipt left: not in the user's list
 // (no received date), not in the receipt data set, not in the bureau's list.
 TEST_F(DeclarationAdminE2E, AReturnedCaseKeepsNoReceiptWhateverItWasReturnedFrom) {

@@ -55,6 +55,8 @@ struct Family {
   const char* attTable;
   const char* fileTable;
   const char* fileOwner;
+  const char* archive;        // the file provider of archived cases, or nullptr
+  const char* archiveInsert;  // SQL putting a file (key, owner, bytes) into the archive
   const char* stamp;  // the date the server stamps when the user files or submits a case
   QStringList statuses;
   QList<QPair<QString, QString>> moves;  // (from, to) a user may make
@@ -62,15 +64,17 @@ struct Family {
 
 const Family kFamilies[] = {
     {"ICCMRM", "pCCM", "pCCMList", "CCMID", "IBSTATUS", "qCCMATTS", "CCMATTSID", "pCCMFiles", "CCMGUID", "CCMFILE", "CCM",
-     "CCMATTS", "CCMFILES", "OWNERID", "CDATE",
+     "CCMATTS", "CCMFILES", "OWNERID", "p_CCMFiles",
+     "INSERT INTO _CCMFILES (CCMGUID, OWNERID, UPLOADED, CCMFILE) VALUES (?, ?, '2024-01-01 00:00:00.000', ?)", "CDATE",
      {U("編輯中"), U("申報中"), U("待簽章"), U("已受理"), U("已退件")},
      {{U("編輯中"), U("申報中")}, {U("已退件"), U("申報中")}, {U("申報中"), U("編輯中")}, {U("待簽章"), U("編輯中")}}},
     {"ICGMRM", "pCGM", "pCGMList", "CGMID", "CGMSTATUS", "qCGMAtts", "CGMATTSGUID", "pCGMFiles", "CGMATTSGUID", "CGMFILE", "CGM",
-     "CGMATTS", "CGMFILES", "CGUSERID", "CGADATE",
+     "CGMATTS", "CGMFILES", "CGUSERID", nullptr, nullptr, "CGADATE",
      {U("編輯中"), U("申請中"), U("已收件"), U("已受理"), U("已退件")},
      {{U("編輯中"), U("申請中")}, {U("已退件"), U("申請中")}}},
     {"ICHMRM", "pCHM", "pCHMList", "CHMID", "CHMSTATUS", "qCHMAtts", "CHMATTSGUID", "pCHMFiles", "CHMATTSGUID", "CHMFILE", "CHM",
-     "CHMATTS", "CHMFILES", "CGUSERID", "CHADATE",
+     "CHMATTS", "CHMFILES", "CGUSERID", "pH_CHMFiles", "INSERT INTO H_CHMFILES (CHMATTSGUID, CGUSERID, CHMFILE) VALUES (?, ?, ?)",
+     "CHADATE",
      {U("編輯中"), U("申請中"), U("已收件"), U("已受理"), U("已退件")},
      {{U("編輯中"), U("申請中")}, {U("已退件"), U("申請中")}}},
 };
@@ -170,9 +174,10 @@ class User {
     const Level list{p.Fields};
     return apply(f_.list, list, {list.remove(1, p.Rows.at(0))});
   }
-  // The bytes of the file as this user reads them; empty when there is none of theirs.
-  QByteArray read(const QString& key) {
-    const TDataPacket p = fileOf(key);
+  // The bytes of the file as this user reads them (from the archive when told); empty when
+  // there is none of theirs.
+  QByteArray read(const QString& key, bool archived = false) {
+    const TDataPacket p = archived ? module_->GetRecords(L(f_.archive), {ro::StringParam(L(f_.fileKey), key)}) : fileOf(key);
     return p.Rows.empty() ? QByteArray() : Level{p.Fields}.value(p.Rows[0], f_.file).toByteArray();
   }
 
@@ -224,6 +229,10 @@ class CaseRules : public ServerSuite {};
 TEST_F(CaseRules, NoUserStoresRekeysClaimsOrDeletesAnotherUsersFile) {
   const QByteArray victims("the victim's own file");
   const QByteArray attackers("planted by another user");
+  const Family* family = nullptr;
+  auto archive = [&](const QString& key, const QString& owner, const QByteArray& bytes) {
+    writeDirectly(*server, L(family->archiveInsert), {key, owner, QString::fromLatin1(bytes)});
+  };
   struct Attack {
     const char* what;
     // Sets the victim's side up and returns the key under attack; `victim` and `attacker`
@@ -232,6 +241,7 @@ TEST_F(CaseRules, NoUserStoresRekeysClaimsOrDeletesAnotherUsersFile) {
     // The attack; returns the messages of the refused rows.
     std::function<QStringList(User& a, const QString& attacker, const QString& key)> attack;
     bool fileStays;  // the victim's file is still there afterwards (else it never had one)
+    bool archived = false;  // the victim's file is in the archive (families that keep one)
   };
   const Attack attacks[] = {
       {"a file stored under the victim's attachment whose file was deleted",
@@ -275,9 +285,18 @@ TEST_F(CaseRules, NoUserStoresRekeysClaimsOrDeletesAnotherUsersFile) {
          return a.rekeyAttachment(attacker, own, key);
        },
        true},
+      {"the victim's archived file named by the attacker's new attachment",
+       [&](User&, const QString&) {
+         const QString key = NewKey();
+         archive(key, kVictim, victims);
+         return key;
+       },
+       [&](User& a, const QString& attacker, const QString& key) { return a.attach(attacker, key); }, true, true},
   };
   for (const Family& f : kFamilies) {
+    family = &f;
     for (const Attack& k : attacks) {
+      if (k.archived && !f.archive) continue;
       SCOPED_TRACE(std::string(f.module) + ": " + k.what);
       User v(*server, f, kVictim), a(*server, f, kAttacker);
       const QString victim = v.newCase(), attacker = a.newCase();
@@ -287,9 +306,9 @@ TEST_F(CaseRules, NoUserStoresRekeysClaimsOrDeletesAnotherUsersFile) {
       EXPECT_TRUE(refused.value(0).contains(U("不屬於目前登入的使用者"))) << refused.value(0).toStdString();
       // Nothing of the attacker's reached the victim's attachment, and the victim's file is
       // still the victim's: readable, and once its row comes, theirs to keep.
-      EXPECT_EQ(v.read(key), k.fileStays ? victims : QByteArray());
-      EXPECT_EQ(a.read(key), QByteArray());
-      if (k.fileStays) {
+      EXPECT_EQ(v.read(key, k.archived), k.fileStays ? victims : QByteArray());
+      EXPECT_EQ(a.read(key, k.archived), QByteArray());
+      if (k.fileStays && !k.archived) {
         EXPECT_TRUE(v.attach(victim, key).isEmpty());
         EXPECT_EQ(v.read(key), victims);
       }
@@ -306,8 +325,16 @@ TEST_F(CaseRules, DeletingAnAttachmentOrItsCaseTakesOnlyFilesOfTheCasesUser) {
     // owners were checked may hold them.
     const QString attacker = a.newCase();
     const QString one = NewKey(), two = NewKey(), own = NewKey();
-    for (const QString& key : {one, two}) {
-      EXPECT_TRUE(v.upload(key, victims).isEmpty());
+    // And of the victim's archived files, where the family keeps them.
+    const QString oneArchived = NewKey(), twoArchived = NewKey();
+    QStringList keys{one, two};
+    if (f.archive) keys << oneArchived << twoArchived;
+    for (const QString& key : keys) {
+      if (key == one || key == two) {
+        EXPECT_TRUE(v.upload(key, victims).isEmpty());
+      } else {
+        writeDirectly(*server, L(f.archiveInsert), {key, kVictim, QString::fromLatin1(victims)});
+      }
       writeDirectly(*server, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)").arg(L(f.attTable), L(f.attKey), L(f.caseKey)),
                     {key, attacker});
     }
@@ -316,8 +343,15 @@ TEST_F(CaseRules, DeletingAnAttachmentOrItsCaseTakesOnlyFilesOfTheCasesUser) {
 
     EXPECT_TRUE(a.detach(attacker, one).isEmpty());
     EXPECT_EQ(v.read(one), victims) << "deleting the row";
+    if (f.archive) {
+      EXPECT_TRUE(a.detach(attacker, oneArchived).isEmpty());
+      EXPECT_EQ(v.read(oneArchived, true), victims) << "deleting the row of an archived file";
+    }
     EXPECT_TRUE(a.deleteCase(attacker).isEmpty());
     EXPECT_EQ(v.read(two), victims) << "deleting the case";
+    if (f.archive) {
+      EXPECT_EQ(v.read(twoArchived, true), victims) << "deleting the case of an archived file";
+    }
     EXPECT_EQ(a.read(own), QByteArray()) << "the case's own files go with it";
   }
 }
