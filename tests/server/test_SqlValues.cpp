@@ -232,10 +232,12 @@ TEST(SqlValues, OneLikePastItsStatementsBudgetIsStopped) {
     const StatementBudget budget(std::chrono::milliseconds(1));
     EXPECT_THROW(st.step(), DbTimeout);
   }
-  // Without a budget it runs to its answer.
-  Statement st(db, U("SELECT ORLIM_LIKE(?, ?)"));
-  st.bindAll({pattern, value + U("b")});
-  ASSERT_TRUE(st.step());
-  EXPECT_EQ(st.integer(0), 1);
+  {
+    // Without a budget it runs to its answer.
+    Statement st(db, U("SELECT ORLIM_LIKE(?, ?)"));
+    st.bindAll({pattern, value + U("b")});
+    EXPECT_TRUE(st.step());
+    EXPECT_EQ(st.integer(0), 1);
+  }
   sqlite3_close(db);
 }
