@@ -453,7 +453,7 @@ double cardSignIn(int port, const TestCard& card) {
 }
 
 // LoginChallenge calls without sign-in, each for a client identifier of its own, as fast as
-// they are answered from `addresses` loopback addresses (127.0.5.x) over sixteen threads, for
+// they are answered from `addresses` loopback addresses (127.0.0.2 on) over sixteen threads, for
 // five seconds, while a card holder at 127.0.0.1 signs in with the certificate card again and
 // again. Counters: challenges_given, challenges_refused, signins (good ones), signin_errors,
 // signin_p50_ms, signin_p99_ms, signin_max_ms (goal: p99 < 1000), server_peak_MB (resident;
@@ -474,7 +474,7 @@ void BM_ChallengeFlood(benchmark::State& state) {
       flood.emplace_back([&, t] {
         std::vector<std::unique_ptr<Caller>> mine;
         for (int a = t; a < addresses; a += 16)
-          mine.push_back(std::make_unique<Caller>(server.port(), "127.0.5." + std::to_string(1 + a)));
+          mine.push_back(std::make_unique<Caller>(server.port(), "127.0.0." + std::to_string(2 + a)));
         for (size_t k = 0; !stop; ++k) {
           Caller& c = *mine[k % mine.size()];
           if (c.call(request(QUuid::createUuid(), "CGService", "LoginChallenge")) >= 0) ++given;
