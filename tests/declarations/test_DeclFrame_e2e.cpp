@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -702,6 +703,57 @@ TEST_F(DeclFrameE2E, TheListsSubmissionStoresAnOpenEditorsChangesFirstAndClosesI
             1);
   ASSERT_TRUE(CHMQuery->ListDataSet()->Locate(U("CHMID"), key));
   EXPECT_EQ(CHMQuery->cdCHMList->CHMSTATUS->AsString(), decl::kStatusApplied);
+}
+
+// The case name typed and the editor closed at once, as the user does it (the input method
+// commits the text; a tab's close button takes no focus, so the editor still holds it): the
+// tab asks its family's question and stores on yes; the window stores without asking.
+TEST_F(DeclFrameE2E, ANameStillBeingTypedIsStoredWhenItsTabOrWindowCloses) {
+  const struct {
+    const char* name;
+    bool fire;
+    bool tab;
+    QStringList asked;
+  } rows[] = {
+      {"fire prevention, the tab", true, true, Lines({"資料未上傳, 是否上傳"})},
+      {"hazardous materials, the tab", false, true, Lines({"資料未存檔, 是否存檔"})},
+      {"fire prevention, the window", true, false, {}},
+      {"hazardous materials, the window", false, false, {}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    TDeclCaseFrame* f = r.fire ? static_cast<TDeclCaseFrame*>(OpenCGM(1)) : static_cast<TDeclCaseFrame*>(OpenCHM(1));
+    ASSERT_TRUE(f);
+    TDeclQuery* w = r.fire ? static_cast<TDeclQuery*>(CGMQuery) : static_cast<TDeclQuery*>(CHMQuery);
+    const QString key = f->CaseKey();
+    const QString typed = U("打字後直接關閉") + QString::fromLatin1(r.name).left(4);
+    auto* edit = dynamic_cast<QLineEdit*>(EditorOf(f, f->CaseDataSet(), w->Texts().Prefix + U("NAME")));
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    edit->selectAll();
+    QInputMethodEvent ev;
+    ev.setCommitString(typed);
+    QCoreApplication::sendEvent(edit, &ev);
+    QStringList seen;
+    {
+      ui::ModalScript script;
+      script.then(Answer(ui::mrOk, &seen));
+      if (r.tab) {
+        QToolButton* close = nullptr;
+        for (QToolButton* b : w->pcPage->findChildren<QToolButton*>())
+          if (b->property("orlimClose").toBool() && !b->isHidden()) close = b;
+        ASSERT_TRUE(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+      } else {
+        EXPECT_TRUE(w->Close());
+      }
+      ProcessPosted();
+    }
+    EXPECT_EQ(seen, r.asked);
+    EXPECT_EQ(CountRows(*server, U("SELECT COUNT(*) FROM %1 WHERE %1ID = ? AND %1NAME = '%2'").arg(w->Texts().Prefix, typed),
+                        key),
+              1);
+  }
 }
 
 TEST_F(DeclFrameE2E, SavingIsOfferedOnlyWithPendingChanges) {
