@@ -23,11 +23,16 @@ void Editor::userChanged() {
   if (m_loading) return;
   m_modified = true;
   if (isBound() && m_source->isActive()) {
+    // The record may be made now (an empty data set), which reloads every editor: this one
+    // keeps what the user is typing.
+    m_posting = true;
     try {
       m_source->beginEdit();
     } catch (...) {
+      m_posting = false;
       ui::handleException(std::current_exception());
     }
+    m_posting = false;
   }
   if (m_immediatePost && isBound()) {
     try {
@@ -79,6 +84,7 @@ bool Editor::postEditValue() {
     m_modified = false;
     return false;
   }
+  checkEditValue();
   m_posting = true;
   try {
     m_source->setValue(m_field, editValue());

@@ -756,6 +756,61 @@ TEST_F(DeclFrameE2E, ANameStillBeingTypedIsStoredWhenItsTabOrWindowCloses) {
   }
 }
 
+// A date typed key by key into an empty date editor, as a user types it ("防護計畫書製定日期"
+// was the one seen): the first key offers saving, and the saved date is the one typed, read
+// back from the server; the case's own dates and a nested record's alike.
+TEST_F(DeclFrameE2E, ADateTypedKeyByKeyIsSavedAndReadBack) {
+  const struct {
+    const char* name;
+    bool fire;
+    const char* table;  // where the date is stored
+    const char* field;
+    const char* typed;
+  } rows[] = {
+      {"fire prevention, the plan's date", true, "CGM", "FDATE", "20261213"},
+      {"fire prevention, the manager's appointment", true, "CGMMAN", "UDATE", "2026/12/14"},
+      {"hazardous materials, the plan's date", false, "CHM", "FDATE", "2026/12/15"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    TDeclCaseFrame* f = r.fire ? static_cast<TDeclCaseFrame*>(OpenCGM(1 | 2)) : static_cast<TDeclCaseFrame*>(OpenCHM(2));
+    ASSERT_TRUE(f);
+    TServerGenCDS* cds = f->CaseDataSet();
+    if (QByteArray(r.table).endsWith("MAN"))
+      cds = r.fire ? static_cast<TServerGenCDS*>(static_cast<TCGMFrame*>(f)->cdCGMMan)
+                   : static_cast<TServerGenCDS*>(static_cast<TCHMFrame*>(f)->cdCHMMan);
+    QAction* save = r.fire ? static_cast<TCGMFrame*>(f)->AcSave : static_cast<TCHMFrame*>(f)->AcSave;
+    auto* date = dynamic_cast<widgets::DateEdit*>(EditorOf(f, cds, U(r.field)));
+    ASSERT_TRUE(date);
+    ASSERT_TRUE(date->isNull());
+    ui::Action::updateAll();
+    ASSERT_FALSE(save->isEnabled());
+    date->setFocus();
+    const QString typed = QString::fromLatin1(r.typed);
+    QTest::keyClicks(date, typed.left(1));
+    ui::Action::updateAll();
+    EXPECT_TRUE(save->isEnabled()) << "the first key is a change";
+    QTest::keyClicks(date, typed.mid(1));
+    // "暫存" clicked: the editor is left, its date goes to the field, the case is saved.
+    auto* button = f->findChildren<TevButton*>().value(0);
+    for (TevButton* b : f->findChildren<TevButton*>())
+      if (b->text() == save->text()) button = b;
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ui::Action::updateAll();
+    EXPECT_FALSE(save->isEnabled());
+    const QString day = QString::fromLatin1(r.typed).remove(QLatin1Char('/'));
+    const QString iso = day.left(4) + QLatin1Char('-') + day.mid(4, 2) + QLatin1Char('-') + day.mid(6, 2);
+    const QString prefix = r.fire ? U("CGM") : U("CHM");
+    EXPECT_EQ(CountRows(*server,
+                        U("SELECT COUNT(*) FROM %1 WHERE %2ID = ? AND substr(%3, 1, 10) = '%4'")
+                            .arg(QString::fromLatin1(r.table), prefix, QString::fromLatin1(r.field), iso),
+                        f->CaseKey()),
+              1);
+    EXPECT_EQ(date->text(), QString(iso).replace(QLatin1Char('-'), QLatin1Char('/'))) << "shown as the system writes dates";
+  }
+}
+
 TEST_F(DeclFrameE2E, SavingIsOfferedOnlyWithPendingChanges) {
   for (bool fire : {true, false}) {
     SCOPED_TRACE(fire ? "fire prevention" : "hazardous materials");
