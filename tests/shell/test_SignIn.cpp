@@ -411,14 +411,27 @@ TEST_F(SignIn, TheProgramFetchesMissingOrOlderMiddlewareOnlyWhenNeeded) {
 // ---------------------------------------------------------------------------------------------
 // The card's proof: a server that trusts nothing but proven cards, and peers of both kinds.
 
+// The user identifier is worked out alike on both sides (shell/uCardHolder): of a holder's
+// name with a blank, the first word.
 TEST_F(SignIn, ThePinSignInProvesTheCardToAServerThatTrustsNothingElse) {
   ServerProcess strict(CardServer(false));
   qputenv("ORLIM_SERVER", QStringLiteral("127.0.0.1:%1").arg(strict.port()).toUtf8());
-  card();
-  ASSERT_NO_FATAL_FAILURE(signInWithPin());
-  EXPECT_EQ(form->UserInfo->UserID(), QStringLiteral("6789王大明"));
-  EXPECT_EQ(ProbeSession(strict.declarationUrl(), form->ROMessage->ClientID), SessionState::SignedIn);
-  form.reset();  // its connection closed before the server stops
+  // The bureau knows the holder with the blank by the first word of the name.
+  strict.addCardUser(QStringLiteral("6789Kolas"), QStringLiteral("Kolas"), QStringLiteral("CDC"));
+  const struct {
+    const char* holder;
+    const char* user;
+  } rows[] = {{"王大明", "6789王大明"}, {"Kolas Yotaka", "6789Kolas"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.holder);
+    QTemporaryDir cardDir;  // a card of its own (the SoftHSM2 store made last is the one read)
+    MakeCertificateCard(cardDir.path(), QString::fromUtf8(r.holder), QStringLiteral("6789"),
+                        QStringLiteral("2.16.886.1.100.3.1.1"));
+    ASSERT_NO_FATAL_FAILURE(signInWithPin());
+    EXPECT_EQ(form->UserInfo->UserID(), QString::fromUtf8(r.user));
+    EXPECT_EQ(ProbeSession(strict.declarationUrl(), form->ROMessage->ClientID), SessionState::SignedIn);
+    form.reset();  // its connection closed before the server stops
+  }
 }
 
 TEST_F(SignIn, WithoutTrustTheAccessTokenIsRefusedWithAMessage) {
