@@ -175,13 +175,14 @@ void TDeclQuery::AcDeleteExecute(QObject*) {
 void TDeclQuery::AcNewExecute(QObject*) {
   int kind = 0;
   if (!ExecuteNewDialog(kind)) return;
-  if (!MainForm || !MainForm->UserInfo) throw Exception(QStringLiteral("尚未登入，無法建立新案件"));
+  if (!MainForm) throw Exception(QStringLiteral("尚未登入，無法建立新案件"));
+  const QString userId = MainForm->SignedInUser().UserID();
   data::TField* name = ListField(QStringLiteral("NAME"));
   FList->Append();
   ListField(QStringLiteral("ID"))->SetAsString(NewGUIDString());
   ListField(QStringLiteral("STATUS"))->SetAsString(decl::kStatusEditing);
   ListField(QStringLiteral("KIND"))->SetAsInteger(kind);
-  FList->FieldByName(QStringLiteral("CGUSERID"))->SetAsString(MainForm->UserInfo->UserID());
+  FList->FieldByName(QStringLiteral("CGUSERID"))->SetAsString(userId);
   // The field's own label stands in for the place name until the user gives one.
   name->SetAsString(name->DisplayLabel());
   FList->Post();
