@@ -756,6 +756,43 @@ TEST_F(DeclFrameE2E, ANameStillBeingTypedIsStoredWhenItsTabOrWindowCloses) {
   }
 }
 
+// Every tab counts, not only the first or the last: names typed in two tabs are both stored
+// when the window closes (fire prevention) and at the program's end (hazardous materials).
+TEST_F(DeclFrameE2E, EveryTabsTypedNameIsStoredWhenTheWindowOrTheProgramEnds) {
+  for (const bool fire : {true, false}) {
+    SCOPED_TRACE(fire ? "fire prevention, the window's close" : "hazardous materials, the program's end");
+    QStringList keys;
+    for (int i = 1; i <= 2; ++i) {
+      TDeclCaseFrame* f = fire ? static_cast<TDeclCaseFrame*>(OpenCGM(1)) : static_cast<TDeclCaseFrame*>(OpenCHM(1));
+      ASSERT_TRUE(f);
+      TDeclQuery* w = fire ? static_cast<TDeclQuery*>(CGMQuery) : static_cast<TDeclQuery*>(CHMQuery);
+      auto* edit = dynamic_cast<QLineEdit*>(EditorOf(f, f->CaseDataSet(), w->Texts().Prefix + U("NAME")));
+      ASSERT_TRUE(edit);
+      edit->setFocus();
+      edit->selectAll();
+      QInputMethodEvent ev;
+      ev.setCommitString(U("兩個分頁之%1").arg(i));
+      QCoreApplication::sendEvent(edit, &ev);
+      keys << f->CaseKey();
+    }
+    const QString prefix = fire ? U("CGM") : U("CHM");
+    {
+      ui::ModalScript script;  // nothing is asked
+      if (fire)
+        EXPECT_TRUE(CGMQuery->Close());
+      else
+        form.reset();
+      ProcessPosted();
+      EXPECT_TRUE(script.requests().isEmpty());
+    }
+    for (int i = 1; i <= 2; ++i)
+      EXPECT_EQ(CountRows(*server, U("SELECT COUNT(*) FROM %1 WHERE %1ID = ? AND %1NAME = '%2'").arg(prefix, U("兩個分頁之%1").arg(i)),
+                          keys[i - 1]),
+                1)
+          << i;
+  }
+}
+
 // A date typed key by key into an empty date editor, as a user types it ("防護計畫書製定日期"
 // was the one seen): the first key offers saving, and the saved date is the one typed, read
 // back from the server; the case's own dates and a nested record's alike.

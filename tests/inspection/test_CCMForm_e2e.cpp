@@ -519,6 +519,46 @@ TEST_F(CCMFormE2E, AHeaderFieldTypedAndClosedAtOnceIsAskedAboutAndStored) {
   }
 }
 
+// Every tab counts, not only the first or the last: two tabs with a field still being typed
+// are both asked about when the window closes and both stored; at the program's end both are
+// stored without a question.
+TEST_F(CCMFormE2E, EveryTabsTypedFieldIsStoredWhenTheWindowOrTheProgramEnds) {
+  const QString returnedKey = U("{0C5E0D1A-0000-4000-8000-000000000105}");
+  for (const bool atEnd : {false, true}) {
+    SCOPED_TRACE(atEnd ? "the program's end" : "the window's close");
+    if (!form) form = testsupport::SignIn(*server, decltest::kWang);
+    if (!CCMForm) form->dxBarButton1Click();
+    window = CCMForm;
+    ASSERT_TRUE(window);
+    const QString tel = atEnd ? U("0922") : U("0933");
+    for (const QString& name : {kEditing, kReturned}) {
+      Select(name);
+      window->AcEdit->execute();
+      QLineEdit* edit = EditorOn(ActiveFrame(), "USERTEL");
+      ASSERT_TRUE(edit);
+      edit->setFocus();
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(edit, tel + (name == kEditing ? U("000001") : U("000002")));
+    }
+    ASSERT_EQ(window->pcCCM->pageCount(), 3);
+    QStringList seen;
+    {
+      ui::ModalScript script;
+      script.then(Answer(ui::mrOk, &seen)).then(Answer(ui::mrOk, &seen));
+      if (atEnd)
+        form.reset();
+      else
+        EXPECT_TRUE(window->Close());
+      ProcessPosted();
+    }
+    EXPECT_EQ(seen.size(), atEnd ? 0 : 2);
+    EXPECT_EQ(Count(U("SELECT COUNT(*) FROM CCM WHERE CCMID = ?1 AND USERTEL = '%1'").arg(tel + U("000001")), kEditingKey),
+              1);
+    EXPECT_EQ(Count(U("SELECT COUNT(*) FROM CCM WHERE CCMID = ?1 AND USERTEL = '%1'").arg(tel + U("000002")), returnedKey),
+              1);
+  }
+}
+
 TEST_F(CCMFormE2E, ATabWhoseChangesTheServerRefusesStaysOpen) {
   Select(kFiled);  // no longer changeable on the server
   window->AcEdit->execute();
