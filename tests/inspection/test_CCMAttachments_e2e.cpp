@@ -176,6 +176,21 @@ TEST_F(EditorTest, KindsFromTheContextMenuNotForTheFiledDocument) {
 }
 
 TEST_F(EditorTest, TheFiledDocumentOpensOnceAccepted) {
+  // In every status that has a filed document: it opens once the case is accepted only, the
+  // other attachments always.
+  const struct {
+    QString key;
+    bool opens;
+  } rows[] = {{kFiledCase, false}, {kAwaitingCase, false}, {kReturnedCase, false}, {kAcceptedCase, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.key.toStdString());
+    TCCMFrame* g = Open(r.key);
+    ASSERT_TRUE(g);
+    ASSERT_TRUE(g->cdCCMAtts->Locate(QStringLiteral("CCMSEQ"), 0));
+    EXPECT_EQ(Enabled(g, U("附件"), U("查看檔案")), r.opens);
+    ASSERT_TRUE(g->cdCCMAtts->Locate(QStringLiteral("CCMSEQ"), 1));
+    EXPECT_TRUE(Enabled(g, U("附件"), U("查看檔案")));
+  }
   TCCMFrame* f = Open(kAcceptedCase);
   ASSERT_TRUE(f);
   ASSERT_TRUE(f->cdCCMAtts->Locate(QStringLiteral("CCMSEQ"), 0));
