@@ -264,11 +264,13 @@ bool TNHILoginDlg::DoLogin() {
   }
   if (!reader->ReadData(reader->GetReaderList().first()))
     throw ECardError(QStringLiteral("無法讀取健保卡資料"));
+  // Another holder's card: the user is told and asked for the card again.
   while (!FOwnerID.isEmpty() && NHIUserID(reader->NHIID(), reader->NHIName()) != FOwnerID) {
     ui::showMessage(OtherUserMessage(FOwnerID));
-    if (!AskInsertCard()) return false;
-    reader = std::make_unique<TNHIcard>();
-    if (reader->GetReaderList().isEmpty()) continue;
+    do {
+      if (!AskInsertCard()) return false;
+      reader = std::make_unique<TNHIcard>();
+    } while (reader->GetReaderList().isEmpty());
     if (!reader->ReadData(reader->GetReaderList().first()))
       throw ECardError(QStringLiteral("無法讀取健保卡資料"));
   }

@@ -79,8 +79,6 @@ class TMainForm : public ui::MdiFrame {
   // The signed-in user. When nobody is (a new sign-in was given up), tells the user and signs
   // in again as ServerException does; raises as it does when that does not succeed.
   const CGLibrary::DCUserInfo& SignedInUser();
-  // The user the open case windows belong to: the one signed in last.
-  QString OwnerID() const { return FOwnerID; }
 
   // The menu commands.
   void dxBarButton1Click();
@@ -106,7 +104,7 @@ class TMainForm : public ui::MdiFrame {
   bool FClosing = false;
   bool FSigningIn = false;
   bool FShownOnce = false;
-  QString FOwnerID;
+  QString FOwnerID;  // the user the open case windows belong to: the one signed in last
 };
 
 // What an interrupted request raises when the new sign-in was given up.

@@ -396,8 +396,10 @@ TEST_F(SignIn, EveryWayOfGivingUpTheNewSignInKeepsTheCaseWindowAndItsChangeUntil
     EXPECT_EQ(CCMForm->FrameOf(CCMForm->pcCCM->activePage()), frame);
     EXPECT_GT(frame->cdCCM->ChangeCount(), 0) << "the change waits in its window";
   }
-  // Signed in again, the change is stored.
-  card();
+  // Signed in again, the change is stored (the card in a store of its own again: one token).
+  QTemporaryDir cardAgain;
+  MakeCertificateCard(cardAgain.path(), QStringLiteral("王大明"), QStringLiteral("6789"),
+                      QStringLiteral("2.16.886.1.100.3.1.1"));
   Seen seen;
   ui::ModalScript script;
   script.then(Message(&seen)).then(Choose("bnCDC")).then(Pin(QString::fromLatin1(kCardPin), &seen));
