@@ -80,11 +80,13 @@ void Editor::reload() {
 }
 
 bool Editor::postEditValue() {
+  // A value that cannot be taken stays being edited, bound or not (a dialog's Enter posts an
+  // unbound editor too).
+  if (m_modified) checkEditValue();
   if (!m_modified || !isBound() || !m_source->isActive()) {
     m_modified = false;
     return false;
   }
-  checkEditValue();
   m_posting = true;
   try {
     m_source->setValue(m_field, editValue());

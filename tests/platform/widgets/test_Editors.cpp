@@ -101,6 +101,10 @@ TEST(DateEditor, TypedDatesAreReadAndWhatIsNoDateOrOutOfRangeIsRefused) {
   d.show();
   QTest::keyClicks(&d, "ab20c26");
   EXPECT_EQ(d.text(), "2026");
+  // Posting refuses a text that is no date also where no field is bound (a dialog's date), and
+  // the text stays being edited.
+  EXPECT_THROW(d.postEditValue(), Exception);
+  EXPECT_TRUE(d.isModified());
 }
 
 // Up and Down step the part of the date under the cursor; an empty editor starts at today.
