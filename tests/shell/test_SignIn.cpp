@@ -400,11 +400,21 @@ TEST_F(SignIn, EveryWayOfGivingUpTheNewSignInKeepsTheCaseWindowAndItsChangeUntil
   QTemporaryDir cardAgain;
   MakeCertificateCard(cardAgain.path(), QStringLiteral("王大明"), QStringLiteral("6789"),
                       QStringLiteral("2.16.886.1.100.3.1.1"));
+  // A step that needs the user (a new case takes its holder) asks as a request does.
   Seen seen;
-  ui::ModalScript script;
-  script.then(Message(&seen)).then(Choose("bnCDC")).then(Pin(QString::fromLatin1(kCardPin), &seen));
+  {
+    ui::ModalScript script;
+    script.then(Message(&seen)).then(Choose("bnCDC")).then(Pin(QString::fromLatin1(kCardPin), &seen));
+    EXPECT_NO_THROW(CCMForm->AcNewExecute(nullptr));
+    EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(';').toStdString();
+  }
+  EXPECT_EQ(seen.messages, QStringList{QStringLiteral("伺服器已登出,請重新登入")});
+  TCCMFrame* created = CCMForm->FrameOf(CCMForm->pcCCM->activePage());
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->cdCCM->IBUSERID->AsString(), QStringLiteral("6789王大明"));
+  ui::ModalScript script;  // signed in: nothing is asked
   EXPECT_NO_THROW(frame->AcUploadExecute(nullptr));
-  EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(';').toStdString();
+  EXPECT_TRUE(script.requests().isEmpty());
   EXPECT_EQ(frame->cdCCM->ChangeCount(), 0);
   EXPECT_EQ(serverfile::Value(server, QStringLiteral("SELECT FMETHOD FROM CCM WHERE CCMID = ?"), {key}).toString(),
             QStringLiteral("登出時尚未存檔的說明"));
