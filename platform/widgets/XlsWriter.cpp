@@ -19,6 +19,8 @@
 #include "platform/text/DateTime.h"
 #include "platform/text/FormatFloat.h"
 
+#include <dlfcn.h>
+
 extern "C" {
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
@@ -630,40 +632,91 @@ QByteArray XlsWriter::workbookStream() const {
 
 namespace {
 
+// libgsf, loaded when the first workbook is written: a program that never saves one never
+// loads it (nor the libraries it pulls in), and one that does pays for it then, not at its
+// start.
+struct Gsf {
+  decltype(&::gsf_init) init;
+  decltype(&::gsf_output_memory_new) memoryNew;
+  decltype(&::gsf_output_memory_get_bytes) memoryBytes;
+  decltype(&::gsf_output_stdio_new_FILE) stdioNew;
+  decltype(&::gsf_outfile_msole_new) msoleNew;
+  decltype(&::gsf_outfile_new_child) newChild;
+  decltype(&::gsf_output_write) write;
+  decltype(&::gsf_output_close) close;
+  decltype(&::gsf_output_is_closed) isClosed;
+  decltype(&::gsf_output_error) error;
+  decltype(&::gsf_output_size) size;
+  decltype(&::g_object_unref) unref;
+};
+
+template <typename F>
+bool bindGsf(void* lib, const char* name, F& fn) {
+  fn = reinterpret_cast<F>(dlsym(lib, name));
+  return fn != nullptr;
+}
+
+const Gsf& gsf() {
+  static const Gsf* loaded = []() -> const Gsf* {
+    // Stays loaded for the life of the process.
+    void* lib = dlopen(ORLIM_GSF_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    static Gsf g;
+    const bool all = bindGsf(lib, "gsf_init", g.init) && bindGsf(lib, "gsf_output_memory_new", g.memoryNew) &&
+                     bindGsf(lib, "gsf_output_memory_get_bytes", g.memoryBytes) &&
+                     bindGsf(lib, "gsf_output_stdio_new_FILE", g.stdioNew) &&
+                     bindGsf(lib, "gsf_outfile_msole_new", g.msoleNew) &&
+                     bindGsf(lib, "gsf_outfile_new_child", g.newChild) && bindGsf(lib, "gsf_output_write", g.write) &&
+                     bindGsf(lib, "gsf_output_close", g.close) && bindGsf(lib, "gsf_output_is_closed", g.isClosed) &&
+                     bindGsf(lib, "gsf_output_error", g.error) && bindGsf(lib, "gsf_output_size", g.size) &&
+                     bindGsf(lib, "g_object_unref", g.unref);  // from the GObject library libgsf uses
+    if (!all) return nullptr;
+    g.init();
+    return &g;
+  }();
+  if (!loaded) throw EXlsError(QStringLiteral("無法產生 Excel 檔案內容:無法載入 %1。").arg(QStringLiteral(ORLIM_GSF_SONAME)));
+  return *loaded;
+}
+
+// The GObject classes are plain C structures that start with their parent: a compound file is
+// an output.
+GsfOutput* asOutput(GsfOutfile* f) { return reinterpret_cast<GsfOutput*>(f); }
+
 // The compound file holding the stream, written to sink (which is closed with it): an error
 // text, or an empty one.
 QString writeCompound(const XlsWriter& w, GsfOutput* sink) {
-  gsf_init();
-  GsfOutfile* ole = gsf_outfile_msole_new(sink);
-  GsfOutput* wb = gsf_outfile_new_child(ole, "Workbook", FALSE);
+  const Gsf& g = gsf();
+  GsfOutfile* ole = g.msoleNew(sink);
+  GsfOutput* wb = g.newChild(ole, "Workbook", FALSE);
   bool ok = wb != nullptr;
   if (wb) {
     w.writeStream([&](const char* p, size_t n) {
-      ok = ok && gsf_output_write(wb, n, reinterpret_cast<const guint8*>(p));
+      ok = ok && g.write(wb, n, reinterpret_cast<const guint8*>(p));
     });
-    ok = gsf_output_close(wb) && ok;
-    g_object_unref(wb);
+    ok = g.close(wb) && ok;
+    g.unref(wb);
   }
-  ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
-  g_object_unref(ole);
-  if (!gsf_output_is_closed(sink)) ok = gsf_output_close(sink) && ok;
+  ok = g.close(asOutput(ole)) && ok;
+  g.unref(ole);
+  if (!g.isClosed(sink)) ok = g.close(sink) && ok;
   if (ok) return QString();
-  const GError* err = gsf_output_error(sink);
+  const GError* err = g.error(sink);
   return err && err->message ? QString::fromUtf8(err->message) : QStringLiteral("無法產生 Excel 檔案內容。");
 }
 
 }  // namespace
 
 QByteArray XlsWriter::fileBytes() const {
-  GsfOutput* mem = gsf_output_memory_new();
+  const Gsf& g = gsf();
+  GsfOutput* mem = g.memoryNew();
   // The memory output keeps its bytes after it is closed.
   const QString why = writeCompound(*this, mem);
   QByteArray bytes;
   if (why.isEmpty()) {
-    const guint8* p = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(mem));
-    bytes = QByteArray(reinterpret_cast<const char*>(p), qsizetype(gsf_output_size(mem)));
+    const guint8* p = g.memoryBytes(reinterpret_cast<GsfOutputMemory*>(mem));
+    bytes = QByteArray(reinterpret_cast<const char*>(p), qsizetype(g.size(mem)));
   }
-  g_object_unref(mem);
+  g.unref(mem);
   if (!why.isEmpty()) throw EXlsError(QStringLiteral("無法產生 Excel 檔案內容。"));
   return bytes;
 }
@@ -693,18 +746,26 @@ void XlsWriter::saveToFile(const QString& path) const {
     ::unlink(tmpl.constData());
     failed(why);
   };
-  GsfOutput* out = gsf_output_stdio_new_FILE(tmpl.constData(), file, TRUE);
+  const Gsf* g = nullptr;
+  try {
+    g = &gsf();
+  } catch (...) {
+    std::fclose(file);
+    ::unlink(tmpl.constData());
+    throw;
+  }
+  GsfOutput* out = g->stdioNew(tmpl.constData(), file, TRUE);
   if (!out) fail(QStringLiteral("無法產生 Excel 檔案內容。"));
   QString why;
   try {
     why = writeCompound(*this, out);
   } catch (...) {
-    g_object_unref(out);
+    g->unref(out);
     std::fclose(file);
     ::unlink(tmpl.constData());
     throw;
   }
-  g_object_unref(out);
+  g->unref(out);
   if (!why.isEmpty()) fail(why);
   if (std::fflush(file) != 0 || ::fsync(fd) != 0) fail(QString::fromLocal8Bit(std::strerror(errno)));
   // The new file gets the old file's permissions, or those of a newly made file.
