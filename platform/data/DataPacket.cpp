@@ -550,6 +550,9 @@ QByteArray EncodePacket(const QList<TFieldDef>& fields, TPacketRowSource& rows) 
   w.raw(kPacketMagic, 4);
   writeDefs(w, fields, 0);
   writeSourceRows(w, fields, rows);
+  // The room a large file's buffer kept for more (an eighth) is given back before the packet
+  // is deflated beside itself into its message.
+  if (out.capacity() - out.size() >= 64 * 1024) out.squeeze();
   return out;
 }
 
