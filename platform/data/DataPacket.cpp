@@ -84,6 +84,22 @@ bool validDecimal(const QString& s) {
   return i == n && n <= 80;
 }
 
+// The same of ASCII text.
+bool validDecimal(const char* s, qsizetype n) {
+  qsizetype i = 0;
+  auto digit = [&](qsizetype k) { return s[k] >= '0' && s[k] <= '9'; };
+  if (i < n && s[i] == '-') ++i;
+  const qsizetype intStart = i;
+  while (i < n && digit(i)) ++i;
+  if (i == intStart) return false;
+  if (i < n && s[i] == '.') {
+    const qsizetype fracStart = ++i;
+    while (i < n && digit(i)) ++i;
+    if (i == fracStart) return false;
+  }
+  return i == n && n <= 80;
+}
+
 // ---- writing
 
 void writeDefs(ByteWriter& w, const QList<TFieldDef>& defs, int depth) {
@@ -158,6 +174,51 @@ void writeValue(ByteWriter& w, const TFieldDef& d, const QVariant& v) {
     case TFieldType::ftDataSet:
     case TFieldType::ftUnknown: break;
   }
+}
+
+// A value a source gave as it holds it (TPacketRowSource::Cell), by the same rules as writeValue.
+void writeCell(ByteWriter& w, const TFieldDef& d, const TPacketRowSource::TCell& c) {
+  using Kind = TPacketRowSource::TCell::Kind;
+  switch (c.kind) {
+    case Kind::Null: return;
+    case Kind::Integer:
+      switch (d.DataType) {
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger:
+        case TFieldType::ftAutoInc:
+          if (c.integer < INT32_MIN || c.integer > INT32_MAX) badValue(d.Name);
+          w.i32(int32_t(c.integer));
+          return;
+        case TFieldType::ftLargeint: w.i64(c.integer); return;
+        case TFieldType::ftBoolean: w.u8(c.integer != 0 ? 1 : 0); return;
+        case TFieldType::ftFloat:
+        case TFieldType::ftSQLTimeStamp:
+        case TFieldType::ftDateTime:
+        case TFieldType::ftDate:
+        case TFieldType::ftTime: w.f64(double(c.integer)); return;
+        default: break;
+      }
+      break;
+    case Kind::Real:
+      switch (d.DataType) {
+        case TFieldType::ftFloat:
+        case TFieldType::ftSQLTimeStamp:
+        case TFieldType::ftDateTime:
+        case TFieldType::ftDate:
+        case TFieldType::ftTime: w.f64(c.real); return;
+        default: break;
+      }
+      break;
+    case Kind::Ascii:
+      if ((d.DataType == TFieldType::ftBCD || d.DataType == TFieldType::ftFMTBcd) && c.size <= 80 &&
+          validDecimal(c.text, c.size)) {
+        w.u16(uint16_t(c.size));
+        w.raw(c.text, size_t(c.size));
+        return;
+      }
+      break;
+  }
+  badValue(d.Name);
 }
 
 // A null bitmap (bit i set: field i is null; ftDataSet fields never are) and the values.
@@ -247,12 +308,16 @@ void writeSourceRows(ByteWriter& w, const QList<TFieldDef>& defs, TPacketRowSour
   std::vector<const char*> text(size_t(n), nullptr);
   std::vector<qsizetype> textSize(size_t(n), 0);
   std::vector<qsizetype> fileSize(size_t(n), -1);
+  // Numbers, dates and decimals the source gives as they are (no QVariant).
+  std::vector<TPacketRowSource::TCell> cells(static_cast<size_t>(n));
+  std::vector<bool> inCell(size_t(n), false);
   char nulls[0x10000 / 8];
   while (src.Next()) {
     std::memset(nulls, 0, size_t((n + 7) / 8));
     for (qsizetype i = 0; i < n; ++i) {
       text[size_t(i)] = nullptr;
       fileSize[size_t(i)] = -1;
+      inCell[size_t(i)] = false;
       const TFieldType t = defs[i].DataType;
       if (t == TFieldType::ftDataSet) continue;
       if ((t == TFieldType::ftString || t == TFieldType::ftMemo) &&
@@ -261,6 +326,12 @@ void writeSourceRows(ByteWriter& w, const QList<TFieldDef>& defs, TPacketRowSour
       if (t == TFieldType::ftBlob && src.FileSize(int(i), fileSize[size_t(i)])) continue;
       fileSize[size_t(i)] = -1;
       text[size_t(i)] = nullptr;
+      if (t != TFieldType::ftString && t != TFieldType::ftMemo && t != TFieldType::ftWideString &&
+          t != TFieldType::ftWideMemo && t != TFieldType::ftBlob && src.Cell(int(i), cells[size_t(i)])) {
+        inCell[size_t(i)] = true;
+        if (cells[size_t(i)].kind == TPacketRowSource::TCell::Kind::Null) nulls[i / 8] = char(nulls[i / 8] | (1 << (i % 8)));
+        continue;
+      }
       values[i] = src.Value(int(i));
       if (values[i].isNull()) nulls[i / 8] = char(nulls[i / 8] | (1 << (i % 8)));
     }
@@ -275,6 +346,8 @@ void writeSourceRows(ByteWriter& w, const QList<TFieldDef>& defs, TPacketRowSour
         w.u32(0);
         cp950::encodeUtf8Append(utf8, textSize[size_t(i)], w.buffer());
         w.patchU32(at, uint32_t(w.size() - at - 4));
+      } else if (inCell[size_t(i)]) {
+        writeCell(w, defs[i], cells[size_t(i)]);
       } else if (!values[i].isNull()) {
         writeValue(w, defs[i], values[i]);
       }

@@ -361,7 +361,7 @@ void storeStretch(const Stretch& s, bool last, Deflated& out) {
 void deflatePieces(const QList<QByteArray>& pieces, qint64 total, QByteArray& out) {
   // As many stretches of at least 256 KiB as there are threads for (each thread holds about
   // 256 KiB of its own while it deflates), all of one size but the last.
-  constexpr size_t kStretch = 256 * 1024;
+  constexpr size_t kStretch = 64 * 1024;
   const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
   const size_t count = std::clamp<size_t>(size_t(total) / kStretch, 1, threads);
   const std::vector<Stretch> parts = stretches(pieces, size_t(total) / count + 1);
@@ -424,7 +424,7 @@ void deflatePieces(const QList<QByteArray>& pieces, qint64 total, QByteArray& ou
 // place in the body. The parts together must end the stream and give the stream's checksum.
 // Any other stream (or a cut that fell inside a block) fails one of these and is inflated
 // whole instead. Nothing is written outside the body.
-constexpr size_t kParallelInflate = 1 << 20;  // bodies from this size
+constexpr size_t kParallelInflate = 128 << 10;  // bodies from this size
 constexpr size_t kMaxParts = 64;
 
 struct InflatedPart {
