@@ -4,6 +4,9 @@
 #include "platform/text/Codec950.h"
 
 #include <algorithm>
+#include <climits>
+#include <exception>
+#include <thread>
 #include <cstring>
 
 namespace data {
@@ -369,7 +372,12 @@ class Reader : public ByteReader {
   Reader(const QByteArray& b, MemoryShare* share, bool own)
       : ByteReader(b.constData(), size_t(b.size()), &bad),
         cost_(share, kPacketDecodeFactor * int64_t(b.size()) + kPacketDecodeSlack, &bad),
+        shared_(share != nullptr),
         own_(own) {}
+  // The rows [p, p + n) of a packet whose reader has counted their cost already.
+  Reader(const char* p, size_t n) : ByteReader(p, n, &bad), cost_(nullptr, INT64_MAX, &bad), shared_(false), own_(false) {}
+  // Whether what is built is taken from a memory share.
+  bool shared() const { return shared_; }
   // A file's bytes into `slot`: copied now, or left in place when they are the largest so far.
   void blob(QVariant& slot) {
     const uint32_t n = peekU32();
@@ -417,6 +425,7 @@ class Reader : public ByteReader {
 
  private:
   DecodeCost cost_;
+  bool shared_;
   bool own_;
   // The slot stays where it is: rows are moved, never their value lists.
   struct {
@@ -522,12 +531,109 @@ QList<QVariant> readValues(Reader& r, const QList<TFieldDef>& defs, const QBitAr
   return values;
 }
 
-std::vector<TPacketRow> readRows(Reader& r, const QList<TFieldDef>& defs) {
+// Skips one value of type t, counting what readValue would build from it (readValue checks
+// its content).
+void skipValue(Reader& r, TFieldType t) {
+  switch (t) {
+    case TFieldType::ftString:
+    case TFieldType::ftMemo: {
+      const uint32_t len = r.u32();
+      r.textCost(len, 2);
+      r.take(len);
+      return;
+    }
+    case TFieldType::ftWideString:
+    case TFieldType::ftWideMemo: {
+      r.textCost(r.peekU32(), 2);
+      const uint32_t count = r.u32();
+      if (count > r.left() / 2) bad("length past the end");
+      r.take(size_t(count) * 2);
+      return;
+    }
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftAutoInc: r.take(4); return;
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFloat:
+    case TFieldType::ftSQLTimeStamp:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftDate:
+    case TFieldType::ftTime: r.take(8); return;
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd: {
+      r.textCost(r.peekU16(), 2);
+      r.take(r.u16());
+      return;
+    }
+    case TFieldType::ftBoolean: r.take(1); return;
+    case TFieldType::ftBlob:
+    case TFieldType::ftDataSet:
+    case TFieldType::ftUnknown: break;
+  }
+  bad("unknown field type");
+}
+
+// Many rows without nested rows or files (a list) decode on several threads: one pass finds
+// where each row starts and counts what the rows will take (as readValues counts it, before
+// anything is built), then each thread reads its share of the rows with readValues. A fault
+// anywhere is raised as the one reader would raise it.
+constexpr uint32_t kRowsPerThread = 2048;
+
+bool decodesAtOnce(const Reader& r, const QList<TFieldDef>& defs, uint32_t n) {
+  if (r.shared() || n < 2 * kRowsPerThread || std::thread::hardware_concurrency() < 2) return false;
+  for (const TFieldDef& d : defs)
+    if (d.DataType == TFieldType::ftDataSet || d.DataType == TFieldType::ftBlob) return false;
+  return true;
+}
+
+std::vector<TPacketRow> readRowsAtOnce(Reader& r, const QList<TFieldDef>& defs, uint32_t n, const char* base,
+                                       size_t total) {
+  const qsizetype fields = defs.size();
+  const size_t nbytes = size_t((fields + 7) / 8);
+  const size_t threads = std::min<size_t>(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8),
+                                          n / kRowsPerThread);
+  // Where the rows of each thread start, and where the last one ends.
+  std::vector<size_t> starts;
+  starts.reserve(threads + 1);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i % ((n + threads - 1) / threads) == 0) starts.push_back(total - r.left());
+    const auto* nulls = reinterpret_cast<const uchar*>(r.take(nbytes));
+    r.cost(Reader::kBlock + int64_t(fields) * int64_t(sizeof(QVariant)));
+    for (qsizetype f = 0; f < fields; ++f)
+      if (!((nulls[f / 8] >> (f % 8)) & 1)) skipValue(r, defs[f].DataType);
+  }
+  starts.push_back(total - r.left());
+  const size_t parts = starts.size() - 1;
+  const uint32_t each = (n + uint32_t(threads) - 1) / uint32_t(threads);
+  std::vector<TPacketRow> rows(n);
+  std::vector<std::exception_ptr> faults(parts);
+  auto work = [&](size_t k) {
+    try {
+      Reader part(base + starts[k], starts[k + 1] - starts[k]);
+      const uint32_t last = std::min<uint32_t>(n, uint32_t(k + 1) * each);
+      for (uint32_t i = uint32_t(k) * each; i < last; ++i) rows[i].Values = readValues(part, defs, nullptr);
+      part.end();
+    } catch (...) {
+      faults[k] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (size_t k = 1; k < parts; ++k) helpers.emplace_back(work, k);
+  work(0);
+  for (auto& t : helpers) t.join();
+  for (const auto& f : faults)
+    if (f) std::rethrow_exception(f);
+  return rows;
+}
+
+std::vector<TPacketRow> readRows(Reader& r, const QList<TFieldDef>& defs, const char* base = nullptr,
+                                 size_t total = 0) {
   const auto details = detailIndexes(defs);
   // Every row takes at least its null bitmap and its detail counts (and a row of no fields
   // counts as one byte), so a hostile count cannot outrun the bytes that remain.
   const uint32_t n = r.count32(std::max<size_t>(1, size_t((defs.size() + 7) / 8) + size_t(details.size()) * 4));
   r.cost(int64_t(n) * int64_t(sizeof(TPacketRow) + size_t(details.size()) * sizeof(std::vector<TPacketRow>)));
+  if (base && decodesAtOnce(r, defs, n)) return readRowsAtOnce(r, defs, n, base, total);
   std::vector<TPacketRow> rows;
   rows.reserve(n);
   for (uint32_t i = 0; i < n; ++i) {
@@ -630,11 +736,13 @@ QByteArray EncodePacket(const QList<TFieldDef>& fields, TPacketRowSource& rows) 
 }
 
 TDataPacket DecodePacket(QByteArray bytes, MemoryShare* share) {
-  return decodeGuarded(bytes, share, [](Reader& r) {
+  const char* base = bytes.constData();
+  const size_t total = size_t(bytes.size());
+  return decodeGuarded(bytes, share, [base, total](Reader& r) {
     r.magic(kPacketMagic);
     TDataPacket p;
     p.Fields = readDefs(r, 0);
-    p.Rows = readRows(r, p.Fields);
+    p.Rows = readRows(r, p.Fields, base, total);
     return p;
   });
 }
