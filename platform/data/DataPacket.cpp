@@ -577,7 +577,7 @@ void skipValue(Reader& r, TFieldType t) {
 // where each row starts and counts what the rows will take (as readValues counts it, before
 // anything is built), then each thread reads its share of the rows with readValues. A fault
 // anywhere is raised as the one reader would raise it.
-constexpr uint32_t kRowsPerThread = 2048;
+constexpr uint32_t kRowsPerThread = 1024;
 
 bool decodesAtOnce(const Reader& r, const QList<TFieldDef>& defs, uint32_t n) {
   if (r.shared() || n < 2 * kRowsPerThread || std::thread::hardware_concurrency() < 2) return false;

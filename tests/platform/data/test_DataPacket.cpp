@@ -337,7 +337,7 @@ TDataPacket longList(int rows) {
 }  // namespace
 
 TEST(DataPacket, LongListsDecodeOnSeveralThreadsExactlyAsOneByOne) {
-  for (int rows : {4095, 4096, 10000, 20001}) {
+  for (int rows : {2047, 2048, 3000, 10000, 20001}) {
     const TDataPacket p = longList(rows);
     const QByteArray bytes = EncodePacket(p);
     EXPECT_EQ(DecodePacket(bytes), p) << rows;
