@@ -117,8 +117,10 @@ Head:
 )ccm"},
     {24, R"ccm(
 Head:
+  // The form's text is 275 wide from x 400; its field, set 2 pixels into a cell 4 wider,
+  // would end at 677, past the page's edge. 271 ends the cell at 675 and wraps the same way.
   shift(400, 0);
-  EditText(275, 1) 1;
+  EditText(271, 1) 1;
   Script(999, 999, "(區劃名稱:                  (設備方式:#全區##局部##移動#)") 2–5;
   LineFeed(1);
   title;

@@ -42,11 +42,13 @@ using report::mmToUnits;
 constexpr double kUsableWidth = 190;  // mm
 constexpr double kRowHeight = 8;      // mm, a row of the cover and the receipt
 constexpr double kCaptionWidth = 26;  // mm, the caption of a field
+constexpr double kKeyWidth = 75;      // mm, the case key at a sheet's foot (at the right)
 constexpr double kHalfWidth = kUsableWidth / 2;
 constexpr unsigned kCaptionColor = 0xD2E4F7;  // as the book's captions print
 constexpr double kBorderWidth = 0.75;         // report units
 constexpr double kTextPoints = 12;
 constexpr double kSmallPoints = 9;
+constexpr double kKeyPoints = 8;  // the case key at a sheet's foot
 constexpr double kTitlePoints = 18;
 
 report::FontSpec Font(double aPoints, report::FontStyles aStyle = 0) {
@@ -67,18 +69,27 @@ class Sheet {
     FPage->setMargins(17, 10, 10, 10);
     FPage->setFont(Font(kTextPoints));
     if (aKind == TCCMDocumentKind::Receipt) return;
+    // Every sheet: the case as its holder knows it at the top, the case key in small print at
+    // the foot beside the sheet's number.
     report::Band* header = Band(report::BandKind::PageHeader, 7, false);
-    Text(header, U("案件編號：") + aCase.CCMID + U("　") + aCase.Field(QStringLiteral("SBMNAME")), 0,
-         0, aKind == TCCMDocumentKind::Preview ? 110 : kUsableWidth, 5, report::haLeft,
-         Font(kSmallPoints));
+    Text(header, OwnNumber(aCase) + U("　") + aCase.Field(QStringLiteral("SBMNAME")), 0, 0,
+         aKind == TCCMDocumentKind::Preview ? 110 : kUsableWidth, 5, report::haLeft, Font(kSmallPoints));
     if (aKind == TCCMDocumentKind::Preview)
       Text(header, kCCMPreviewMark, 110, 0, kUsableWidth - 110, 5, report::haRight,
            Font(kSmallPoints, report::fsBold));
     report::Band* footer = Band(report::BandKind::PageFooter, 6, false);
-    report::MemoView* number = Text(footer, U("第 [PAGE#] 頁,共 [TotalPages#] 頁"), 0, 1,
-                                    kUsableWidth, 5, report::haCenter, Font(kSmallPoints));
+    report::MemoView* number = Text(footer, U("第 [PAGE#] 頁,共 [TotalPages#] 頁"), 0, 1, kUsableWidth, 5,
+                                    report::haCenter, Font(kSmallPoints));
     number->setAllowExpressions(true);
+    Text(footer, CaseKey(aCase), kUsableWidth - kKeyWidth, 1, kKeyWidth, 5, report::haRight,
+         Font(kKeyPoints));
   }
+
+  // The case's own number as the case window lists it, and its key (a GUID) for the bureau.
+  static QString OwnNumber(const TCCMPrintCase& aCase) {
+    return U("自定編號：") + aCase.Field(QStringLiteral("USERCCMID"));
+  }
+  static QString CaseKey(const TCCMPrintCase& aCase) { return U("案件編號：") + aCase.CCMID; }
 
   report::ReportPage* Page() const { return FPage; }
 
@@ -156,10 +167,13 @@ class Sheet {
     m->setFill(QColor(static_cast<QRgb>(kCaptionColor)));
   }
 
-  void Title(const QString& aTitle, const QString& aCaseKey) {
-    report::Band* b = Band(report::BandKind::Data, 18, false);
+  // The title, under it the case's own number and site name, and the case key in small print.
+  void Title(const QString& aTitle, const TCCMPrintCase& aCase) {
+    report::Band* b = Band(report::BandKind::Data, 22, false);
     Text(b, aTitle, 0, 0, kUsableWidth, 11, report::haCenter, Font(kTitlePoints, report::fsBold));
-    Text(b, U("案件編號：") + aCaseKey, 0, 12, kUsableWidth, 5, report::haRight, Font(kTextPoints));
+    Text(b, OwnNumber(aCase) + U("　場所名稱：") + aCase.Field(QStringLiteral("SBMNAME")), 0, 12,
+         kUsableWidth, 5.5, report::haRight, Font(kTextPoints));
+    Text(b, CaseKey(aCase), 0, 17.5, kUsableWidth, 4, report::haRight, Font(kSmallPoints));
   }
 
  private:
@@ -300,7 +314,7 @@ std::unique_ptr<report::Report> NewCCMDocument(const TCCMPrintCase& aCase, TCCMD
   auto rep = std::make_unique<report::Report>();
   rep->setTitle(CCMDocumentTitle(aKind));
   Sheet cover(*rep, aCase, aKind);
-  cover.Title(CCMDocumentTitle(aKind), aCase.CCMID);
+  cover.Title(CCMDocumentTitle(aKind), aCase);
   if (aKind == TCCMDocumentKind::Receipt) {
     ReceiptFields(cover, aCase);
     return rep;

@@ -8,11 +8,13 @@
 // shows (uCCMBook.h) by the report controller (uEBookReport.h), with the page's note above its
 // title and its stored values in their cells. A page kind whose description cannot be laid
 // out prints its title and its stored value lines as they are, so that no value is lost.
-// Every sheet carries the case key and the site's name at the top and its number at the
+// Under the title stand the case's own number ("自定編號", USERCCMID) and its site's name, as
+// the case window lists them, and the case key (a GUID) in small print. Every sheet carries
+// the own number and the site's name at the top, and the case key and its number at the
 // bottom; the preview says on every sheet that it is a preview.
 //
-// The receipt is one A4 sheet: the title, the case key, and the site, holder, period,
-// inspection, filing and acceptance of the case.
+// The receipt is one A4 sheet: the title, the own number, site and key as above, and the site,
+// holder, period, inspection, filing and acceptance of the case.
 //
 // The caller gives the texts to print (TCCMPrintCase): this module formats nothing. Qt Gui
 // only: the server renders these documents.

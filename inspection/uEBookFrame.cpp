@@ -5,9 +5,9 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPainter>
-#include <QProxyStyle>
 #include <QScrollBar>
-#include <QStyleFactory>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QTextOption>
 #include <QToolButton>
@@ -40,33 +40,6 @@ Qt::Alignment alignmentOf(TAlignment a, TTextLayout l) {
   if (l == tlCenter) v = Qt::AlignVCenter;
   if (l == tlBottom) v = Qt::AlignBottom;
   return h | v;
-}
-
-// Keeps the edit field and the button of a combo box inside its single-line border.
-class ComboStyle : public QProxyStyle {
- public:
-  explicit ComboStyle(QStyle* base) : QProxyStyle(base) {}
-  QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* opt, SubControl sc,
-                       const QWidget* w) const override {
-    if (cc == CC_ComboBox && (sc == SC_ComboBoxEditField || sc == SC_ComboBoxArrow)) {
-      const QRect r = opt->rect.adjusted(1, 1, -1, -1);
-      const int button = std::min(16, std::max(0, r.width() / 2));
-      if (sc == SC_ComboBoxArrow) return {r.right() - button + 1, r.top(), button, r.height()};
-      return {r.left(), r.top(), r.width() - button, r.height()};
-    }
-    return QProxyStyle::subControlRect(cc, opt, sc, w);
-  }
-};
-
-QStyle* comboStyle() {
-  static QPointer<QStyle> style;
-  if (!style) {
-    QStyle* base = QStyleFactory::create(QStringLiteral("Windows"));
-    auto* s = base ? new ComboStyle(base) : new ComboStyle(nullptr);
-    s->setParent(qApp);  // freed with the application
-    style = s;
-  }
-  return style;
 }
 
 // Whether the font database has the family (asked once per family).
@@ -199,13 +172,49 @@ void TEBookButtonEdit::resizeEvent(QResizeEvent* e) {
 }
 
 TEBookComboBox::TEBookComboBox(QWidget* parent) : TevComboBox(parent) {
-  setStyle(comboStyle());
   // The wheel passing over the page gives no focus, so it changes no item on its way.
   setFocusPolicy(Qt::StrongFocus);
+  PlaceEditField();
 }
 
-void TEBookComboBox::paintEvent(QPaintEvent* e) {
-  TevComboBox::paintEvent(e);
+QStyleOptionComboBox TEBookComboBox::InsideOption() const {
+  QStyleOptionComboBox opt;
+  initStyleOption(&opt);
+  opt.rect = rect().adjusted(1, 1, -1, -1);
+  return opt;
+}
+
+void TEBookComboBox::PlaceEditField() {
+  if (!lineEdit()) return;
+  const QStyleOptionComboBox opt = InsideOption();
+  lineEdit()->setGeometry(style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this));
+}
+
+bool TEBookComboBox::event(QEvent* e) {
+  const bool done = TevComboBox::event(e);
+  // QComboBox puts the edit field over the whole box on these: back inside the border.
+  switch (e->type()) {
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Polish:
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+    case QEvent::LayoutDirectionChange:
+      PlaceEditField();
+      break;
+    default:
+      break;
+  }
+  return done;
+}
+
+void TEBookComboBox::paintEvent(QPaintEvent*) {
+  // The box as QComboBox draws it, inside the border.
+  QStylePainter p(this);
+  const QStyleOptionComboBox opt = InsideOption();
+  p.fillRect(rect(), palette().brush(QPalette::Base));
+  p.drawComplexControl(QStyle::CC_ComboBox, opt);
+  p.end();
   paintBorder(this);
 }
 
@@ -304,6 +313,9 @@ TEBookFrame::TEBookFrame(TEBookControler* aControler)
     : TevPageControl(nullptr), FControler(aControler) {
   setDocumentMode(true);
   setTabBarAutoHide(true);
+  // The page font, whatever the dialog the frame goes into: the controls of the page that
+  // share it keep it from here (TEBookWidgetControler::TakeFont).
+  setFont(EBookQFont(TEBookFont()));
 }
 
 TEBookFrame* TEBookFrame::CreateMe(TEBookControler* aControler) {
@@ -385,6 +397,13 @@ QWidget* TEBookWidgetControler::Canvas() const {
 
 void TEBookWidgetControler::DestroyFrame() { delete FEBookFrame.data(); }
 
+void TEBookWidgetControler::TakeFont(QWidget* aControl) const {
+  // Only where the font differs from the one it has from the page control: setting a font
+  // costs a combo box most of the time it takes to make (it builds its pop-up list for it).
+  const QFont& font = CurrentFont();
+  if (aControl->font() != font) aControl->setFont(font);
+}
+
 void TEBookWidgetControler::AddControl(QWidget* aControl, const TEBookRect& aRect) {
   CurrentSheet()->ScrollBox()->AddControl(aControl, aRect);
 }
@@ -406,7 +425,7 @@ void TEBookEdtControler::MakeControl(const TEBookElementCall& aCall) {
   switch (aCall.Element) {
     case TEBookElement::LabelText: {
       auto* l = new TEBookLabel(Canvas());
-      l->setFont(CurrentFont());
+      TakeFont(l);
       l->setWordWrap(true);
       l->setAlignment(alignmentOf(aCall.Alignment, aCall.TextLayout));
       l->setTransparent(true);
@@ -417,7 +436,7 @@ void TEBookEdtControler::MakeControl(const TEBookElementCall& aCall) {
     case TEBookElement::Border:
     case TEBookElement::BorderLabel: {
       auto* l = new TEBookLabel(Canvas());
-      l->setFont(CurrentFont());
+      TakeFont(l);
       l->setWordWrap(EBookLabelItem()->WordWrap);
       l->setAlignment(EBookLabelItem()->Alignment);
       l->SetBordered(true);
@@ -432,7 +451,7 @@ void TEBookEdtControler::MakeControl(const TEBookElementCall& aCall) {
     case TEBookElement::EditText: {
       auto* e = new TEBookTextEdit(Canvas());
       SetEBookTag(e, aCall.Seq);
-      e->setFont(CurrentFont());
+      TakeFont(e);
       e->setAlignment(EBookTextItem()->Alignment);
       ShowValue(e, aCall.Value);
       AddControl(e, r);
@@ -442,7 +461,7 @@ void TEBookEdtControler::MakeControl(const TEBookElementCall& aCall) {
     case TEBookElement::CheckBox: {
       auto* c = new TEBookCheckBox(Canvas());
       SetEBookTag(c, aCall.Seq);
-      c->setFont(CurrentFont());
+      TakeFont(c);
       c->setText(aCall.Text);
       c->setTransparent(true);
       c->setProperties(EBookCheckBoxItem()->Properties);
@@ -455,7 +474,7 @@ void TEBookEdtControler::MakeControl(const TEBookElementCall& aCall) {
     case TEBookElement::StringComboBox: {
       auto* c = new TEBookComboBox(Canvas());
       SetEBookTag(c, aCall.Seq);
-      c->setFont(CurrentFont());
+      TakeFont(c);
       const QStringList items = EBookComboItems(aCall.Text);
       FShowing = true;
       c->addItems(items);
@@ -490,7 +509,7 @@ void TEBookEdtControler::MakeControl(const TEBookElementCall& aCall) {
     case TEBookElement::ButtonEdit: {
       auto* e = new TEBookButtonEdit(Canvas());
       SetEBookTag(e, aCall.Seq);
-      e->setFont(CurrentFont());
+      TakeFont(e);
       e->setAlignment(Qt::AlignCenter);
       ShowValue(e, aCall.Value);
       AddControl(e, r);
@@ -581,12 +600,28 @@ TEBookVieControler::TEBookVieControler(const QString& aData)
 TEBookLabel* TEBookVieControler::NewLabel(const TEBookRect& aRect, const QString& aText,
                                           Qt::Alignment aAlign, bool aBordered, bool aCopyFont) {
   auto* l = new TEBookLabel(Canvas());
-  if (aCopyFont) l->setFont(CurrentFont());
+  if (aCopyFont) TakeFont(l);
   l->setWordWrap(true);
   l->setAlignment(aAlign);
   l->SetBordered(aBordered);
   l->setText(aText);
   AddControl(l, aRect);
+  return l;
+}
+
+TEBookLabel* TEBookVieControler::NewValueLabel(const TEBookRect& aRect, const QString& aValue,
+                                               Qt::Alignment aAlign, bool aBordered, int aIndent) {
+  TEBookLabel* l = NewLabel(aRect, QString(), aAlign, aBordered, true);
+  l->setWordWrap(false);
+  if (aIndent > 0) l->setIndent(aIndent);
+  const int room = l->contentsRect().width() - std::max(0, aIndent);
+  const QFontMetrics& fm = FontMetrics();
+  if (fm.horizontalAdvance(aValue) <= room) {
+    l->setText(aValue);
+  } else {
+    l->setText(fm.elidedText(aValue, Qt::ElideRight, room));
+    l->setToolTip(aValue);
+  }
   return l;
 }
 
@@ -607,14 +642,12 @@ void TEBookVieControler::MakeControl(const TEBookElementCall& aCall) {
       NewLabel(r, aCall.Text, EBookLabelItem()->Alignment, true, true)
           ->SetColor(rgb(EBookCaptionColor));
       return;
-    case TEBookElement::FullEditText: {
-      TEBookLabel* l = NewLabel(r, aCall.Value, Qt::AlignLeft | Qt::AlignVCenter, true, true);
-      l->setIndent(2);  // as far in as the editor's text
-      SetEBookTag(l, aCall.Seq);
+    case TEBookElement::FullEditText:
+      // indented as far as the editor's text
+      SetEBookTag(NewValueLabel(r, aCall.Value, Qt::AlignLeft | Qt::AlignVCenter, true, 2), aCall.Seq);
       return;
-    }
     case TEBookElement::EditText:
-      SetEBookTag(NewLabel(r, aCall.Value, Qt::AlignCenter, false, true), aCall.Seq);
+      SetEBookTag(NewValueLabel(r, aCall.Value, Qt::AlignCenter, false, 0), aCall.Seq);
       return;
     case TEBookElement::CheckBox: {
       const TEBookCheckGlyph g = EBookCheckGlyph(aCall.Value);
@@ -631,7 +664,7 @@ void TEBookVieControler::MakeControl(const TEBookElementCall& aCall) {
     case TEBookElement::ComboBox:
     case TEBookElement::StringComboBox:
     case TEBookElement::ButtonEdit:
-      SetEBookTag(NewLabel(r, aCall.Value, Qt::AlignCenter, true, true), aCall.Seq);
+      SetEBookTag(NewValueLabel(r, aCall.Value, Qt::AlignCenter, true, 0), aCall.Seq);
       return;
     case TEBookElement::Memo:
       SetEBookTag(NewLabel(r, EBookMemoLines(aCall.Value).join(QLatin1Char('\n')),

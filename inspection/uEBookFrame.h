@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStyleOptionComboBox>
 #include <QString>
 
 #include <map>
@@ -117,14 +118,22 @@ class TEBookButtonEdit : public TevButtonEdit {
   void resizeEvent(QResizeEvent* e) override;
 };
 
-// A combo box whose edit field and button sit inside the single-line border.
+// A combo box whose edit field and button sit inside the single-line border. (It keeps the
+// application's style: a style of its own per combo box took most of the time a page of
+// judgments takes to make.)
 class TEBookComboBox : public TevComboBox {
   Q_OBJECT
  public:
   explicit TEBookComboBox(QWidget* parent = nullptr);
 
  protected:
+  bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+
+ private:
+  // The style's drawing of the box, its rectangle taken in by the border.
+  QStyleOptionComboBox InsideOption() const;
+  void PlaceEditField();
 };
 
 class TEBookMemo : public TevMemoEdit {
@@ -230,8 +239,11 @@ class TEBookWidgetControler : public TEBookPlacingControler {
   void EndLoad() override;
   const TEBookTextMetrics& Metrics() const override { return FMetrics; }
 
-  // The current page font as the toolkit's font.
+  // Gives a new control the current page font (a copy of it, as every control takes).
+  void TakeFont(QWidget* aControl) const;
+  // The current page font as the toolkit's font, and its metrics.
   const QFont& CurrentFont() const { return FMetrics.Font(GetFont()); }
+  const QFontMetrics& FontMetrics() const { return FMetrics.FontMetrics(GetFont()); }
   // The canvas of the current sheet's scroll box: the parent of new controls.
   QWidget* Canvas() const;
   // Puts aControl on the current sheet at aRect; automatic sizing stays off. Only while
@@ -284,4 +296,8 @@ class TEBookVieControler : public TEBookWidgetControler {
  private:
   TEBookLabel* NewLabel(const TEBookRect& aRect, const QString& aText, Qt::Alignment aAlign,
                         bool aBordered, bool aCopyFont);
+  // The label of an editor's value: one line, as the editor shows it. A value wider than the
+  // label is cut short with "…" and shows whole as the label's tip. aIndent in pixels.
+  TEBookLabel* NewValueLabel(const TEBookRect& aRect, const QString& aValue, Qt::Alignment aAlign,
+                             bool aBordered, int aIndent);
 };

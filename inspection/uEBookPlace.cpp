@@ -41,8 +41,11 @@ TEBookPlacement EBookPlace(TEBookPlaceMode aMode, TEBookElement aElement,
   TEBookPlacement p;
   switch (aElement) {
     case TEBookElement::LabelText: {
+      // A caption given its width keeps 2 pixels clear on either side in every controller, so
+      // that it ends where its slot ends (the viewer once took the whole width from X + 2 and
+      // passed the page's right edge with a line 675 wide).
       int w = aMetrics.TextWidth(aCaption, c.GetFont()) + 2;
-      if (nWidth != 0) w = edit ? nWidth - 4 : nWidth;
+      if (nWidth != 0) w = nWidth - 4;
       p.Rect = {x + 2, y + 1, w, aMetrics.TextHeight(c.GetFont()) + 3};
       correctLeft(p.Rect, c.xOffSet);
       p.Advance = p.Rect.Width + 4;
@@ -81,7 +84,10 @@ TEBookPlacement EBookPlace(TEBookPlaceMode aMode, TEBookElement aElement,
         const int cx = x + p.Rect.Width;
         p.Caption = {cx + 2, y + 1, textWidth + 2, c.nCellHeight - 2};
         correctLeft(p.Caption, c.xOffSet);
-        p.Advance = p.Rect.Width + p.Caption.Width + 2;
+        // Glyph and caption take exactly the editor's check box's room (text width + 22), so
+        // that whatever follows stands where the editor shows it: 2 pixels more per box pushed
+        // a line of eight kinds past the page's edge, where it wrapped over the next row.
+        p.Advance = p.Rect.Width + p.Caption.Width;
       }
       break;
     }

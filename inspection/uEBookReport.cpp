@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/report/Band.h"
 #include "platform/report/ReportPage.h"
@@ -83,6 +84,14 @@ double EBookFitPoints(const QString& aText, const report::FontSpec& aSpec, doubl
   double points = fits(report::Wrap::Words);
   if (points <= 0) points = fits(report::Wrap::WordsOrAnywhere);
   return points > 0 ? points : kEBookMinPrintPoints;
+}
+
+double EBookTextHeight(const QString& aText, const report::FontSpec& aSpec, double aWidthMm, bool aWrap) {
+  if (aText.isEmpty()) return 0;
+  const report::TextMetrics& m = report::metricsFor(aSpec);
+  const QStringList lines =
+      m.breakLines(aText, aWidthMm, aWrap ? report::Wrap::WordsOrAnywhere : report::Wrap::None);
+  return m.height(static_cast<int>(lines.size())) + 2 * report::textGapY();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -180,22 +189,56 @@ void TEBookRepControler::MakeControl(const TEBookElementCall& aCall) {
   }
 }
 
-int TEBookRepControler::Bottom() const {
+namespace {
+
+// A row's pieces may start a few pixels below its top (a caption 1, a field in running text
+// 2): what starts this close above the end of a cell belongs to the next row.
+constexpr int kRowInset = 3;
+
+// Makes the row of cell aIndex aPixels higher. The row ends where the next row starts (the
+// highest top from the cell's end on, kRowInset pixels allowed), or at the cell's end when
+// nothing follows. Everything from there down moves down. Of what reaches into the row from
+// the cell's top down, the cell itself, framed or shaded cells and cells reaching in from above
+// grow by as much, so that borders still meet and the page's grid holds; the loose pieces of a
+// line of running text (captions, blanks, check boxes) move down by half, to the middle of the
+// row with the grown cell.
+void GrowRow(std::vector<TEBookPrintCell>& aCells, size_t aIndex, int aPixels) {
+  const TEBookRect cell = aCells[aIndex].Rect;
+  const int end = cell.Top + cell.Height;
+  int rowEnd = std::numeric_limits<int>::max();
+  for (const TEBookPrintCell& c : aCells)
+    if (c.Rect.Top >= end - kRowInset && c.Rect.Top > cell.Top) rowEnd = std::min(rowEnd, c.Rect.Top);
+  rowEnd = rowEnd == std::numeric_limits<int>::max() ? end : std::max(rowEnd, end);
+  for (size_t i = 0; i < aCells.size(); ++i) {
+    TEBookPrintCell& c = aCells[i];
+    if (c.Rect.Top >= rowEnd) {
+      c.Rect.Top += aPixels;
+    } else if (c.Rect.Top + c.Rect.Height > cell.Top) {
+      const bool loose = i != aIndex && !c.Bordered && !c.Shaded && c.Rect.Top >= cell.Top - kRowInset;
+      if (loose)
+        c.Rect.Top += aPixels / 2;
+      else
+        c.Rect.Height += aPixels;
+    }
+  }
+}
+
+int BottomOf(const std::vector<TEBookPrintCell>& aCells) {
   int bottom = 0;
-  for (const TEBookPrintCell& c : FCells) bottom = std::max(bottom, c.Rect.Top + c.Rect.Height);
+  for (const TEBookPrintCell& c : aCells) bottom = std::max(bottom, c.Rect.Top + c.Rect.Height);
   return bottom;
 }
 
-std::vector<int> TEBookRepControler::CutLines() const {
+std::vector<int> CutLinesOf(const std::vector<TEBookPrintCell>& aCells) {
   std::vector<int> tops;
-  tops.reserve(FCells.size());
-  for (const TEBookPrintCell& c : FCells) tops.push_back(c.Rect.Top);
+  tops.reserve(aCells.size());
+  for (const TEBookPrintCell& c : aCells) tops.push_back(c.Rect.Top);
   std::sort(tops.begin(), tops.end());
   tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
   std::vector<int> cuts{0};
   for (const int y : tops) {
     if (y <= 0) continue;
-    const bool across = std::any_of(FCells.begin(), FCells.end(), [y](const TEBookPrintCell& c) {
+    const bool across = std::any_of(aCells.begin(), aCells.end(), [y](const TEBookPrintCell& c) {
       return c.Rect.Top < y && c.Rect.Top + c.Rect.Height > y;
     });
     if (!across) cuts.push_back(y);
@@ -203,11 +246,106 @@ std::vector<int> TEBookRepControler::CutLines() const {
   return cuts;
 }
 
+// The lines at which the printed page is cut into bands: those of CutLinesOf, less the line
+// under a stretch that holds no editor (a title, a heading, column captions), so that it prints
+// on the sheet of the first row under it; unless the joined stretch would be taller than
+// aTallest. The page's bottom comes last.
+std::vector<int> KeptTogether(const std::vector<TEBookPrintCell>& aCells, int aTallest) {
+  std::vector<int> cuts = CutLinesOf(aCells);
+  cuts.push_back(std::max(BottomOf(aCells), cuts.back()));
+  auto holdsEditor = [&aCells](int y0, int y1) {
+    return std::any_of(aCells.begin(), aCells.end(), [y0, y1](const TEBookPrintCell& c) {
+      return c.Seq > 0 && c.Rect.Top >= y0 && c.Rect.Top < y1;
+    });
+  };
+  std::vector<int> kept{cuts.front()};
+  for (size_t i = 1; i + 1 < cuts.size(); ++i) {
+    const bool alone = !holdsEditor(kept.back(), cuts[i]);
+    if (alone && cuts[i + 1] - kept.back() <= aTallest) continue;  // joined with what follows
+    kept.push_back(cuts[i]);
+  }
+  if (cuts.size() > 1) kept.push_back(cuts.back());
+  return kept;
+}
+
+// The height of the stretch between two lines at which the page may be cut that holds aCell.
+int BandHeightAt(const std::vector<TEBookPrintCell>& aCells, const TEBookRect& aCell) {
+  std::vector<int> cuts = CutLinesOf(aCells);
+  cuts.push_back(std::max(BottomOf(aCells), cuts.back()));
+  const auto after = std::upper_bound(cuts.begin(), cuts.end(), aCell.Top);
+  if (after == cuts.begin() || after == cuts.end()) return BottomOf(aCells);
+  return *after - *(after - 1);
+}
+
+// Fits every text into its cell (see PrintedCells), growing a row no further than makes the
+// stretch that holds it aTallest pixels high. A text that does not hold at the smallest size
+// even so prints smaller still, down to kEBookLeastPrintPoints.
+std::vector<TEBookPrintCell> FitCells(std::vector<TEBookPrintCell> cells, int aTallest) {
+  // Rows grow from the top down: a row grown already may hold the next text without growing.
+  std::vector<size_t> order(cells.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&cells](size_t a, size_t b) {
+    return cells[a].Rect.Top + cells[a].Rect.Height < cells[b].Rect.Top + cells[b].Rect.Height;
+  });
+  for (const size_t i : order) {
+    TEBookPrintCell& c = cells[i];
+    const report::FontSpec font = EBookPrintFont(c.Font);
+    if (c.Text.isEmpty() || c.Rect.Width <= 0 || c.Rect.Height <= 0) {
+      c.Points = font.size;
+      continue;
+    }
+    const double width = report::unitsToMm(c.Rect.Width);
+    c.Points = EBookFitPoints(c.Text, font, width, report::unitsToMm(c.Rect.Height), c.Wrap);
+    if (c.Points > kEBookMinPrintPoints || !c.Wrap) continue;
+    // At the smallest size: does it hold? If not, the row grows by what it lacks.
+    report::FontSpec small = font;
+    small.size = c.Points;
+    auto lacking = [&] {
+      const double needed = report::mmToUnits(EBookTextHeight(c.Text, small, width, true));
+      return static_cast<int>(std::ceil(needed - c.Rect.Height - 1e-6));
+    };
+    int more = lacking();
+    if (more <= 0) continue;
+    if (aTallest != kEBookAnyHeight) more = std::min(more, std::max(0, aTallest - BandHeightAt(cells, c.Rect)));
+    if (more > 0) GrowRow(cells, i, more);
+    while (lacking() > 0 && small.size > kEBookLeastPrintPoints) small.size -= 0.5;
+    c.Points = small.size;
+  }
+  return cells;
+}
+
+}  // namespace
+
+std::vector<TEBookPrintCell> TEBookRepControler::PrintedCells(int aTallest) const {
+  return FitCells(FCells, aTallest);
+}
+
+int TEBookRepControler::Bottom() const { return BottomOf(PrintedCells()); }
+
+std::vector<int> TEBookRepControler::CutLines(int aTallest) const {
+  return KeptTogether(PrintedCells(aTallest), aTallest);
+}
+
 void TEBookRepControler::AddToReportPage(report::ReportPage* aPage, double aLeft) const {
-  std::vector<int> cuts = CutLines();
-  cuts.push_back(std::max(Bottom(), cuts.back()));
+  // The height a band may take: the sheet's, less what prints on every sheet.
+  double tallest = report::mmToUnits(aPage->usableHeight());
   double order = 0;
-  for (const auto& b : aPage->bands()) order = std::max(order, b->top() + b->height());
+  for (const auto& b : aPage->bands()) {
+    order = std::max(order, b->top() + b->height());
+    switch (b->kind()) {
+      case report::BandKind::PageHeader:
+      case report::BandKind::PageFooter:
+      case report::BandKind::ColumnHeader:
+      case report::BandKind::ColumnFooter:
+        tallest -= b->height();
+        break;
+      default:
+        break;
+    }
+  }
+  const int limit = std::max(nCellHeight, static_cast<int>(std::floor(tallest)));
+  const std::vector<TEBookPrintCell> cells = PrintedCells(limit);
+  const std::vector<int> cuts = KeptTogether(cells, limit);
   const report::Frame border{report::ftAll, kBorderWidth, QColor(0, 0, 0)};
   const report::Frame underline{report::ftBottom, kBorderWidth, QColor(0, 0, 0)};
   for (size_t i = 0; i + 1 < cuts.size(); ++i) {
@@ -219,7 +357,7 @@ void TEBookRepControler::AddToReportPage(report::ReportPage* aPage, double aLeft
     band->setTop(order);
     band->setHeight(y1 - y0);
     order += y1 - y0;
-    for (const TEBookPrintCell& c : FCells) {
+    for (const TEBookPrintCell& c : cells) {
       if (c.Rect.Top < y0 || c.Rect.Top >= y1 || c.Rect.Width <= 0 || c.Rect.Height <= 0) continue;
       if (c.Text.isEmpty() && !c.Bordered && !c.Underlined && !c.Shaded) continue;
       auto* m = new report::MemoView(band);
@@ -234,8 +372,7 @@ void TEBookRepControler::AddToReportPage(report::ReportPage* aPage, double aLeft
       m->setWordWrap(c.Wrap);
       m->setWordBreak(true);
       report::FontSpec font = EBookPrintFont(c.Font);
-      font.size = EBookFitPoints(c.Text, font, report::unitsToMm(c.Rect.Width),
-                                 report::unitsToMm(c.Rect.Height), c.Wrap);
+      font.size = c.Points;
       m->setFont(font);
       if (c.Bordered) m->setFrame(border);
       if (c.Underlined) m->setFrame(underline);

@@ -46,11 +46,16 @@ const AdminStep* AdminSteps::find(const QString& family, const QString& name) co
 }
 
 QString ResolveCaseKey(Database& db, const QString& table, const QString& keyColumn, const QString& typed) {
-  QString k = typed.trimmed().toUpper();
+  QString k = typed.trimmed();
   if (k.startsWith(QLatin1Char('{'))) k.remove(0, 1);
   if (k.endsWith(QLatin1Char('}'))) k.chop(1);
   if (k.size() < 4) throw AdminError(QStringLiteral("案件鍵號「%1」太短,至少要打 4 個字").arg(typed));
-  Statement st(db.handle(), QStringLiteral("SELECT %1 FROM %2 WHERE substr(upper(%1), 2, ?) = ? LIMIT 2").arg(keyColumn, table));
+  // Keys are compared as they are stored, letter case included: a key in other letters is
+  // another case's, whichever user wrote it.
+  Statement whole(db.handle(), QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ?").arg(keyColumn, table));
+  whole.bind(1, QLatin1Char('{') + k + QLatin1Char('}'));
+  if (whole.step()) return whole.text(0);
+  Statement st(db.handle(), QStringLiteral("SELECT %1 FROM %2 WHERE substr(%1, 2, ?) = ? LIMIT 2").arg(keyColumn, table));
   st.bindAll({qlonglong(k.size()), k});
   if (!st.step()) throw AdminError(QStringLiteral("沒有案件 %1").arg(typed));
   const QString key = st.text(0);
@@ -71,7 +76,8 @@ void printHelp(const AdminSteps& steps, QTextStream& out) {
   out << "usage: OrlimMSvr admin --data DIR FAMILY STEP [ARGUMENTS] [--OPTION VALUE ...]\n"
          "  --data  the server's data folder (DIR/orlim.db); the server may be running\n"
          "A step that does not fit the case's status is refused and changes nothing.\n"
-         "Case keys may be given in full or by their first characters (at least 4).\n\n"
+         "Case keys are given in full, as the list shows them, or by their first characters\n"
+         "(at least 4, letter case as listed) when those begin one case only.\n\n"
          "steps:\n";
   QString family;
   for (const AdminStep& s : steps.all()) {

@@ -69,8 +69,9 @@ class AdminSteps {
 };
 
 // The key of the case an operator typed (help: "in full or by their first characters"): the
-// whole key with or without its braces, or its first characters (at least 4, any case) when
-// they name one row of `table` only. AdminError otherwise.
+// whole key with or without its braces, or, as a convenience, its first characters (at
+// least 4) when they begin one key of `table` only. Compared exactly, letter case included.
+// AdminError otherwise.
 QString ResolveCaseKey(Database& db, const QString& table, const QString& keyColumn, const QString& typed);
 
 // The steps of every part of the server (ServerParts()).

@@ -43,7 +43,7 @@ constexpr PrintedField kFields[] = {
     {"ISEQ", Kind::Text},         {"BDATE", Kind::Date},     {"EDATE", Kind::Date},
     {"STATUS", Kind::Text},       {"FMETHOD", Kind::Text},   {"IBRESULT", Kind::Text},
     {"USERNAME", Kind::Text},     {"CDATE", Kind::Stamp},    {"ADATE", Kind::Stamp},
-    {"USERMAN", Kind::Text},      {"USERTEL", Kind::Text},
+    {"USERMAN", Kind::Text},      {"USERTEL", Kind::Text},      {"USERCCMID", Kind::Text},
 };
 
 QString printed(const QVariant& stored, Kind kind) {

@@ -7,8 +7,6 @@
 #include "server/Passwords.h"
 #include "server/SignInThrottle.h"
 
-#include <cstdio>
-
 namespace svr {
 
 ro::Value UserInfoValue(const SessionUser& user) {
@@ -76,9 +74,11 @@ SessionUser trustedUser(CallContext& ctx, Database& db, const SignInPolicy& poli
   if (!policy.trustUnproven) throw loginError("伺服器只接受能驗證身分的登入,請以自然人憑證登入");
   const auto user = findCardUser(db, userId);
   if (!user) throw loginError(kProofFailed);
-  std::fprintf(stderr, "OrlimMSvr: trusted a sign-in without proof (user registered with %s) on client %s\n",
-               user->second == QLatin1String("NHI") ? "a health-insurance card" : "a certificate card",
-               qPrintable(ctx.request.clientId.toString()));
+  // Noted in the request's line of the request log: the kind of card the user registered
+  // with, and the client identifier that now acts as the user.
+  ctx.info.result = QStringLiteral("ok unproven %1 %2")
+                        .arg(user->second == QLatin1String("NHI") ? QStringLiteral("NHI") : QStringLiteral("CDC"),
+                             ctx.request.clientId.toString());
   return user->first;
 }
 
@@ -90,7 +90,7 @@ void RegisterCGService(Dispatcher& d, Database& db, const SignInPolicy& policy) 
   // The challenge a certificate card signs at its sign-in.
   d.add(cg, QStringLiteral("LoginChallenge"), false, [&policy](CallContext& ctx) {
     requireClient(ctx);
-    const std::optional<QByteArray> challenge = policy.challenges->issue(ctx.request.clientId);
+    const std::optional<QByteArray> challenge = policy.challenges->issue(ctx.request.clientId, ctx.info.peer);
     if (!challenge) throw loginError("伺服器忙碌中,請稍後再登入");
     ctx.result(QStringLiteral("Result"), ro::Value::binary(*challenge));
   });

@@ -26,6 +26,8 @@ int pastDeadline(void*) { return Clock::now() > tDeadline ? 1 : 0; }
 
 }  // namespace
 
+bool StatementPastDeadline() { return pastDeadline(nullptr) != 0; }
+
 StatementBudget::StatementBudget(std::chrono::milliseconds budget) : previous_(tBudget) { tBudget = budget; }
 StatementBudget::~StatementBudget() { tBudget = previous_; }
 

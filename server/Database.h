@@ -50,6 +50,10 @@ class StatementBudget {
   std::chrono::milliseconds previous_;
 };
 
+// True while the statement this thread is stepping has run past its budget: for the SQL
+// functions of the server, whose one call SQLite cannot interrupt, to stop themselves.
+bool StatementPastDeadline();
+
 class Statement {
  public:
   Statement(sqlite3* db, const QString& sql);

@@ -1,5 +1,6 @@
 #include "server/DeclCases.h"
 
+#include "server/AttachmentFiles.h"
 #include "server/DataModule.h"
 #include "server/Database.h"
 #include "server/ReferenceTables.h"
@@ -40,7 +41,7 @@ void caseHead(const DeclFamily& f, Provider& p) {
   p.key(f.key(), TFieldType::ftString, 38);
   p.field(f.status(), TFieldType::ftString, 6);
   decimal(p, f.n("MKIND"), f.kindDigits);
-  stamp(p, f.n("ADATE"));
+  stamp(p, f.n("ADATE"), kServerOnly);  // stamped when the case is submitted
   p.field(f.n("MNAME"), TFieldType::ftString, 60);
   p.field(f.n("MADDR"), TFieldType::ftString, 60);
   p.field(f.n("MMAN"), TFieldType::ftString, 8);
@@ -66,34 +67,21 @@ RowRule squadNameRule() {
   };
 }
 
-// The status of the case whose attachment names this blob, when there is one.
-std::optional<QString> statusOfBlobCase(const DeclFamily& f, Database& db, const QVariant& attachment) {
-  Statement st(db.handle(), QStringLiteral("SELECT C.%1 FROM %2 A JOIN %3 C ON C.%4 = A.%4 WHERE A.%5 = ?")
-                                .arg(f.status(), f.n("MATTS"), f.caseTable(), f.key(), f.n("MATTSGUID")));
-  st.bind(1, attachment);
-  if (!st.step()) return std::nullopt;
-  return st.text(0);
-}
-
-// A blob belongs to its attachment's case: it changes only while the case may change.
-RowRule blobRule(const DeclFamily& f, const StatusGuard& guard) {
-  return [f, guard](RowChange& c) -> std::optional<QString> {
-    const auto status = statusOfBlobCase(f, c.db, c.value(f.n("MATTSGUID")));
-    if (!status || guard.editable.contains(*status)) return std::nullopt;
-    return guard.Refusal(*status, c.kind == TUpdateKind::ukDelete ? QStringLiteral("刪除附件")
-                                                                    : QStringLiteral("修改附件"));
-  };
-}
-
-// An attachment row names a blob of its own user, or one still to come.
-RowRule attachmentBlobRule(const DeclFamily& f) {
-  return [f](RowChange& c) -> std::optional<QString> {
-    if (c.kind != TUpdateKind::ukInsert) return std::nullopt;
-    Statement st(c.db.handle(), QStringLiteral("SELECT CGUSERID FROM %1 WHERE %2 = ?").arg(f.n("MFILES"), f.n("MATTSGUID")));
-    st.bind(1, c.value(f.n("MATTSGUID")));
-    if (!st.step() || st.text(0) == c.user.userId) return std::nullopt;
-    return QStringLiteral("附件檔案不屬於目前登入的使用者");
-  };
+// Blobs and the attachment rows that name them belong to one user (server/AttachmentFiles.h).
+AttachmentFiles declFiles(const DeclFamily& f, const StatusGuard& guard) {
+  AttachmentFiles a;
+  a.cases = f.caseTable();
+  a.caseKey = f.key();
+  a.caseOwner = QStringLiteral("CGUSERID");
+  a.attachments = f.n("MATTS");
+  a.attachmentKey = f.n("MATTSGUID");
+  a.files = QStringList{f.n("MFILES")};
+  if (f.archivedFiles) a.files << QStringLiteral("H_") + f.n("MFILES");
+  a.fileKey = f.n("MATTSGUID");
+  a.fileOwner = QStringLiteral("CGUSERID");
+  a.guard = guard;
+  a.noun = QStringLiteral("附件");
+  return a;
 }
 
 QString blobSizeExpr(const DeclFamily& f) {
@@ -149,7 +137,7 @@ std::shared_ptr<Provider> attachmentProvider(const DeclFamily& f, const StatusGu
   p->field(f.n("MATTSNAME"), TFieldType::ftString, 60);
   computed(*p, f.n("MFILESIZE"), TFieldType::ftInteger, 0, blobSizeExpr(f));
   if (f.ySize) computed(*p, QStringLiteral("YSIZE"), TFieldType::ftInteger, 0, blobSizeExpr(f));
-  p->rules << attachmentBlobRule(f);
+  p->rules << declFiles(f, guard).AttachmentRule();
   return p;
 }
 
@@ -190,7 +178,7 @@ std::shared_ptr<Provider> filesProvider(const DeclFamily& f, const StatusGuard& 
   p->param(f.n("MATTSGUID"), f.n("MATTSGUID"));
   p->key(f.n("MATTSGUID"), TFieldType::ftString, 38);
   p->field(f.n("MFILE"), TFieldType::ftBlob, 0, data::pfInUpdate).maxBytes = f.maxFileBytes;
-  if (!readOnly) p->rules = {blobRule(f, guard)};
+  if (!readOnly) p->rules = {declFiles(f, guard).FileRule()};
   return p;
 }
 
@@ -227,6 +215,7 @@ StatusGuard DeclGuard(const DeclFamily& f) {
   StatusTransition submitting;
   submitting.from = {kEditing, kReturned};
   submitting.to = kApplied;
+  submitting.stamp = [applied = f.n("ADATE")](RowChange& c) { c.set(applied, ServerNow()); };
   g.transitions = {submitting};
   return g;
 }

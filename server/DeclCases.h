@@ -13,12 +13,12 @@
 //              blob before the attachment row that names it, so a blob carries its owner itself
 //   receipts   <P>R (<P>RNO, USERNAME, <P>ADATE, <P>RDATE, S203NAME), numbered from <P>RSEQ
 //
-// Statuses. The user creates a case "編輯中" and submits it ("申請中"); edits and deletes only
-// "編輯中" and "已退件" cases (server/StatusGuard.h). The bureau receives ("已收件", writing
+// Statuses. The user creates a case "編輯中" and submits it ("申請中"), when the server stamps
+// the applied date; edits and deletes only "編輯中" and "已退件" cases (server/StatusGuard.h). The bureau receives ("已收件", writing
 // the receipt record with the next running number), accepts ("已受理"; from "申請中" it
 // receives first), returns with a reason ("已退件"; the receipt is withdrawn) and archives an
-// accepted case (ISHISTORY = 1). The received date and the archive mark are the server's
-// alone; the return reason a user may only clear, as submitting does.
+// accepted case (ISHISTORY = 1). The applied and received dates and the archive mark are the
+// server's alone; the return reason a user may only clear, as submitting does.
 #include "server/Modules.h"
 #include "server/Provider.h"
 #include "server/StatusGuard.h"

@@ -85,6 +85,21 @@ CREATE TABLE CGRSEQ (
 INSERT INTO CGRSEQ (ID, LASTNO) VALUES (1, 0);
 )SQL";
 
+// Migration 2. A blob goes with its attachment row, or its case, only when it is the case
+// user's own: a row may name another user's blob in a file written before the server checked
+// the owners (server/AttachmentFiles.h), and deleting it must not take that blob. A case's
+// attachment rows go after the case itself (ON DELETE CASCADE), when the rows' trigger no
+// longer finds the case's user, so the case's trigger takes its blobs first.
+constexpr const char* kOwnedFiles = R"SQL(
+DROP TRIGGER CGMATTS_DELETE;
+CREATE TRIGGER CGMATTS_DELETE AFTER DELETE ON CGMATTS BEGIN
+  DELETE FROM CGMFILES WHERE CGMATTSGUID = OLD.CGMATTSGUID AND CGUSERID = (SELECT CGUSERID FROM CGM WHERE CGMID = OLD.CGMID);
+END;
+CREATE TRIGGER CGM_FILES_GO BEFORE DELETE ON CGM BEGIN
+  DELETE FROM CGMFILES WHERE CGUSERID = OLD.CGUSERID AND CGMATTSGUID IN (SELECT CGMATTSGUID FROM CGMATTS WHERE CGMID = OLD.CGMID);
+END;
+)SQL";
+
 }  // namespace
 
 const DeclFamily& CGMFamily() {
@@ -132,6 +147,6 @@ const DeclFamily& CGMFamily() {
   return f;
 }
 
-ServerPart CGMPart() { return DeclPart(CGMFamily(), {{QString::fromUtf8(kTables), {}}}); }
+ServerPart CGMPart() { return DeclPart(CGMFamily(), {{QString::fromUtf8(kTables), {}}, {QString::fromUtf8(kOwnedFiles), {}}}); }
 
 }  // namespace svr

@@ -86,6 +86,23 @@ CREATE TABLE CHRSEQ (
 INSERT INTO CHRSEQ (ID, LASTNO) VALUES (1, 0);
 )SQL";
 
+// Migration 2. A blob goes with its attachment row, or its case, only when it is the case
+// user's own: a row may name another user's blob in a file written before the server checked
+// the owners (server/AttachmentFiles.h), and deleting it must not take that blob. A case's
+// attachment rows go after the case itself (ON DELETE CASCADE), when the rows' trigger no
+// longer finds the case's user, so the case's trigger takes its blobs first.
+constexpr const char* kOwnedFiles = R"SQL(
+DROP TRIGGER CHMATTS_DELETE;
+CREATE TRIGGER CHMATTS_DELETE AFTER DELETE ON CHMATTS BEGIN
+  DELETE FROM CHMFILES WHERE CHMATTSGUID = OLD.CHMATTSGUID AND CGUSERID = (SELECT CGUSERID FROM CHM WHERE CHMID = OLD.CHMID);
+  DELETE FROM H_CHMFILES WHERE CHMATTSGUID = OLD.CHMATTSGUID AND CGUSERID = (SELECT CGUSERID FROM CHM WHERE CHMID = OLD.CHMID);
+END;
+CREATE TRIGGER CHM_FILES_GO BEFORE DELETE ON CHM BEGIN
+  DELETE FROM CHMFILES WHERE CGUSERID = OLD.CGUSERID AND CHMATTSGUID IN (SELECT CHMATTSGUID FROM CHMATTS WHERE CHMID = OLD.CHMID);
+  DELETE FROM H_CHMFILES WHERE CGUSERID = OLD.CGUSERID AND CHMATTSGUID IN (SELECT CHMATTSGUID FROM CHMATTS WHERE CHMID = OLD.CHMID);
+END;
+)SQL";
+
 }  // namespace
 
 const DeclFamily& CHMFamily() {
@@ -120,6 +137,6 @@ const DeclFamily& CHMFamily() {
   return f;
 }
 
-ServerPart CHMPart() { return DeclPart(CHMFamily(), {{QString::fromUtf8(kTables), {}}}); }
+ServerPart CHMPart() { return DeclPart(CHMFamily(), {{QString::fromUtf8(kTables), {}}, {QString::fromUtf8(kOwnedFiles), {}}}); }
 
 }  // namespace svr

@@ -6,8 +6,6 @@
 #include "server/InspectionModule.h"
 #include "server/SqlValues.h"
 
-#include <QRegularExpression>
-
 #include <sqlite3.h>
 
 namespace svr {
@@ -18,20 +16,7 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 QString stamp(double when) { return DateTimeToStored(data::TFieldType::ftSQLTimeStamp, when); }
 
-// The case a key names: the whole key (braces and letter case free) or its first characters.
-QString findCase(Database& db, const QString& given) {
-  QString key = given.trimmed().toUpper();
-  if (key.startsWith(QLatin1Char('{'))) key.remove(0, 1);
-  if (key.endsWith(QLatin1Char('}'))) key.chop(1);
-  static const QRegularExpression hex(QStringLiteral("^[0-9A-F-]{4,36}$"));
-  if (!hex.match(key).hasMatch()) throw AdminError(U("案件編號「%1」不正確").arg(given));
-  Statement st(db.handle(), U("SELECT CCMID FROM CCM WHERE substr(upper(CCMID), 2, ?) = ? ORDER BY CCMID LIMIT 2"));
-  st.bind(1, int(key.size())).bind(2, key);
-  if (!st.step()) throw AdminError(U("找不到案件「%1」").arg(given));
-  const QString id = st.text(0);
-  if (st.step()) throw AdminError(U("以「%1」開頭的案件不只一件,請多給幾個字").arg(given));
-  return id;
-}
+QString findCase(Database& db, const QString& given) { return ResolveCaseKey(db, U("CCM"), U("CCMID"), given); }
 
 QString statusOf(Database& db, const QString& id) {
   Statement st(db.handle(), U("SELECT IBSTATUS FROM CCM WHERE CCMID = ?"));

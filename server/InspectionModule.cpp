@@ -3,6 +3,7 @@
 // archive mark, page order from the catalogue, file sizes from the stored files).
 #include "server/InspectionModule.h"
 
+#include "server/AttachmentFiles.h"
 #include "server/DataModule.h"
 #include "server/Database.h"
 #include "server/ReferenceTables.h"
@@ -80,6 +81,25 @@ std::optional<QString> holderCancels(RowChange& c) {
   return U("使用者必需是管理權人才可取消掛件");
 }
 
+// Files and the attachment rows that name them belong to one user (server/AttachmentFiles.h).
+const AttachmentFiles& inspectionFiles() {
+  static const AttachmentFiles a = [] {
+    AttachmentFiles a;
+    a.cases = U("CCM");
+    a.caseKey = U("CCMID");
+    a.caseOwner = U("IBUSERID");
+    a.attachments = U("CCMATTS");
+    a.attachmentKey = U("CCMATTSID");
+    a.files = QStringList{U("CCMFILES"), U("_CCMFILES")};
+    a.fileKey = U("CCMGUID");
+    a.fileOwner = U("OWNERID");
+    a.guard = CCMStatusGuard();
+    a.noun = U("檔案");
+    return a;
+  }();
+  return a;
+}
+
 // --- providers ------------------------------------------------------------------------------
 
 std::shared_ptr<Provider> pagesProvider() {
@@ -111,7 +131,7 @@ std::shared_ptr<Provider> attachmentsProvider() {
   // the size of the stored file, whatever the client wrote
   looked(*p, "XSIZE", TFieldType::ftFMTBcd, 0, "COALESCE(length(F.CCMFILE), length(H.CCMFILE))").precision = 10;
   decimal(*p, "YSIZE", 10, 0, 0);
-  p->rules << CCMStatusGuard().NestedRule();
+  p->rules << CCMStatusGuard().NestedRule() << inspectionFiles().AttachmentRule();
   return p;
 }
 
@@ -215,23 +235,6 @@ std::shared_ptr<Provider> listProvider() {
   return p;
 }
 
-// A stored file belongs to an attachment of one of the user's cases, which must be
-// editable; a file whose attachment row has not come yet belongs to whoever stored it.
-std::optional<QString> fileRule(RowChange& c) {
-  for (const QVariant& key : {c.stored(U("CCMGUID")), c.value(U("CCMGUID"))}) {
-    if (key.isNull()) continue;
-    Statement st(c.db.handle(), U("SELECT C.IBUSERID, C.IBSTATUS FROM CCMATTS A JOIN CCM C ON C.CCMID = A.CCMID "
-                                  "WHERE A.CCMATTSID = ?"));
-    st.bind(1, key);
-    if (!st.step()) continue;
-    if (st.text(0) != c.user.userId) return U("這筆資料不屬於目前登入的使用者");
-    const QString status = st.text(1);
-    if (!CCMStatusGuard().editable.contains(status))
-      return CCMStatusGuard().Refusal(status, c.kind == data::TUpdateKind::ukDelete ? U("刪除檔案") : U("修改檔案"));
-  }
-  return std::nullopt;
-}
-
 std::shared_ptr<Provider> filesProvider(const char* name, const char* table, bool archive) {
   auto p = provider(name, table);
   p->ownerColumn = U("OWNERID");
@@ -242,7 +245,7 @@ std::shared_ptr<Provider> filesProvider(const char* name, const char* table, boo
   blob(*p, "CCMM1SIG", kCCMMaxSignatureBytes);
   blob(*p, "CCMM2SIG", kCCMMaxSignatureBytes);
   blob(*p, "CCMM3SIG", kCCMMaxSignatureBytes);
-  if (!archive) p->rules << fileRule;
+  if (!archive) p->rules << inspectionFiles().FileRule();
   return p;
 }
 

@@ -115,6 +115,23 @@ CREATE TABLE CCMCODEUSER (
 CREATE INDEX CCMCODEUSER_USER ON CCMCODEUSER(USERID, CCMCODEID);
 )SQL";
 
+// Migration 2. A file goes with its attachment row, or its case, only when it is the case
+// user's own: a row may name another user's file in a file written before the server checked
+// the owners (server/AttachmentFiles.h), and deleting it must not take that file. A case's
+// attachment rows go after the case itself (ON DELETE CASCADE), when the rows' trigger no
+// longer finds the case's user, so the case's trigger takes its files first.
+constexpr const char* kOwnedFiles = R"SQL(
+DROP TRIGGER CCMATTS_FILE_GOES;
+CREATE TRIGGER CCMATTS_FILE_GOES AFTER DELETE ON CCMATTS BEGIN
+  DELETE FROM CCMFILES WHERE CCMGUID = OLD.CCMATTSID AND OWNERID = (SELECT IBUSERID FROM CCM WHERE CCMID = OLD.CCMID);
+  DELETE FROM _CCMFILES WHERE CCMGUID = OLD.CCMATTSID AND OWNERID = (SELECT IBUSERID FROM CCM WHERE CCMID = OLD.CCMID);
+END;
+CREATE TRIGGER CCM_FILES_GO BEFORE DELETE ON CCM BEGIN
+  DELETE FROM CCMFILES WHERE OWNERID = OLD.IBUSERID AND CCMGUID IN (SELECT CCMATTSID FROM CCMATTS WHERE CCMID = OLD.CCMID);
+  DELETE FROM _CCMFILES WHERE OWNERID = OLD.IBUSERID AND CCMGUID IN (SELECT CCMATTSID FROM CCMATTS WHERE CCMID = OLD.CCMID);
+END;
+)SQL";
+
 using Columns = std::initializer_list<std::pair<const char*, QVariant>>;
 
 void put(Database& db, const char* table, Columns cols) {
@@ -337,7 +354,7 @@ void addDemoRows(Database& db) {
 SchemaPart InspectionSchema() {
   SchemaPart s;
   s.name = QStringLiteral("ICCMRM");
-  s.migrations = {{QString::fromUtf8(kTables), addCodeLists}};
+  s.migrations = {{QString::fromUtf8(kTables), addCodeLists}, {QString::fromUtf8(kOwnedFiles), {}}};
   s.demo = addDemoRows;
   return s;
 }

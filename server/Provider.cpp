@@ -99,7 +99,7 @@ bool isKey(const ProviderField& f) { return (f.flags & data::pfInKey) != 0; }
 QList<WhereColumn> Provider::WhereColumns() const {
   QList<WhereColumn> out;
   for (const ProviderField& f : fields)
-    if (!f.column.isEmpty() && f.type != TFieldType::ftBlob) out.append({f.column, columnSql(f.column), f.type});
+    if (!f.column.isEmpty() && f.type != TFieldType::ftBlob) out.append({f.column, columnSql(f.column), f.type, f.size, (f.flags & data::pfInKey) != 0});
   for (const auto& [column, type] : whereOnly) out.append({column, columnSql(column), type});
   return out;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The request log: one line per request, each bounded in length, in a file bounded in size.
 // A line holds the time, the client address, the operation, the user, the bytes in and out,
-// the milliseconds and the result ("ok" or the class of the exception sent), separated by
+// the milliseconds and the result ("ok", with a note where the request did something the
+// operator must be able to find again, or the class of the exception sent), separated by
 // tabs; never statements or parameter values. When the file passes its size it becomes
 // NAME.1 (older ones move up to NAME.<keep>, the oldest goes) and a new file starts. Lines are
 // gathered in memory and written a few times a second (or sooner when many have come).

@@ -2,14 +2,17 @@
 
 #include "platform/text/Codec950.h"
 #include "platform/text/DateTime.h"
+#include "server/Database.h"
 
 #include <QRegularExpression>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 namespace svr {
 
@@ -315,31 +318,34 @@ std::u32string toU32(const QString& s) {
   return out;
 }
 
-// UTF-8 as SQLite hands it over (well formed for text it stored) to code points; a broken
-// sequence gives U+FFFD for its first byte.
-void utf8ToU32(const unsigned char* p, int n, std::u32string& out) {
-  out.clear();
-  int i = 0;
-  while (i < n) {
-    const unsigned char b = p[i];
+// The characters of UTF-8 text as SQLite hands it over (well formed for text it stored), one
+// at a time; a broken sequence gives U+FFFD for its first byte.
+class Utf8Reader {
+ public:
+  Utf8Reader(const unsigned char* p, size_t n) : p_(p), end_(p + n) {}
+  bool atEnd() const { return p_ == end_; }
+  char32_t next() {
+    const unsigned char b = *p_;
     char32_t c;
     int len;
-    if (b < 0x80) { c = b; len = 1; }
-    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; len = 2; }
+    if (b < 0x80) { ++p_; return b; }
+    if ((b & 0xE0) == 0xC0) { c = b & 0x1F; len = 2; }
     else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; len = 3; }
     else if ((b & 0xF8) == 0xF0) { c = b & 0x07; len = 4; }
-    else { out.push_back(0xFFFD); ++i; continue; }
-    if (i + len > n) { out.push_back(0xFFFD); ++i; continue; }
-    bool ok = true;
+    else { ++p_; return 0xFFFD; }
+    if (end_ - p_ < len) { ++p_; return 0xFFFD; }
     for (int k = 1; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) { ok = false; break; }
-      c = (c << 6) | (p[i + k] & 0x3F);
+      if ((p_[k] & 0xC0) != 0x80) { ++p_; return 0xFFFD; }
+      c = (c << 6) | (p_[k] & 0x3F);
     }
-    if (!ok) { out.push_back(0xFFFD); ++i; continue; }
-    out.push_back(c);
-    i += len;
+    p_ += len;
+    return c;
   }
-}
+
+ private:
+  const unsigned char* p_;
+  const unsigned char* end_;
+};
 
 }  // namespace
 
@@ -388,6 +394,24 @@ LikePattern::LikePattern(const QString& pattern) {
       ++i;
     }
   }
+  // The runs between the "%"s, each with the masks of the characters below 128.
+  for (size_t k = 0; k < tokens_.size();) {
+    if (tokens_[k].kind == Token::Any) {
+      ++k;
+      continue;
+    }
+    Run r;
+    r.first = k;
+    while (k < tokens_.size() && tokens_[k].kind != Token::Any) ++k;
+    r.count = k - r.first;
+    r.words = (r.count + 63) / 64;
+    r.ascii.assign(128 * r.words, 0);
+    for (char32_t c = 0; c < 128; ++c) computeMask(r, c, r.ascii.data() + c * r.words);
+    length_ += int(r.count);
+    runs_.push_back(std::move(r));
+  }
+  anyFirst_ = !tokens_.empty() && tokens_.front().kind == Token::Any;
+  anyLast_ = !tokens_.empty() && tokens_.back().kind == Token::Any;
 }
 
 bool LikePattern::matchOne(const Token& t, char32_t c) const {
@@ -409,33 +433,94 @@ bool LikePattern::matchOne(const Token& t, char32_t c) const {
   return false;
 }
 
-bool LikePattern::matches(const char32_t* s, size_t n) const {
-  // Every token but "%" takes exactly one character, so going back to the last "%" is
-  // enough: linear in practice, quadratic at worst.
-  const size_t T = tokens_.size();
-  size_t pi = 0, si = 0;
-  size_t starP = SIZE_MAX, starS = 0;
-  while (si < n) {
-    if (pi < T && tokens_[pi].kind == Token::Any) {
-      starP = pi++;
-      starS = si;
-    } else if (pi < T && matchOne(tokens_[pi], s[si])) {
-      ++pi;
-      ++si;
-    } else if (starP != SIZE_MAX) {
-      pi = starP + 1;
-      si = ++starS;
-    } else {
-      return false;
+void LikePattern::computeMask(const Run& r, char32_t c, uint64_t* out) const {
+  std::fill(out, out + r.words, uint64_t(0));
+  for (size_t i = 0; i < r.count; ++i)
+    if (matchOne(tokens_[r.first + i], c)) out[i / 64] |= uint64_t(1) << (i % 64);
+}
+
+std::optional<bool> LikePattern::matches(const char* utf8, size_t bytes, const std::function<bool()>& stop) const {
+  Utf8Reader in(reinterpret_cast<const unsigned char*>(utf8), bytes);
+  size_t read = 0;  // characters taken so far, for asking `stop` now and then
+  auto stopNow = [&] { return ++read % kStopEvery == 0 && stop && stop(); };
+
+  // The tokens of run r, one character each, at the reader's place.
+  auto takeRun = [&](const Run& r) -> std::optional<bool> {
+    for (size_t i = 0; i < r.count; ++i) {
+      if (in.atEnd() || !matchOne(tokens_[r.first + i], in.next())) return false;
+      if (stopNow()) return std::nullopt;
+    }
+    return true;
+  };
+
+  if (!anyFirst_ && !anyLast_ && runs_.size() <= 1) {  // no "%": the whole value, one by one
+    if (!runs_.empty()) {
+      const auto whole = takeRun(runs_[0]);
+      if (!whole || !*whole) return whole;
+    }
+    return in.atEnd();
+  }
+
+  // Between "%"s the leftmost place of each run leaves the most room for the rest, so the runs
+  // are found in order, each by one pass of a bit-parallel search (bit i of the state: the
+  // last characters match tokens 0..i of the run).
+  size_t from = 0, to = runs_.size();
+  if (!anyFirst_) {
+    const auto head = takeRun(runs_[from++]);
+    if (!head || !*head) return head;
+  }
+  if (!anyLast_) --to;
+  std::vector<uint64_t> state, mask;
+  std::unordered_map<char32_t, std::vector<uint64_t>> masks;  // of the characters from 128 up
+  for (size_t k = from; k < to; ++k) {
+    const Run& r = runs_[k];
+    state.assign(r.words, 0);
+    mask.resize(r.words);
+    masks.clear();
+    const uint64_t last = uint64_t(1) << ((r.count - 1) % 64);
+    for (;;) {
+      if (in.atEnd()) return false;
+      const char32_t c = in.next();
+      const uint64_t* m;
+      if (c < 128) {
+        m = r.ascii.data() + c * r.words;
+      } else {
+        auto it = masks.find(c);
+        if (it == masks.end()) {
+          it = masks.emplace(c, std::vector<uint64_t>(r.words)).first;
+          computeMask(r, c, it->second.data());
+        }
+        m = it->second.data();
+      }
+      uint64_t carry = 1;
+      for (size_t w = 0; w < r.words; ++w) {
+        const uint64_t next = state[w] >> 63;
+        state[w] = ((state[w] << 1) | carry) & m[w];
+        carry = next;
+      }
+      if (stopNow()) return std::nullopt;
+      if (state[r.words - 1] & last) break;
     }
   }
-  while (pi < T && tokens_[pi].kind == Token::Any) ++pi;
-  return pi == T;
+  if (anyLast_) return true;
+
+  // The last run takes the value's last characters, after what the others took.
+  const Run& tail = runs_.back();
+  std::vector<char32_t> ring(tail.count);
+  size_t seen = 0;
+  while (!in.atEnd()) {
+    ring[seen++ % tail.count] = in.next();
+    if (stopNow()) return std::nullopt;
+  }
+  if (seen < tail.count) return false;
+  for (size_t i = 0; i < tail.count; ++i)
+    if (!matchOne(tokens_[tail.first + i], ring[(seen - tail.count + i) % tail.count])) return false;
+  return true;
 }
 
 bool LikePattern::matches(const QString& value) const {
-  const std::u32string s = toU32(value);
-  return matches(s.data(), s.size());
+  const QByteArray utf8 = value.toUtf8();
+  return *matches(utf8.constData(), size_t(utf8.size()), {});
 }
 
 // ---------------------------------------------------------------------------------------
@@ -514,17 +599,24 @@ void likeFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_null(ctx);
     return;
   }
-  thread_local std::u32string buf;
-  utf8ToU32(sqlite3_value_text(argv[1]), sqlite3_value_bytes(argv[1]), buf);
-  if (const auto* kept = static_cast<const LikePattern*>(sqlite3_get_auxdata(ctx, 0))) {
-    sqlite3_result_int(ctx, kept->matches(buf.data(), buf.size()) ? 1 : 0);
+  const auto* kept = static_cast<const LikePattern*>(sqlite3_get_auxdata(ctx, 0));
+  std::unique_ptr<LikePattern> made;
+  if (!kept) {
+    made = std::make_unique<LikePattern>(QString::fromUtf8(
+        reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0])));
+    kept = made.get();
+  }
+  const char* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+  // One call over a long value is beyond SQLite's progress checks: the statement's budget is
+  // kept here.
+  const std::optional<bool> m = kept->matches(value, size_t(sqlite3_value_bytes(argv[1])), StatementPastDeadline);
+  if (!m) {
+    sqlite3_result_error_code(ctx, SQLITE_INTERRUPT);
     return;
   }
-  auto pattern = std::make_unique<LikePattern>(QString::fromUtf8(
-      reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0])));
-  sqlite3_result_int(ctx, pattern->matches(buf.data(), buf.size()) ? 1 : 0);
+  sqlite3_result_int(ctx, *m ? 1 : 0);
   // Kept for the next rows while the pattern is a bound constant; SQLite may free it at once.
-  sqlite3_set_auxdata(ctx, 0, pattern.release(), [](void* x) { delete static_cast<LikePattern*>(x); });
+  if (made) sqlite3_set_auxdata(ctx, 0, made.release(), [](void* x) { delete static_cast<LikePattern*>(x); });
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,12 +61,21 @@ bool IsDecimalType(data::TFieldType t);
 // character, "[...]" one character of the set (ranges "a-z", "^" first for the
 // complement; the first character after "[" or "[^" is always a member, so "[]]" is "]"),
 // a "[" that is never closed stands for itself. Characters are compared one by one,
-// letters A to Z without regard to case.
+// letters A to Z without regard to case. Matching takes one pass over the value for each run
+// of characters between "%"s, bit-parallel: its time grows with the value's length, not with
+// the pattern's times the value's.
 class LikePattern {
  public:
+  // How often matching asks whether to stop: every so many characters of the value.
+  static constexpr size_t kStopEvery = 16384;
+
   explicit LikePattern(const QString& pattern);
   bool matches(const QString& value) const;
-  bool matches(const char32_t* s, size_t n) const;
+  // The value as UTF-8 (a broken sequence is one character a byte); nothing when `stop`
+  // (asked every kStopEvery characters) said to stop first.
+  std::optional<bool> matches(const char* utf8, size_t bytes, const std::function<bool()>& stop) const;
+  // The characters a matching value has at least: one for each token but "%".
+  int length() const { return length_; }
 
  private:
   struct Token {
@@ -76,8 +86,18 @@ class LikePattern {
     char32_t ch;
     std::vector<std::pair<char32_t, char32_t>> ranges;
   };
+  // The tokens between two "%"s, and for each character below 128 its mask: bit i set when
+  // token first + i takes the character (words 64-bit words a character).
+  struct Run {
+    size_t first = 0, count = 0, words = 0;
+    std::vector<uint64_t> ascii;
+  };
   bool matchOne(const Token& t, char32_t c) const;
+  void computeMask(const Run& r, char32_t c, uint64_t* out) const;
   std::vector<Token> tokens_;
+  std::vector<Run> runs_;
+  bool anyFirst_ = false, anyLast_ = false;
+  int length_ = 0;
 };
 
 // Text comparison of the provider conditions: trailing blanks ignored, letters A to Z
@@ -86,7 +106,8 @@ int CompareCp950Text(const QString& a, const QString& b);
 
 // Registers on the connection the collation "CP950" (CompareCp950Text) and the function
 // ORLIM_LIKE(pattern, value): 1 when the value matches the pattern, 0 when not, null when
-// either is null.
+// either is null; a value so long that matching passes the statement's budget
+// (server/Database.h) fails the statement as SQLite's own interruption does.
 void RegisterSqlFunctions(sqlite3* db);
 
 }  // namespace svr

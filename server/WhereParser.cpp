@@ -219,7 +219,11 @@ class Parser {
       if (!IsTextType(col.type))
         refuse(QStringLiteral("欄位「M.%1」不能用 LIKE 比對").arg(col.name));
       if (peek().kind != Tok::String) unexpected();
-      bind(next().text);
+      const QString& pattern = next().text;
+      const int chars = col.size > 0 ? col.size : kMaxLikeChars;
+      if (pattern.size() > 3 * chars + 2 || LikePattern(pattern).length() > chars)
+        refuse(QStringLiteral("「M.%1」的比對文字過長 (最多 %2 個字)").arg(col.name).arg(chars));
+      bind(pattern);
       return (negate ? QStringLiteral("NOT ORLIM_LIKE(?, ") : QStringLiteral("ORLIM_LIKE(?, ")) +
              col.sql + QLatin1Char(')');
     }
@@ -258,7 +262,7 @@ class Parser {
   }
 
   QString operand(const WhereColumn& col) const {
-    if (IsTextType(col.type)) return col.sql + QStringLiteral(" COLLATE CP950");
+    if (IsTextType(col.type)) return col.exact ? col.sql : col.sql + QStringLiteral(" COLLATE CP950");
     if (IsDecimalType(col.type)) return QStringLiteral("CAST(") + col.sql + QStringLiteral(" AS REAL)");
     return col.sql;
   }

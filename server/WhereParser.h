@@ -16,9 +16,9 @@
 // Keywords are read in any case; blanks, tabs and line breaks separate tokens. A literal is
 // converted to the column's type: a date column takes 'yyyy/mm/dd' (optionally with
 // " hh:nn" or " hh:nn:ss"), a number column a number (quoted or not), a boolean column
-// 'Y'/'N', 'T'/'F', 'True'/'False' or 1/0. Text comparisons use the collation CP950 and
-// LIKE patterns the function ORLIM_LIKE (server/SqlValues.h): "%", "_" and the bracket
-// escapes "[_]", "[[]", "[]]" as the builder writes them.
+// 'Y'/'N', 'T'/'F', 'True'/'False' or 1/0. Text comparisons use the collation CP950 (keys
+// compare exactly) and LIKE patterns the function ORLIM_LIKE (server/SqlValues.h): "%", "_"
+// and the bracket escapes "[_]", "[[]", "[]]" as the builder writes them.
 //
 // Anything else (another operator, a column outside the whitelist, an OR outside
 // parentheses, a sub-select, a comment, a semicolon, a join) is refused with a ServerError of
@@ -35,6 +35,12 @@ struct WhereColumn {
   QString name;  // as written after "M.", compared without regard to case
   QString sql;   // the SQL expression that stands for it, e.g. M."IBSTATUS"
   data::TFieldType type = data::TFieldType::ftString;
+  // The field's size: bytes of code page 950, which the client's query boxes take as their
+  // length in characters; 0 for a memo or another field without one.
+  int size = 0;
+  // Compared as stored, letter case and blanks included (keys); other text columns compare
+  // as the client's database did.
+  bool exact = false;
 };
 
 struct SqlFilter {
@@ -51,6 +57,10 @@ constexpr int kMaxWhereDepth = 16;      // nested parentheses
 constexpr int kMaxWhereTerms = 200;     // predicates ("M.X = 1", "M.X IN (...)", "1 = 0")
 constexpr int kMaxWhereList = 500;      // values of one IN list
 constexpr int kMaxWhereValues = 1000;   // bound values
+// A LIKE pattern asks for at most as many characters as its field holds (a field without a
+// size: kMaxLikeChars, the longest text the client filters by), and its text is at most as
+// long as the client's builder writes for that many: "%" around them, each escaped as "[x]".
+constexpr int kMaxLikeChars = 100;
 
 // What the texts of one request have used so far of the limits above.
 struct WhereTally {

@@ -22,6 +22,11 @@
 //   budget is 1024), attacks, refused (answered with an exception, cut off, or for the long
 //   lists answered), signins_ok,
 //   signin_errors, signin_p50_ms, signin_p99_ms.
+// BM_ChallengeFlood/N: sign-in challenges asked for without sign-in from N addresses while a
+//   card holder signs in with the certificate card (see the function).
+// BM_LikeOnMemo: a LIKE over a 1 MiB memo read by sixteen clients while another user signs
+//   in (see the function).
+#include "CardFixture.h"
 #include "platform/data/DataPacket.h"
 #include "platform/remoting/ROMessageCodec.h"
 #include "tests/support/HostileMessages.h"
@@ -30,9 +35,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +51,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -359,12 +370,241 @@ void BM_BadShapes(benchmark::State& state) {
   }
 }
 
+// ---------------------------------------------------------------------------------------
+// Sign-in challenges and LIKE conditions under attack.
+
+// A certificate card of the demo user 王大明 from an authority of its own, signing as the
+// card does.
+class TestCard {
+ public:
+  TestCard() {
+    authority = cardtest::makeAuthority(dir_.path(), QStringLiteral("ca"));
+    cardtest::CertSpec spec;
+    spec.issuer = authority;
+    spec.subject = QStringLiteral("/C=TW/CN=%1/serialNumber=00000000112233445566").arg(QString::fromUtf8("王大明"));
+    spec.tail = QStringLiteral("6789");
+    spec.notAfter = QStringLiteral("20991231235959Z");
+    const QString der = cardtest::makeCertificate(dir_.path(), QStringLiteral("card"), spec);
+    certificate = readAll(der);
+    const QByteArray key = readAll(der.chopped(4) + QStringLiteral(".key.der"));
+    const auto* p = reinterpret_cast<const unsigned char*>(key.constData());
+    key_ = d2i_AutoPrivateKey(nullptr, &p, long(key.size()));
+  }
+  ~TestCard() { EVP_PKEY_free(key_); }
+  QByteArray sign(const QByteArray& challenge) const {
+    const QByteArray data = QByteArray("CGService.Login", 15) + '\0' + challenge;  // what the card signs
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    size_t n = 0;
+    QByteArray sig;
+    if (EVP_DigestSignInit(md, nullptr, EVP_sha256(), nullptr, key_) == 1 &&
+        EVP_DigestSign(md, nullptr, &n, reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size())) == 1) {
+      sig.resize(qsizetype(n));
+      EVP_DigestSign(md, reinterpret_cast<unsigned char*>(sig.data()), &n,
+                     reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
+      sig.resize(qsizetype(n));
+    }
+    EVP_MD_CTX_free(md);
+    return sig;
+  }
+  QString authority;
+  QByteArray certificate;
+
+ private:
+  static QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  QTemporaryDir dir_;
+  EVP_PKEY* key_ = nullptr;
+};
+
+// One exchange over conn; the reply, or nothing when there was none or it was an exception.
+std::optional<ro::MessageData> exchange(RawHttp& conn, const QByteArray& req) {
+  QByteArray reply;
+  if (conn.post(kPath, req, &reply, 30000) != 200) return std::nullopt;
+  try {
+    ro::MessageData m = ro::DecodeMessage(reply);
+    if (m.kind == ro::MessageKind::Exception) return std::nullopt;
+    return m;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// One certificate card sign-in from 127.0.0.1 as the client makes it, on a connection of its
+// own: the challenge, the card's signature over it, Login with the certificate; then the
+// log-out. The sign-in's latency in ms, or -1 when it failed.
+double cardSignIn(int port, const TestCard& card) {
+  const QUuid id = QUuid::createUuid();
+  const auto t0 = Clock::now();
+  RawHttp conn(port, "127.0.0.1");
+  const auto challenge = exchange(conn, request(id, "CGService", "LoginChallenge"));
+  const ro::Value* bytes = challenge ? challenge->param(QStringLiteral("Result")) : nullptr;
+  if (!bytes) return -1;
+  const QByteArray login = request(id, "CGService", "Login",
+                                   {{QStringLiteral("UserID"), ro::Value::ansi(kUsers[0])},
+                                    {QStringLiteral("UserName"), ro::Value::wide(kUsers[0].mid(4))},
+                                    {QStringLiteral("Certificate"), ro::Value::binary(card.certificate)},
+                                    {QStringLiteral("Signature"), ro::Value::binary(card.sign(bytes->toBytes()))}});
+  if (!exchange(conn, login)) return -1;
+  const double ms = msSince(t0);
+  exchange(conn, request(id, "CGService", "LogOut"));
+  return ms;
+}
+
+// LoginChallenge calls without sign-in, each for a client identifier of its own, as fast as
+// they are answered from `addresses` loopback addresses (127.0.0.2 on) over sixteen threads, for
+// five seconds, while a card holder at 127.0.0.1 signs in with the certificate card again and
+// again. Counters: challenges_given, challenges_refused, signins (good ones), signin_errors,
+// signin_p50_ms, signin_p99_ms, signin_max_ms (goal: p99 < 1000), server_peak_MB (resident;
+// goal: under --memory-mb, 1024).
+void BM_ChallengeFlood(benchmark::State& state) {
+  const int addresses = int(state.range(0));
+  const TestCard card;
+  ServerProcess::Options o;
+  o.trustUnprovenSignIn = false;
+  o.authorities = {card.authority};
+  ServerProcess server(o);
+  for (auto _ : state) {
+    server.resetPeak();
+    std::atomic<bool> stop{false};
+    std::atomic<long long> given{0}, refused{0};
+    std::vector<std::thread> flood;
+    for (int t = 0; t < std::min(16, addresses); ++t)
+      flood.emplace_back([&, t] {
+        std::vector<std::unique_ptr<Caller>> mine;
+        for (int a = t; a < addresses; a += 16)
+          mine.push_back(std::make_unique<Caller>(server.port(), "127.0.0." + std::to_string(2 + a)));
+        for (size_t k = 0; !stop; ++k) {
+          Caller& c = *mine[k % mine.size()];
+          if (c.call(request(QUuid::createUuid(), "CGService", "LoginChallenge")) >= 0) ++given;
+          else ++refused;
+        }
+      });
+    std::vector<double> lat;
+    int errors = 0;
+    const auto t0 = Clock::now();
+    while (msSince(t0) < 5000) {
+      const double ms = cardSignIn(server.port(), card);
+      if (ms < 0) ++errors;
+      else lat.push_back(ms);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    stop = true;
+    for (auto& t : flood) t.join();
+    state.counters["challenges_given"] = double(given.load());
+    state.counters["challenges_refused"] = double(refused.load());
+    state.counters["signins"] = double(lat.size());
+    state.counters["signin_errors"] = errors;
+    state.counters["signin_p50_ms"] = percentile(lat, 0.5);
+    state.counters["signin_p99_ms"] = percentile(lat, 0.99);
+    state.counters["signin_max_ms"] = percentile(lat, 1.0);
+    state.counters["server_peak_MB"] = server.peakResidentMiB();
+  }
+}
+
+// A case of the demo user 王大明 with a memo of 1 MiB of "a", written into the server's file.
+void addMemoCase(const ServerProcess& server) {
+  sqlite3* db = nullptr;
+  sqlite3_open(QDir(server.dataDir()).filePath(QStringLiteral("orlim.db")).toUtf8().constData(), &db);
+  sqlite3_busy_timeout(db, 10000);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO CGM (CGMID, CGUSERID, CGMSTATUS, CGMNAME, CGMMEMO) VALUES (?, ?, ?, ?, ?)", -1, &st, nullptr);
+  const QByteArray values[] = {"{0C5E0D1A-0000-4000-8000-00000000ABCD}", kUsers[0].toUtf8(), QString::fromUtf8("編輯中").toUtf8(),
+                               "memo", QByteArray(1 << 20, 'a')};
+  for (int i = 0; i < 5; ++i) sqlite3_bind_text(st, i + 1, values[i].constData(), int(values[i].size()), SQLITE_STATIC);
+  sqlite3_step(st);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+QByteArray declarationList(const QUuid& client, const QString& where) {
+  const ro::Value param = ro::Value::complex(
+      QStringLiteral("DataParam"), {{QStringLiteral("Name"), ro::Value::wide({})},
+                                    {QStringLiteral("DataType"), ro::Value::integer(1)},
+                                    {QStringLiteral("Value"), ro::Value::ansi(where)}});
+  ro::MessageData m;
+  m.clientId = client;
+  m.library = QStringLiteral("CGLibrary");
+  m.interfaceName = QStringLiteral("ICGMRM");
+  m.operation = QStringLiteral("GetRecords");
+  m.params = {{QStringLiteral("ProviderName"), ro::Value::ansi(QStringLiteral("pCGMList"))},
+              {QStringLiteral("Params"), ro::Value::array({param})}};
+  return ro::EncodeMessage(m);
+}
+
+// Sixteen clients of the user owning a case with a 1 MiB memo read their list over and over
+// for five seconds with M.CGMMEMO LIKE '%aaa…b': every other time the longest pattern a memo
+// may have (100 characters, answered: no row), else one of 10,000 characters (refused), while
+// another user signs in and out. Counters: like_calls, like_p50_ms, like_max_ms (of the
+// answered ones), like_errors (calls that failed otherwise), refused, signins, signin_errors,
+// signin_p50_ms, signin_p99_ms (goal: < 1000), server_peak_MB (goal: under 1024).
+void BM_LikeOnMemo(benchmark::State& state) {
+  ServerProcess server;
+  addMemoCase(server);
+  const QString longest = QStringLiteral("M.CGMMEMO LIKE '%") + QString(99, QLatin1Char('a')) + QStringLiteral("b'");
+  const QString tooLong = QStringLiteral("M.CGMMEMO LIKE '%") + QString(10000, QLatin1Char('a')) + QStringLiteral("b'");
+  for (auto _ : state) {
+    server.resetPeak();
+    std::atomic<bool> stop{false};
+    std::atomic<int> refused{0}, likeErrors{0};
+    std::vector<std::vector<double>> likeLat(16);
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 16; ++i)
+      readers.emplace_back([&, i] {
+        Caller c(server.port(), "127.0.6." + std::to_string(1 + i));
+        const QUuid id = QUuid::createUuid();
+        c.call(login(id, kUsers[0]));
+        const QByteArray answered = declarationList(id, longest), refusedShape = declarationList(id, tooLong);
+        for (int k = 0; !stop; ++k) {
+          if (k % 2) {
+            if (c.call(refusedShape, true) >= 0) ++refused;
+            else ++likeErrors;
+          } else {
+            const double ms = c.call(answered);
+            if (ms < 0) ++likeErrors;
+            else likeLat[size_t(i)].push_back(ms);
+          }
+        }
+        c.call(request(id, "CGService", "LogOut"));
+      });
+    Caller other(server.port(), "127.0.0.1");
+    std::vector<double> lat;
+    int errors = 0;
+    const auto t0 = Clock::now();
+    while (msSince(t0) < 5000) {
+      const QUuid id = QUuid::createUuid();
+      const double ms = other.call(login(id, kUsers[1]));
+      if (ms < 0) ++errors;
+      else lat.push_back(ms);
+      other.call(request(id, "CGService", "LogOut"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    stop = true;
+    for (auto& t : readers) t.join();
+    std::vector<double> all;
+    for (const auto& l : likeLat) all.insert(all.end(), l.begin(), l.end());
+    state.counters["like_calls"] = double(all.size());
+    state.counters["like_p50_ms"] = percentile(all, 0.5);
+    state.counters["like_max_ms"] = percentile(all, 1.0);
+    state.counters["like_errors"] = likeErrors.load();
+    state.counters["refused"] = refused.load();
+    state.counters["signins"] = double(lat.size());
+    state.counters["signin_errors"] = errors;
+    state.counters["signin_p50_ms"] = percentile(lat, 0.5);
+    state.counters["signin_p99_ms"] = percentile(lat, 0.99);
+    state.counters["server_peak_MB"] = server.peakResidentMiB();
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Clients200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SlowAndIdle64)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_EmptyCalls)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BadShapes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ChallengeFlood)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_LikeOnMemo)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

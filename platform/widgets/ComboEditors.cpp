@@ -2,10 +2,14 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
+#include <QCompleter>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStandardItemModel>
+#include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QTreeView>
 #include <QValidator>
@@ -70,8 +74,26 @@ void comboDefaults(QComboBox* c) {
 // ---------------------------------------------------------------------------------------
 // ComboBox
 
+namespace {
+
+// A completer that the line edit of a new combo box carries while it is handed to the combo
+// box. QComboBox gives a line edit without a completer one of its own over its list, with a
+// view for its pop-up: that took most of the time a combo box takes to make (an inspection
+// page makes hundreds). Our combo boxes complete nothing (the constructor takes the completer
+// off again at once), so the line edit borrows this one and nothing is built for it.
+QCompleter* borrowedCompleter() {
+  static QPointer<QCompleter> completer;
+  if (!completer) completer = new QCompleter(QCoreApplication::instance());
+  return completer;
+}
+
+}  // namespace
+
 ComboBox::ComboBox(QWidget* parent) : QComboBox(parent) {
-  setEditable(true);
+  // setEditable (true) without the completer it would make
+  auto* edit = new QLineEdit(this);
+  edit->setCompleter(borrowedCompleter());
+  setLineEdit(edit);
   comboDefaults(this);
   lineEdit()->setFrame(false);
   lineEdit()->installEventFilter(this);
@@ -155,6 +177,11 @@ void ComboBox::showPopup() {
     }
   }
   m_popup = true;
+  // as setEditable does for an editable combo box where the list pops up over it
+  QStyleOptionComboBox opt;
+  initStyleOption(&opt);
+  if (style()->styleHint(QStyle::SH_ComboBox_Popup, &opt, this))
+    view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   QComboBox::showPopup();
 }
 

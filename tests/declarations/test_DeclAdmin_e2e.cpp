@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
+
+#include <algorithm>
+
 using namespace data;
 using namespace decltest;
 
@@ -72,11 +76,11 @@ class CaseView {
     return Field("MSTATUS")->AsString();
   }
   // The list's submit (status, application date, cleared reason); the number of refused rows.
-  int Submit() {
+  int Submit(TDateTime applied = EncodeDateTime(2024, 6, 3, 14, 5, 0, 0)) {
     Reload();
     list_->Edit();
     Field("MSTATUS")->SetAsString(decl::kStatusApplied);
-    Field("ADATE")->SetAsDateTime(EncodeDateTime(2024, 6, 3, 14, 5, 0, 0));
+    Field("ADATE")->SetAsDateTime(applied);
     Field("MRESULT")->Clear();
     list_->Post();
     return list_->ApplyUpdates(0);
@@ -110,11 +114,10 @@ class CaseView {
   QStringList* refused_;
 };
 
-QString NewCase(Client& c, const Family& f, const QString& squad) {
+QString NewCase(Client& c, const Family& f, const QString& squad, const QString& key = NewKey()) {
   TBaseGenCDS* list = f.list(c);
   list->AddSqlParam(U("1 = 0"));
   list->Open();
-  const QString key = NewKey();
   list->Append();
   list->FieldByName(f.F("MID"))->SetAsString(key);
   list->FieldByName(f.F("MSTATUS"))->SetAsString(decl::kStatusEditing);
@@ -272,6 +275,134 @@ TEST_F(DeclarationAdminE2E, AcceptingASubmittedCaseReceivesItFirstWithTheNextNum
     EXPECT_EQ(rb[1], U("陳承辦"));
     EXPECT_EQ(ra[4], U("中正分隊"));
     EXPECT_EQ(rb[4], U("西山分隊"));
+  }
+}
+
+// The bureau's list names a case's kinds as the user's window does, for every kind of both
+// families (the demo user's cases hold each bit at least once).
+TEST_F(DeclarationAdminE2E, TheBureausListNamesEveryKindAsTheClientDoes) {
+  for (const Family& f : kFamilies) {
+    SCOPED_TRACE(f.admin);
+    Client c(*server, kWang);
+    TBaseGenCDS* list = f.list(c);
+    list->AddSqlParam(f.F("MSTATUS <> 'x'"));
+    list->Open();
+    const QString out = Admin(*server, {U(f.admin), U("list"), U("--user"), kWang}).out;
+    int bits = 0;
+    for (list->First(); !list->Eof(); list->Next()) {
+      const int kind = list->FieldByName(f.F("MKIND"))->AsInteger();
+      bits |= kind;
+      const QString names = (f.stem[1] == 'G' ? GetCGMKindName(kind) : GetCHMKindName(kind)).replace(QLatin1Char('\n'), U("、"));
+      const QString line = QStringLiteral("%1  %2").arg(list->FieldByName(f.F("MID"))->AsString(), list->FieldByName(f.F("MSTATUS"))->AsString());
+      EXPECT_TRUE(out.contains(line + U("  ") + names + U("  ")) || out.contains(line + U("(已歸檔)  ") + names + U("  ")))
+          << line.toStdString() << "  " << names.toStdString() << "\n" << out.toStdString();
+    }
+    EXPECT_EQ(bits, f.stem[1] == 'G' ? 63 : 127) << "every kind";
+    ui::destroy(list);
+  }
+}
+
+// A case returned from any status that allows it has no receipt left: not in the user's list
+// (no received date), not in the receipt data set, not in the bureau's list.
+TEST_F(DeclarationAdminE2E, AReturnedCaseKeepsNoReceiptWhateverItWasReturnedFrom) {
+  for (const Family& f : kFamilies) {
+    for (const bool received : {false, true}) {
+      SCOPED_TRACE(std::string(f.admin) + (received ? " received" : " submitted"));
+      const QString fam = U(f.admin);
+      Client c(*server, kWang);
+      const QString key = NewCase(c, f, U("202"));
+      CaseView v(c, f, key);
+      ASSERT_EQ(v.Submit(), 0);
+      if (received) {
+        ASSERT_EQ(Admin(*server, {fam, U("receive"), key}).code, 0);
+        ASSERT_EQ(v.Receipt().size(), 5);
+        EXPECT_TRUE(Admin(*server, {fam, U("list"), U("--user"), kWang}).out.contains(U("收件編號")));
+      }
+      const AdminRun r = Admin(*server, {fam, U("return"), key, U("--reason"), U("附件不清楚")});
+      ASSERT_EQ(r.code, 0) << r.err.toStdString();
+      EXPECT_EQ(v.Status(), decl::kStatusReturned);
+      EXPECT_TRUE(v.Field("RDATE")->IsNull());
+      EXPECT_TRUE(v.Receipt().isEmpty());
+      const QStringList lines = Admin(*server, {fam, U("list"), U("--user"), kWang}).out.split(U("\n"));
+      const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(key); });
+      ASSERT_NE(line, lines.end());
+      EXPECT_FALSE(line->contains(U("收件編號"))) << line->toStdString();
+    }
+  }
+}
+
+// The applied date is the server's, stamped when the case is submitted from its list or its
+// editor; a date the applicant writes is not kept, and the receipt shows the server's.
+TEST_F(DeclarationAdminE2E, TheServerStampsTheAppliedDateAndTheReceiptShowsIt) {
+  const TDateTime chosen = EncodeDateTime(2019, 1, 2, 9, 0, 0, 0);
+  auto now = [] { return QDateTimeToDateTime(QDateTime::currentDateTime()); };
+  constexpr TDateTime kSecond = 1.0 / 86400;
+  for (const Family& f : kFamilies) {
+    for (const bool fromList : {true, false}) {
+      SCOPED_TRACE(std::string(f.admin) + (fromList ? " list" : " editor"));
+      Client c(*server, kWang);
+      const QString key = NewCase(c, f, U("202"));
+      CaseView v(c, f, key);
+      v.Reload();
+      v.list()->Edit();
+      v.Field("ADATE")->SetAsDateTime(chosen);
+      v.list()->Post();
+      EXPECT_EQ(v.list()->ApplyUpdates(0), 0);
+      v.Reload();
+      EXPECT_TRUE(v.Field("ADATE")->IsNull()) << "a case being edited has no applied date";
+
+      const TDateTime before = now() - kSecond;
+      if (fromList) {
+        ASSERT_EQ(v.Submit(chosen), 0);
+      } else {
+        TBaseGenCDS* atts = nullptr;
+        TBaseGenCDS* cds = f.caseWithAtts(c, &atts);
+        cds->Params().ParamByName(f.F("MID"))->SetAsString(key);
+        cds->Open();
+        cds->Edit();
+        cds->FieldByName(f.F("MSTATUS"))->SetAsString(decl::kStatusApplied);
+        cds->FieldByName(f.F("ADATE"))->SetAsDateTime(chosen);
+        cds->Post();
+        EXPECT_EQ(cds->ApplyUpdates(0), 0);
+        ui::destroy(cds);
+      }
+      v.Reload();
+      EXPECT_EQ(v.Field("MSTATUS")->AsString(), decl::kStatusApplied);
+      const TDateTime applied = v.Field("ADATE")->AsDateTime();
+      EXPECT_GE(applied, before);
+      EXPECT_LE(applied, now() + kSecond);
+
+      ASSERT_EQ(Admin(*server, {U(f.admin), U("receive"), key}).code, 0);
+      const QStringList receipt = v.Receipt();
+      ASSERT_EQ(receipt.size(), 5);
+      EXPECT_EQ(receipt[2], v.Field("ADATE")->AsString());
+    }
+  }
+}
+
+// A user may write a case under another user's key in other letters: it is a case of its
+// own, and the bureau names either by its key as the list shows it.
+TEST_F(DeclarationAdminE2E, ACaseUnderAnotherUsersKeyInOtherLettersIsAnotherCase) {
+  for (const Family& f : kFamilies) {
+    SCOPED_TRACE(f.admin);
+    const QString fam = U(f.admin);
+    Client wang(*server, kWang), chen(*server, kChen);
+    const QString key = NewCase(wang, f, U("202"));
+    const QString twin = NewCase(chen, f, U("101"), key.toLower());
+    CaseView mine(wang, f, key), theirs(chen, f, twin);
+    ASSERT_EQ(mine.Submit(), 0);
+    ASSERT_EQ(theirs.Submit(), 0);
+    AdminRun r = Admin(*server, {fam, U("accept"), key});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(mine.Status(), decl::kStatusAccepted);
+    EXPECT_EQ(theirs.Status(), decl::kStatusApplied);
+    r = Admin(*server, {fam, U("return"), twin.mid(1, 8), U("--reason"), U("鍵號與他案重複")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(theirs.Status(), decl::kStatusReturned);
+    EXPECT_EQ(mine.Status(), decl::kStatusAccepted);
+    const AdminRun list = Admin(*server, {fam, U("list"), U("--user"), kChen});
+    EXPECT_TRUE(list.out.contains(twin)) << list.out.toStdString();
+    EXPECT_FALSE(list.out.contains(key)) << list.out.toStdString();
   }
 }
 

@@ -552,7 +552,8 @@ TEST_F(DeclarationsE2E, UsersChangeOnlyCasesInEditingOrReturnedAndSubmitThem) {
   ASSERT_TRUE(list->Locate(U("CGMNAME"), U("西山商場新建工程")));
   EXPECT_EQ(list->CGMSTATUS->AsString(), decl::kStatusApplied);
   EXPECT_TRUE(list->CGMRESULT->IsNull());
-  EXPECT_EQ(list->CGADATE->DisplayText(), U("2024/05/01 09:30"));
+  // the applied date is the server's, not the one the applicant wrote
+  EXPECT_EQ(list->CGADATE->DisplayText().left(10), QDate::currentDate().toString(U("yyyy/MM/dd")));
 
   // nested rows of a submitted case are guarded too
   ASSERT_TRUE(list->Locate(U("CGMNAME"), U("北辰國民小學")));

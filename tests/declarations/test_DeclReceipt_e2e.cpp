@@ -167,6 +167,13 @@ TEST_F(ReceiptE2E, FirePreventionReceiptReadBackFromItsPdf) {
   const QString number = ReceiptNumberText(rec->CGRNO->AsLargeInt());
   const QString received = rec->CGRDATE->DisplayText();
   ui::destroy(rec);
+  // The application date is the server's, stamped at submission.
+  auto* stored = ui::create<TCGMCDS>(c.cgm);
+  stored->ParamCGMID->SetAsString(key);
+  stored->Open();
+  const QString applied = stored->CGADATE->DisplayText();
+  ui::destroy(stored);
+  EXPECT_EQ(applied.size(), 16) << "yyyy/mm/dd hh:nn";
 
   QObject window;
   TCodeRep* rep = NewCGMReceipt(&window, c.cgm, key);
@@ -180,11 +187,12 @@ TEST_F(ReceiptE2E, FirePreventionReceiptReadBackFromItsPdf) {
                         "澄岳市中正區光明路一段88號", "管理權人", "王大明", "防火管理人", "任用日期", "2024/01/02",
                         "姓名", "李小華", "職稱", "總務主任", "證書日期", "2023/12/01", "證書文號",
                         "澄消防字第1120001號", "講習機構", "澄岳市防火管理協會", "防護計畫書", "核備日期",
-                        "2024/06/0314:05", "組訓", "組訓日期", "2024/05/20", "年度", "2024", "期別", "上半年",
+                        "組訓", "組訓日期", "2024/05/20", "年度", "2024", "期別", "上半年",
                         "請落實執行每半年一次之自衛消防編組演練。", "受理日期", "受理單位", "光明分隊", "受理人員",
                         "王承辦"})
     EXPECT_TRUE(text.contains(U(t))) << t;
   EXPECT_TRUE(text.contains(number)) << number.toStdString();
+  EXPECT_TRUE(text.contains(U("核備日期") + QString(applied).remove(' '))) << applied.toStdString();
   EXPECT_TRUE(text.contains(QString(received).remove(' '))) << received.toStdString();
   EXPECT_EQ(received.size(), 19) << "yyyy/mm/dd hh:nn:ss";
 

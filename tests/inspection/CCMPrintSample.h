@@ -1,7 +1,8 @@
 #pragma once
 // The header fields of a sample inspection case as its documents print them (the layout
-// tests and the documentation picture), and the values an inspector enters on page 1.
+// tests and the documentation pictures); the values of its pages are in CCMPageSamples.h.
 #include "inspection/uCCMReport.h"
+#include "tests/inspection/CCMPageSamples.h"
 
 #include <utility>
 
@@ -18,16 +19,7 @@ inline TCCMPrintCase SampleCCMPrintCase() {
       {"USENAME", "辦公室"}, {"USEREAL", "商場"}, {"IDNO", "12345678"}, {"SKIND", "RC"},
       {"IYEAR", "2024"}, {"ISEQ", "上半年"}, {"BDATE", "2024/03/01"}, {"EDATE", "2024/03/03"},
       {"S103", "中正分隊"}, {"STATUS", "符合"}, {"FMETHOD", "各項設備經檢修均符合規定。"},
-      {"USERMAN", "林聯絡"}, {"USERTEL", "0911222333"}};
+      {"USERMAN", "林聯絡"}, {"USERTEL", "0911222333"}, {"USERCCMID", "A-077"}};
   for (const auto& [name, text] : fields) c.Fields.insert(QString::fromLatin1(name), QString::fromUtf8(text));
   return c;
-}
-
-// Page 1 (extinguishers) as an inspector fills it in.
-inline QString SampleCCMPage01Values() {
-  return QStringLiteral(
-      "1=○\r\n2=○\r\n6=○\r\n9=○\r\n10=○\r\n14=○\r\n17=○\r\n22=Ｘ\r\n"
-      "23=步行距離逾20公尺\r\n24=增設一具\r\n25=○\r\n30=○\r\n33=○\r\n38=○\r\n"
-      "41=○\r\n46=○\r\n257=\"三樓滅火器一具已送廠檢修\",下次檢修時複查\r\n"
-      "258=磅秤\r\n259=KS-200\r\n260=2024/01/05\r\n261=大同\r\n");
 }

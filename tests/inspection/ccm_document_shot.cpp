@@ -2,7 +2,8 @@
 // inspector fills it in) as the server renders it, for the documentation picture:
 //   ccm_document_shot OUT.pdf [--preview] [KIND ...]
 //   pdftoppm -r 80 -png -f 1 -l 2 OUT.pdf docs/ccm-declaration
-// Page kinds named after the options follow page 1, every editor holding its number.
+// Page kinds named after the options follow page 1, with the sample values of CCMPageSamples.h
+// where the kind has some and every editor holding its number otherwise.
 #include <QFile>
 #include <QGuiApplication>
 
@@ -16,7 +17,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: ccm_document_shot OUT.pdf [--preview]\n");
+    std::fprintf(stderr, "usage: ccm_document_shot OUT.pdf [--preview] [KIND ...]\n");
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -35,8 +36,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "no page kind %s\n", argv[i]);
       return 2;
     }
-    QString values;
-    for (int seq = 1; seq <= CCMPageKind(kind).EditorCount; ++seq) values += QStringLiteral("%1=%1\r\n").arg(seq);
+    QString values = SampleCCMPageValues(kind);
+    for (int seq = 1; values.isEmpty() && seq <= CCMPageKind(kind).EditorCount; ++seq)
+      values += QStringLiteral("%1=%1\r\n").arg(seq);
     c.Pages.push_back({kind, CCMPageTitle(kind), QString(), values});
   }
   const QByteArray pdf =

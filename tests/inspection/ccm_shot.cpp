@@ -2,7 +2,8 @@
 // controller offscreen, fills a few cells as a user would, and saves a picture of the whole
 // page for the documentation:
 //   QT_QPA_PLATFORM=offscreen ccm_shot 1 docs/ccm-page01-edit.png
-// Kinds 1, 26 and 59 come with sample values (the pictures under docs/); others show empty.
+// Kinds 1, 22, 26, 46, 52 and 59 come with sample values (the pictures under docs/); others
+// show empty.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include "inspection/uCCMBook.h"
 #include "inspection/uEBookFrame.h"
 #include "platform/ui/Application.h"
+#include "tests/inspection/CCMPageSamples.h"
 
 namespace {
 
@@ -31,12 +33,7 @@ struct Sample {
 Sample SampleOf(int aKind) {
   switch (aKind) {
     case 1:  // the extinguisher page
-      return {QStringLiteral(
-                  "1=○\r\n2=○\r\n6=○\r\n9=○\r\n10=○\r\n14=○\r\n17=○\r\n22=Ｘ\r\n"
-                  "23=步行距離逾20公尺\r\n24=增設一具\r\n25=○\r\n30=○\r\n33=○\r\n38=○\r\n"
-                  "41=○\r\n46=○\r\n257=\"三樓滅火器一具已送廠檢修\",下次檢修時複查\r\n"
-                  "258=磅秤\r\n259=KS-200\r\n260=2024/01/05\r\n261=大同\r\n"),
-              262, QStringLiteral("游標卡尺")};
+      return {SampleCCMPage01Values(), 262, QStringLiteral("游標卡尺")};
     case 26:  // the fire alarm circuits: number, name, detector counts, bells, call points, result
       return {QStringLiteral(
                   "1=1\r\n2=一樓大廳\r\n3=4\r\n9=2\r\n20=1\r\n21=1\r\n22=○\r\n"
@@ -46,15 +43,9 @@ Sample SampleOf(int aKind) {
                   "551=\"二樓辦公室探測器一只動作不良\",已更換\r\n"),
               89, QStringLiteral("5")};
     case 59:  // the extinguisher page with action editors: kinds A to G, judgment, defect, action
-      return {QStringLiteral(
-                  "1=○\r\n3=○\r\n8=○\r\n11=○\r\n13=○\r\n18=○\r\n"
-                  "21=○\r\n23=Ｘ\r\n28=Ｘ\r\n29=步行距離逾20公尺\r\n30=增設一具\r\n"
-                  "51=○\r\n53=○\r\n58=○\r\n"
-                  "91=Ｘ\r\n98=Ｘ\r\n99=壓力不足\r\n100=2024/03/15更換新品\r\n"
-                  "331=\"三樓滅火器一具已更換\",下次檢修時複查\r\n"),
-              39, QStringLiteral("位置不當")};
+      return {SampleCCMPageValues(59), 39, QStringLiteral("位置不當")};
     default:
-      return {};
+      return {SampleCCMPageValues(aKind), 0, QString()};
   }
 }
 

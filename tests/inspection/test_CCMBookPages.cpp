@@ -249,11 +249,13 @@ TEST(CCMPagesWithScriptLines, EditorsOfTheMethodAndAreaLines) {
         EXPECT_LE(x.X + x.Advance, 675) << t.kind << ": " << qPrintable(x.ToString());
       }
   }
-  // Page 24: a text 275 wide from x 400 without a caption, then the area name, 180 wide for
+  // Page 24: a text from x 400 to the page's edge (its cell 275 wide, the field in it 271)
+  // without a caption, then the area name, 180 wide for
   // its eighteen blanks.
   const auto p24 = EditorsOf(24);
   EXPECT_EQ(p24[0].Kind, K::EditText);
-  EXPECT_EQ(p24[0].Width, 275);
+  EXPECT_EQ(p24[0].Width, 271);
+  EXPECT_EQ(p24[0].X + p24[0].Advance, 675);
   EXPECT_EQ(p24[0].X, 400);
   EXPECT_EQ(p24[0].Y, 0);
   EXPECT_EQ(p24[1].Kind, K::EditText);

@@ -162,7 +162,7 @@ TEST(CCMBookScreen, ValuesTypedIntoEveryEditorSurviveSaveAndReloadByteForByte) {
         EXPECT_EQ(qobject_cast<QLineEdit*>(w)->text(), value) << k << " " << seq;
     }
     EXPECT_EQ(again.SortedData().toUtf8(), saved.toUtf8()) << "page " << k;
-    // The viewer shows the same values in the same cells.
+    // The viewer shows the same values in the same cells (one cut short shows whole as its tip).
     TEBookVieControler view(saved);
     Load(view, k);
     for (const auto& [seq, w] : Editors(view)) {
@@ -170,7 +170,8 @@ TEST(CCMBookScreen, ValuesTypedIntoEveryEditorSurviveSaveAndReloadByteForByte) {
       ASSERT_NE(label, nullptr);
       if (!textual.count(seq)) continue;
       const auto it = expected.find(seq);
-      EXPECT_EQ(label->text(), it == expected.end() ? QString() : it->second) << k << " " << seq;
+      const QString whole = label->toolTip().isEmpty() ? label->text() : label->toolTip();
+      EXPECT_EQ(whole, it == expected.end() ? QString() : it->second) << k << " " << seq;
     }
   }
 }
@@ -309,7 +310,9 @@ TEST(CCMActionEdit, ViewerShowsTheTextAndHasNoButton) {
   c.LoadEBook(std::make_unique<ActionBook>());
   auto* label = qobject_cast<TEBookLabel*>(Editors(c).at(1));
   ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->text(), QStringLiteral("2024/03/15更換新品"));
+  // longer than the cell's one line: cut short, whole as the tip
+  EXPECT_EQ(label->toolTip(), QStringLiteral("2024/03/15更換新品"));
+  EXPECT_TRUE(label->text().startsWith(QStringLiteral("2024/03/15"))) << label->text().toStdString();
   // the handler ignores anything that is not a button editor
   ui::ModalScript script;
   ActionEditButtonClick(label, 0);

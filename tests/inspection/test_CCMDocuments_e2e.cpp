@@ -126,9 +126,9 @@ TEST_F(CCMDocuments, TheDeclarationPrintsTheStoredCaseWithItsPagesInTheBooksOrde
   const QString id = U("{0C5E0D1A-0000-4000-8000-00000000E001}");
   Exec(*server,
        U("INSERT INTO CCM (CCMID, IBUSERID, IBSTATUS, MNAME, MID, SBMNAME, SBMADDR, AREA, IYEAR, ISEQ, BDATE, EDATE, "
-         "S103, MBIRTHDAY, BUFLOOR) VALUES (?, '6789王大明', '編輯中', '王大明', 'A123456789', '文件測試大樓', "
+         "S103, MBIRTHDAY, BUFLOOR, USERCCMID) VALUES (?, '6789王大明', '編輯中', '王大明', 'A123456789', '文件測試大樓', "
          "'澄岳市文件路1號', '120.250', '2024', '全年度', '2024-04-01 00:00:00.000', '2024-04-02 00:00:00.000', '201', "
-         "'1970-05-12 00:00:00.000', '7')"),
+         "'1970-05-12 00:00:00.000', '7', 'W-0042')"),
        {id});
   // stored in the order 10, 2, 1: the book prints them in the catalogue's order
   const std::pair<int, const char*> pages[] = {{10, "三樓-走廊"}, {2, "二樓-機房"}, {1, "一樓-大廳"}};
@@ -143,7 +143,8 @@ TEST_F(CCMDocuments, TheDeclarationPrintsTheStoredCaseWithItsPagesInTheBooksOrde
   const QStringList sheets = Sheets(wang.service->PrintCCM(id));
   ASSERT_GE(sheets.size(), 4);
   for (const QString& s : {U("文件測試大樓"), U("澄岳市文件路1號"), U("120.25 平方公尺"), U("全年度"),
-                           U("2024/04/01 至 2024/04/02"), U("1970/05/12"), U("地上7層"), U("北辰分隊")})
+                           U("2024/04/01 至 2024/04/02"), U("1970/05/12"), U("地上7層"), U("北辰分隊"),
+                           U("自定編號：W-0042")})
     EXPECT_TRUE(sheets.first().contains(s)) << s.toStdString();
   auto firstSheetOf = [&](const QString& note) {
     for (int i = 1; i < sheets.size(); ++i)

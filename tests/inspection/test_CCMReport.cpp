@@ -10,6 +10,8 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Field.h"
 #include "platform/report/Band.h"
+#include "platform/report/Output.h"
+#include "platform/report/PreparedReport.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportPage.h"
 #include "platform/report/TextMetrics.h"
@@ -23,9 +25,13 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -224,6 +230,74 @@ TEST(EBookReport, ALongTextPrintsSmallerButWhole) {
   }
 }
 
+TEST(EBookReport, AValueThatHoldsAtNoSizeGrowsItsRowAndKeepsTheGrid) {
+  // Page 47: 23 lines of five texts 135 wide. A value of 300 characters in line 2, column 2
+  // (editor 7) holds at no size in one row: line 2 grows, its five cells alike, and every
+  // line below moves down by as much.
+  const QString longText = QString(300, QChar(u'檢'));
+  TEBookRepControler plain;
+  plain.LoadEBook(GetCCMBookClass(47).Create(nullptr, nullptr, nullptr));
+  TEBookRepControler grown(QStringLiteral("7=%1\r\n3=短\r\n").arg(longText));
+  grown.LoadEBook(GetCCMBookClass(47).Create(nullptr, nullptr, nullptr));
+  auto bySeq = [](const std::vector<TEBookPrintCell>& cells) {
+    std::map<int, TEBookPrintCell> out;
+    for (const TEBookPrintCell& c : cells)
+      if (c.Seq > 0) out[c.Seq] = c;
+    return out;
+  };
+  const auto before = bySeq(plain.PrintedCells());
+  const auto after = bySeq(grown.PrintedCells());
+  EXPECT_EQ(grown.Cells().size(), plain.Cells().size());
+  const int growth = after.at(7).Rect.Height - before.at(7).Rect.Height;
+  EXPECT_GT(growth, 25);
+  // at the smallest size, the value needs the whole of its grown cell
+  report::FontSpec smallest = EBookPrintFont(TEBookFont());
+  smallest.size = kEBookMinPrintPoints;
+  EXPECT_EQ(after.at(7).Points, kEBookMinPrintPoints);
+  EXPECT_LE(report::mmToUnits(EBookTextHeight(longText, smallest, report::unitsToMm(135), true)),
+            after.at(7).Rect.Height);
+  EXPECT_EQ(after.at(3).Points, 12);  // a short value elsewhere keeps its size
+  for (int seq = 1; seq <= 115; ++seq) {
+    SCOPED_TRACE(seq);
+    const TEBookRect& b = before.at(seq).Rect;
+    const TEBookRect& a = after.at(seq).Rect;
+    EXPECT_EQ(a.Left, b.Left);
+    EXPECT_EQ(a.Width, b.Width);
+    if (seq <= 5) {
+      EXPECT_EQ(a, b);
+    } else if (seq <= 10) {
+      EXPECT_EQ(a.Top, b.Top);
+      EXPECT_EQ(a.Height, b.Height + growth);
+    } else {
+      EXPECT_EQ(a.Top, b.Top + growth);
+      EXPECT_EQ(a.Height, b.Height);
+    }
+  }
+  EXPECT_EQ(grown.Bottom(), plain.Bottom() + growth);
+}
+
+TEST(EBookReport, AValueTooLongForASheetPrintsSmallerInARowAsTallAsASheetAllows) {
+  // Page 46's count of 20 pixels holds two ideographs a line at the smallest size: 1000 of them
+  // would make its row five sheets high. The row grows as far as a band of aTallest allows,
+  // and the value prints smaller than the smallest size, but whole and inside its cell.
+  const QString value = QString(1000, QChar(u'數'));
+  TEBookRepControler c(QStringLiteral("2=%1\r\n").arg(value));
+  c.LoadEBook(GetCCMBookClass(46).Create(nullptr, nullptr, nullptr));
+  const int tallest = 900;
+  const std::vector<int> cuts = c.CutLines(tallest);
+  for (size_t i = 0; i + 1 < cuts.size(); ++i) EXPECT_LE(cuts[i + 1] - cuts[i], tallest) << cuts[i];
+  for (const TEBookPrintCell& cell : c.PrintedCells(tallest)) {
+    if (cell.Seq != 2) continue;
+    EXPECT_LT(cell.Points, kEBookMinPrintPoints);
+    EXPECT_GE(cell.Points, kEBookLeastPrintPoints);
+    EXPECT_GT(cell.Rect.Height, tallest - 3 * 25);  // the rest of the band: the box's second row
+    report::FontSpec font = EBookPrintFont(cell.Font);
+    font.size = cell.Points;
+    EXPECT_LE(report::mmToUnits(EBookTextHeight(value, font, report::unitsToMm(cell.Rect.Width), true)),
+              cell.Rect.Height);
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The documents
 
@@ -278,6 +352,113 @@ TEST(CCMReport, TheDeclarationHoldsEveryStoredValueOfEveryPage) {
   EXPECT_GT(tokens, 5000);
 }
 
+// A value longer than its cell prints whole inside its cell: in every page kind's widest and
+// narrowest text cells, pdftotext finds every character of the value within the cell's box on
+// the printed sheet (text drawn past the box is cut off on paper, though the PDF still holds it).
+TEST(CCMReport, ALongValuePrintsWholeInsideTheWidestAndNarrowestTextCellsOfEveryPage) {
+  // 52 characters: ideographs, Latin letters and digits, no blank (a cell may break lines
+  // anywhere, so the check reads the cell's text without line breaks).
+  auto longValue = [](int kind, int seq) {
+    return QStringLiteral("第%1頁第%2格三樓東側走廊滅火器設置位置被貨架遮蔽ABCDEF取用不易已移至樓梯間旁0123456789")
+        .arg(kind, 2, 10, QLatin1Char('0'))
+        .arg(seq, 3, 10, QLatin1Char('0'));
+  };
+  TCCMPrintCase c = SampleCCMPrintCase();
+  std::vector<QString> values;
+  for (int kind = 1; kind <= CCMPageKindCount; ++kind) {
+    TEBookRecordingControler rec(QString(), TEBookPlaceMode::View, &TEBookPrintMetrics::Instance());
+    rec.LoadEBook(GetCCMBookClass(kind).Create(nullptr, nullptr, nullptr));
+    const std::vector<TEBookCall> editors = rec.Editors();
+    const TEBookCall* widest = nullptr;
+    const TEBookCall* narrowest = nullptr;
+    for (const TEBookCall& e : editors) {
+      if (e.Kind != TEBookCallKind::FullEditText && e.Kind != TEBookCallKind::EditText &&
+          e.Kind != TEBookCallKind::ButtonEdit)
+        continue;
+      if (!widest || e.Width > widest->Width) widest = &e;
+      if (!narrowest || e.Width < narrowest->Width) narrowest = &e;
+    }
+    ASSERT_NE(widest, nullptr) << kind;
+    QString data;
+    for (const TEBookCall* e : {widest, narrowest}) {
+      values.push_back(longValue(kind, e->Seq));
+      data += QStringLiteral("%1=%2\r\n").arg(e->Seq).arg(values.back());
+    }
+    c.Pages.push_back({kind, CCMPageTitle(kind), QString(), data});
+  }
+
+  const std::unique_ptr<report::Report> rep = NewCCMDocument(c, TCCMDocumentKind::Declaration);
+  const std::shared_ptr<const report::PreparedReport> prepared = rep->prepare();
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("long.pdf"));
+  ASSERT_TRUE(report::writePdf(*prepared, path, rep->title()));
+  const QList<pdftools::Word> words = pdftools::words(path);
+  ASSERT_FALSE(words.isEmpty());
+
+  int checked = 0;
+  for (const QString& value : values) {
+    SCOPED_TRACE(value.left(8).toStdString());
+    // where the document put the cell: the one text box that holds the value
+    int page = -1;
+    QRectF box;
+    for (int n = 0; n < prepared->pageCount(); ++n)
+      for (const report::PageItem& it : prepared->pages[static_cast<size_t>(n)].items)
+        if (it.kind == report::PageItem::Kind::Text && it.text == value) {
+          EXPECT_EQ(page, -1) << "printed twice";
+          page = n + 1;
+          box = it.rect;
+        }
+    ASSERT_GT(page, 0);
+    // what pdftotext reads inside that box, line by line
+    std::vector<pdftools::Word> inside;
+    for (const pdftools::Word& w : words)
+      if (w.page == page && box.contains(w.box.center())) inside.push_back(w);
+    std::stable_sort(inside.begin(), inside.end(), [](const pdftools::Word& a, const pdftools::Word& b) {
+      return a.box.center().y() < b.box.center().y() - 0.5 ||
+             (std::abs(a.box.center().y() - b.box.center().y()) <= 0.5 && a.box.left() < b.box.left());
+    });
+    QString read;
+    for (const pdftools::Word& w : inside) read += w.text;
+    EXPECT_EQ(read.toStdString(), value.toStdString())
+        << "in a cell of " << box.width() << " x " << box.height() << " mm on sheet " << page;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2 * CCMPageKindCount);
+}
+
+// The headings of the check sections, the page titles and the column headers print on the same
+// sheet as the first row under them: none is the last thing on a sheet. Every page kind is
+// printed twice, the second time a row lower (a page note), so that the breaks fall elsewhere.
+TEST(CCMReport, NoHeadingOrTitleIsLeftAloneAtTheFootOfASheet) {
+  TCCMPrintCase c = SampleCCMPrintCase();
+  QSet<QString> captions;  // the headings and titles, as printed
+  for (const QString& h : {U("外    觀    檢    查"), U("性    能    檢    查"), U("綜    合    檢    查")})
+    captions.insert(h);
+  for (int kind = 1; kind <= CCMPageKindCount; ++kind) {
+    captions.insert(CCMPageTitle(kind));
+    c.Pages.push_back({kind, CCMPageTitle(kind), QString(), ValuesFor(kind).data});
+    c.Pages.push_back({kind, CCMPageTitle(kind), NoteOf(kind), ValuesFor(kind).data});
+  }
+  const std::unique_ptr<report::Report> rep = NewCCMDocument(c, TCCMDocumentKind::Declaration);
+  const std::shared_ptr<const report::PreparedReport> prepared = rep->prepare();
+  int headings = 0;
+  for (int n = 0; n < prepared->pageCount(); ++n) {
+    const std::vector<report::PageItem>& items = prepared->pages[static_cast<size_t>(n)].items;
+    double lowest = 0;  // the bottom of the lowest thing in the body (not the sheet's number)
+    for (const report::PageItem& it : items)
+      if (!it.pageMacros) lowest = std::max(lowest, it.rect.bottom());
+    for (const report::PageItem& it : items) {
+      // across the book's page (the cover's list of pages names the titles too)
+      if (it.kind != report::PageItem::Kind::Text || !captions.contains(it.text) ||
+          std::abs(it.rect.width() - report::unitsToMm(675)) > 0.5)
+        continue;
+      ++headings;
+      EXPECT_LT(it.rect.bottom(), lowest - 1) << "sheet " << n + 1 << " ends with " << it.text.toStdString();
+    }
+  }
+  EXPECT_GT(headings, 3 * CCMPageKindCount);
+}
+
 TEST(CCMReport, TheCoverHoldsTheCaseAndItsPages) {
   TCCMPrintCase c = SampleCCMPrintCase();
   c.Pages.push_back({1, U("滅火器檢查表"), U("一樓-辦公室"), QString()});
@@ -303,6 +484,44 @@ TEST(CCMReport, TheCoverHoldsTheCaseAndItsPages) {
   }
   EXPECT_GT(tenth, 1);
   EXPECT_FALSE(pdf.sheets[tenth].contains(U("一樓-辦公室")));
+}
+
+// Where a holder looks for their case, under the title of the cover and of the receipt, stand
+// the case's own number ("自定編號") and its site, as the case window lists them; the case key
+// (a GUID) is left in small print only.
+TEST(CCMReport, TheCoverAndTheReceiptShowTheCasesOwnNumberAndSiteAndTheKeyOnlyInSmallPrint) {
+  TCCMPrintCase c = SampleCCMPrintCase();
+  c.Fields.insert(QStringLiteral("USERCCMID"), U("A-077"));
+  c.Fields.insert(QStringLiteral("ADATE"), U("2024/02/15 11:00"));
+  c.Pages.push_back({1, U("滅火器檢查表"), U("一樓-辦公室"), ValuesFor(1).data});
+  for (const TCCMDocumentKind kind : {TCCMDocumentKind::Declaration, TCCMDocumentKind::Receipt}) {
+    SCOPED_TRACE(CCMDocumentTitle(kind).toStdString());
+    Pdf pdf;
+    Render(pdf, c, kind);
+    if (HasFatalFailure()) return;
+    // the lines under the title, as pdftotext reads them
+    QStringList lines = pdf.sheets.first().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const auto title = std::find_if(lines.begin(), lines.end(),
+                                    [&](const QString& l) { return l.contains(CCMDocumentTitle(kind)); });
+    ASSERT_NE(title, lines.end());
+    const QString under = QStringList(title + 1, std::min(title + 3, lines.end())).join(QLatin1Char('\n'));
+    EXPECT_TRUE(under.contains(U("自定編號：A-077"))) << under.toStdString();
+    EXPECT_TRUE(under.contains(U("場所名稱：澄岳商業大樓"))) << under.toStdString();
+
+    const std::unique_ptr<report::Report> rep = NewCCMDocument(c, kind);
+    const std::shared_ptr<const report::PreparedReport> prepared = rep->prepare();
+    int keys = 0, numbers = 0;
+    for (const report::PreparedPage& page : prepared->pages)
+      for (const report::PageItem& it : page.items) {
+        if (it.text.contains(c.CCMID)) {
+          ++keys;
+          EXPECT_LE(it.font.size, 9) << it.text.toStdString();
+        }
+        if (it.text.contains(U("A-077")) && it.font.size >= 12) ++numbers;
+      }
+    EXPECT_GE(keys, 1);  // still there, for the bureau
+    EXPECT_GE(numbers, 1);  // in the size of the document's text
+  }
 }
 
 TEST(CCMReport, ThePreviewSaysSoOnEverySheet) {

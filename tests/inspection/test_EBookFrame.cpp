@@ -242,6 +242,20 @@ TEST(EBookEdit, ControlsTakeTheirSettings) {
   EXPECT_EQ(pixel(caption, 0, 5), border);
   EXPECT_EQ(pixel(caption, 3, 3), QColor(166, 202, 240));
   EXPECT_EQ(pixel(f->ScrollBox()->viewport(), 700, 300), QColor(255, 251, 240));
+  // A combo's edit field and its button (16 pixels) stand inside its border, also after it is
+  // made wider and its font changes; the button takes the right-hand 16 pixels.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 1) judge->resize(judge->width() + 30, judge->height() + 4);
+    if (round == 2) judge->setFont(ui::screenFont(ui::kKaiFamily, 10));
+    QCoreApplication::processEvents();
+    const QRect inside = judge->rect().adjusted(1, 1, -1, -1);
+    EXPECT_EQ(judge->lineEdit()->geometry(), inside.adjusted(0, 0, -16, 0));
+    EXPECT_EQ(pixel(judge, judge->width() - 1, judge->height() / 2), border);
+    EXPECT_EQ(pixel(judge, judge->width() / 2, judge->height() - 1), border);
+    // the button is drawn: not the edit field's white under it
+    EXPECT_NE(pixel(judge, judge->width() - 10, judge->height() / 2), pixel(judge->lineEdit(), 2, 2));
+  }
 }
 
 TEST(EBookEdit, SheetsAndTheLastControl) {
@@ -545,9 +559,10 @@ TEST(EBookView, PlacesEveryElementWithItsValue) {
       {"TEBookLabel", 5, {105, 27, 43, 21}, "f5"},
       {"TEBookLabel", 6, {149, 26, 17, 23}, on},
       {"TEBookLabel", 0, {166, 26, 37, 23}, "全區"},
-      {"TEBookLabel", 7, {205, 26, 17, 23}, off},
-      {"TEBookLabel", 0, {222, 26, 37, 23}, "局部"},
-      {"TEBookLabel", 8, {261, 27, 412, 21}, "to end"},
+      // a check box takes the editor's room: glyph and caption, no gap after them
+      {"TEBookLabel", 7, {203, 26, 17, 23}, off},
+      {"TEBookLabel", 0, {220, 26, 37, 23}, "局部"},
+      {"TEBookLabel", 8, {257, 27, 416, 21}, "to end"},
       {"TEBookLabel", 9, {0, 50, 675, 51}, " a\nb"},
       {"TEBookLabel", 0, {-1, 101, 37, 21}, "備註"},
       {"TEBookLabel", 0, {38, 100, 103, 26}, QString()},
@@ -567,6 +582,49 @@ TEST(EBookView, PlacesEveryElementWithItsValue) {
   for (QWidget* w : all) EXPECT_TRUE(qobject_cast<QLabel*>(w)) << w->metaObject()->className();
   EXPECT_EQ(c.SortedData(), QStringLiteral("1=abc\r\n2=○\r\n3=乙\r\n4=b4\r\n5=f5\r\n6=Y\r\n"
                                            "8=to end\r\n9=\" a\",b\r\n99=keep\r\n"));
+}
+
+// A value longer than its cell keeps to the one line of its cell: it is cut short with "…" and
+// the whole of it shows as the label's tip, instead of wrapping into lines cut off above and
+// below. Values that fit show whole, without a tip.
+TEST(EBookView, AValueLongerThanItsCellStaysOnOneLineWithTheWholeValueAsItsTip) {
+  const QString longText = QStringLiteral("三樓東側走廊步行距離逾20公尺且設置位置被貨架遮蔽不易取用");
+  struct Case {
+    const char* name;
+    int seq;  // in samplePage: 1 text 200 wide, 2 judgment, 3 combo, 4 button editor, 5 field
+    QString value;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"text cell", 1, longText, true},
+      {"judgment", 2, QStringLiteral("待查核之項目"), true},
+      {"combo", 3, longText, true},
+      {"button editor", 4, QStringLiteral("2024/03/15更換新品"), true},
+      {"field in running text", 5, longText, true},
+      {"a text that fits", 1, QStringLiteral("步行距離逾20公尺"), false},
+      {"a judgment that fits", 2, QStringLiteral("○"), false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TEBookVieControler c(QStringLiteral("%1=%2\r\n").arg(k.seq).arg(k.value));
+    load(c, samplePage);
+    TEBookLabel* l = nullptr;
+    for (QWidget* w : c.EBookFrame()->ScrollBox()->Controls())
+      if (EBookTag(w) == k.seq) l = qobject_cast<TEBookLabel*>(w);
+    ASSERT_NE(l, nullptr);
+    EXPECT_FALSE(l->wordWrap());
+    const QFontMetrics fm(l->font());
+    EXPECT_LE(fm.horizontalAdvance(l->text()), l->contentsRect().width() - l->indent() * (l->indent() > 0));
+    if (k.cut) {
+      EXPECT_TRUE(l->text().endsWith(QStringLiteral("…"))) << l->text().toStdString();
+      EXPECT_TRUE(k.value.startsWith(l->text().chopped(1))) << l->text().toStdString();
+      EXPECT_GT(l->text().size(), 1);
+      EXPECT_EQ(l->toolTip(), k.value);
+    } else {
+      EXPECT_EQ(l->text(), k.value);
+      EXPECT_TRUE(l->toolTip().isEmpty());
+    }
+  }
 }
 
 // Both controllers put each editor's control where the recording controller of the test

@@ -59,10 +59,10 @@ TEST(EBookPlace, TableOfElements) {
       {"view full", M::View, E::FullEditText, 160, 25, 200, 25, "", false, {157, 25, 203, 26}, 200},
       {"view combo", M::View, E::ComboBox, 0, 0, 45, 25, "", false, {0, 0, 45, 26}, 45},
       {"view field at the edge", M::View, E::EditText, 0, 0, 140, 25, "", false, {-1, 2, 143, 21}, 144},
-      {"view sized caption", M::View, E::LabelText, 100, 0, 100, 0, "x", false, {99, 1, 103, 19}, 107},
+      {"view sized caption", M::View, E::LabelText, 100, 0, 100, 0, "x", false, {99, 1, 99, 19}, 103},
       {"view text caption", M::View, E::LabelText, 0, 0, 0, 0, "ab", false, {-1, 1, 21, 19}, 25},
-      {"view check at the edge", M::View, E::CheckBox, 0, 0, 0, 25, "全區", false, {-1, 1, 17, 23}, 56, {16, 1, 37, 23}},
-      {"view check inside", M::View, E::CheckBox, 100, 25, 0, 25, "全區", false, {99, 26, 17, 23}, 56, {116, 26, 37, 23}},
+      {"view check at the edge", M::View, E::CheckBox, 0, 0, 0, 25, "全區", false, {-1, 1, 17, 23}, 54, {16, 1, 37, 23}},
+      {"view check inside", M::View, E::CheckBox, 100, 25, 0, 25, "全區", false, {99, 26, 17, 23}, 54, {116, 26, 37, 23}},
   };
   for (const PlaceCase& k : cases) {
     TEBookControler c;

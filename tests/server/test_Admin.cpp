@@ -110,3 +110,160 @@ TEST(AdminSteps, AStepNamedTwiceIsAnError) {
   EXPECT_THROW(steps.add({U("t"), U("count"), {}, {}, {}, {}}), std::logic_error);
   EXPECT_NO_THROW(ServerAdminSteps());
 }
+
+// The operator types a key as the list shows it, whole or its first characters. Keys are
+// compared exactly: a user's case under another's key in other letter case is another case.
+TEST(AdminKeys, AWholeKeyNamesItsCaseAndAPrefixOnlyOne) {
+  QTemporaryDir dir;
+  Database db(dir.path(), Schema{});
+  db.exec(U("CREATE TABLE K (ID TEXT PRIMARY KEY);"
+            "INSERT INTO K VALUES ('{ABCD1234-0000-4000-8000-000000000001}'), ('{abcd1234-0000-4000-8000-000000000001}'),"
+            "('{ABCD9999-0000-4000-8000-000000000002}');"));
+  const QString upper = U("{ABCD1234-0000-4000-8000-000000000001}");
+  const QString lower = U("{abcd1234-0000-4000-8000-000000000001}");
+  struct Row {
+    const char* typed;
+    QString key;       // the case it names, or empty
+    const char* says;  // else the refusal says so
+  } const rows[] = {
+      {"{ABCD1234-0000-4000-8000-000000000001}", upper, nullptr},
+      {"{abcd1234-0000-4000-8000-000000000001}", lower, nullptr},
+      {"ABCD1234-0000-4000-8000-000000000001", upper, nullptr},
+      {" {abcd1234-0000-4000-8000-000000000001} ", lower, nullptr},
+      {"ABCD1234", upper, nullptr},
+      {"abcd", lower, nullptr},
+      {"ABCD9", U("{ABCD9999-0000-4000-8000-000000000002}"), nullptr},
+      {"ABCD", {}, "符合不只一件"},
+      {"AbCd1234", {}, "沒有案件"},
+      {"{ABCD1234-0000-4000-8000-00000000000", upper, nullptr},
+      {"ABCD1234-0000-4000-8000-000000000001}x", {}, "沒有案件"},
+      {"ABC", {}, "太短"},
+      {"", {}, "太短"},
+  };
+  std::lock_guard<std::mutex> g(db.lock());
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    try {
+      EXPECT_EQ(ResolveCaseKey(db, U("K"), U("ID"), U(r.typed)), r.key);
+      EXPECT_FALSE(r.says);
+    } catch (const AdminError& e) {
+      EXPECT_TRUE(r.says && e.message().contains(U(r.says))) << e.message().toStdString();
+    }
+  }
+}
+
+namespace {
+
+// The family's admin steps and what each does from each status: the status it leaves the
+// case in, or none where the step is refused.
+struct StepTable {
+  const char* family;
+  const char* table;
+  const char* key;
+  const char* status;
+  const char* owner;
+  QStringList statuses;
+  QList<std::tuple<const char*, const char*, const char*>> moves;  // step, from, to
+};
+
+const StepTable kStepTables[] = {
+    {"ccm", "CCM", "CCMID", "IBSTATUS", "IBUSERID",
+     {U("編輯中"), U("申報中"), U("待簽章"), U("已受理"), U("已退件")},
+     {{"sign", "申報中", "待簽章"},
+      {"accept", "申報中", "已受理"},
+      {"accept", "待簽章", "已受理"},
+      {"return", "申報中", "已退件"},
+      {"return", "待簽章", "已退件"},
+      {"archive", "已受理", "已受理"}}},
+    {"cgm", "CGM", "CGMID", "CGMSTATUS", "CGUSERID",
+     {U("編輯中"), U("申請中"), U("已收件"), U("已受理"), U("已退件")},
+     {{"receive", "申請中", "已收件"},
+      {"accept", "申請中", "已受理"},
+      {"accept", "已收件", "已受理"},
+      {"return", "申請中", "已退件"},
+      {"return", "已收件", "已退件"},
+      {"archive", "已受理", "已受理"}}},
+    {"chm", "CHM", "CHMID", "CHMSTATUS", "CGUSERID",
+     {U("編輯中"), U("申請中"), U("已收件"), U("已受理"), U("已退件")},
+     {{"receive", "申請中", "已收件"},
+      {"accept", "申請中", "已受理"},
+      {"accept", "已收件", "已受理"},
+      {"return", "申請中", "已退件"},
+      {"return", "已收件", "已退件"},
+      {"archive", "已受理", "已受理"}}},
+};
+
+QVariant one(Database& db, const QString& sql, const QList<QVariant>& binds) {
+  Statement st(db.handle(), sql);
+  st.bindAll(binds);
+  return st.step() ? st.value(0) : QVariant();
+}
+
+}  // namespace
+
+// Every step from every status of a demo user's cases, each inside a transaction rolled back
+// afterwards: the steps a status allows move the case (a return from any status it allows
+// withdraws the receipt and writes the history), every other is refused and changes nothing.
+TEST(AdminSteps, EveryStepFromEveryStatus) {
+  QTemporaryDir dir;
+  Database db(dir.path());
+  const AdminSteps steps = ServerAdminSteps();
+  std::lock_guard<std::mutex> g(db.lock());
+  for (const StepTable& t : kStepTables) {
+    const bool receipts = QLatin1String(t.family) != QLatin1String("ccm");
+    const QString table = U(t.table), key = U(t.key), status = U(t.status);
+    const QString receiptTable = receipts ? table.left(2) + U("R") : QString();
+    QStringList names;
+    for (const auto& m : t.moves)
+      if (!names.contains(U(std::get<0>(m)))) names << U(std::get<0>(m));
+    for (const QString& step : names) {
+      for (const QString& from : t.statuses) {
+        SCOPED_TRACE((U(t.family) + U(" ") + step + U(" from ") + from).toStdString());
+        QString to;
+        for (const auto& m : t.moves)
+          if (step == U(std::get<0>(m)) && from == U(std::get<1>(m))) to = U(std::get<2>(m));
+        const QString id = one(db, U("SELECT %1 FROM %2 WHERE %3 = '6789王大明' AND %4 = ?").arg(key, table, U(t.owner), status),
+                               {from})
+                               .toString();
+        ASSERT_FALSE(id.isEmpty()) << "the demo user has a case in each status";
+        auto count = [&](const QString& of) {
+          return one(db, U("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(of, key), {id}).toInt();
+        };
+        const int history = receipts ? 0 : count(U("CCMHISTORY"));
+        db.exec(U("SAVEPOINT row"));
+        const AdminStep* s = steps.find(U(t.family), step);
+        ASSERT_TRUE(s);
+        QString out;
+        QTextStream stream(&out);
+        QString refusal;
+        try {
+          s->run(db, AdminArgs({id, U("--reason"), U("理由")}, s->options + QStringList{U("reason")}), stream);
+        } catch (const AdminError& e) {
+          refusal = e.message();
+        }
+        const QString now = one(db, U("SELECT %1 FROM %2 WHERE %3 = ?").arg(status, table, key), {id}).toString();
+        if (to.isEmpty()) {
+          EXPECT_TRUE(refusal.contains(U("「") + from + U("」"))) << refusal.toStdString();
+          EXPECT_EQ(now, from);
+        } else {
+          EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+          EXPECT_EQ(now, to);
+          if (step == U("archive")) {
+            EXPECT_EQ(one(db, U("SELECT ISHISTORY FROM %1 WHERE %2 = ?").arg(table, key), {id}).toInt(), 1);
+          }
+          if (receipts) {
+            // a receipt, and a received date, exactly while the case is received or accepted
+            const bool held = to == U("已收件") || to == U("已受理");
+            EXPECT_EQ(count(receiptTable), held ? 1 : 0);
+            EXPECT_EQ(one(db, U("SELECT %1 FROM %2 WHERE %3 = ?").arg(table.left(2) + U("RDATE"), table, key), {id}).isNull(),
+                      !held);
+          } else {
+            EXPECT_EQ(count(U("CCMHISTORY")), history + (to == U("已退件") ? 1 : 0));
+          }
+        }
+        db.exec(U("ROLLBACK TO row"));
+        db.exec(U("RELEASE row"));
+      }
+    }
+  }
+}

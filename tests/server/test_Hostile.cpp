@@ -188,7 +188,7 @@ TEST_F(Hostile, TheRequestLogHoldsOneLinePerRequestAndNoParameterValues) {
   // second.
   QByteArray all;
   QList<QByteArray> lines;
-  auto find = [&](const char* operation, const char* user, const char* result) {
+  auto find = [&](const char* operation, const char* user, const QByteArray& result) {
     for (const QByteArray& l : lines) {
       const QList<QByteArray> f = l.split('\t');
       if (f.size() == 8 && f[2] == operation && f[3] == QByteArray(user) && f[7] == result) return true;
@@ -196,7 +196,7 @@ TEST_F(Hostile, TheRequestLogHoldsOneLinePerRequestAndNoParameterValues) {
     return false;
   };
   auto all4 = [&] {
-    return find("CGService.MailLogin", "-", "ELoginError") && find("CGService.Login", "6789王大明", "ok") &&
+    return find("CGService.MailLogin", "-", "ELoginError") && find("CGService.Login", "6789王大明", "ok unproven CDC " + m.ClientID.toString().toLatin1()) &&
            find("ITestRM.GetRecords", "6789王大明", "ok") && find("CGService.LogOut", "-", "ok");
   };
   for (int i = 0; i < 50 && !all4(); ++i) {

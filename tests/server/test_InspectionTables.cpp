@@ -72,12 +72,13 @@ TEST_F(InspectionTables, TheDemoHolderHasACaseInEveryStatus) {
 }
 
 TEST_F(InspectionTables, FilesGoWithTheirAttachmentAndStrayFilesAreClearedAtStart) {
+  // Files of user U; one named by an attachment of U's case.
   db.exec(U("INSERT INTO CCMFILES (CCMGUID, OWNERID, UPLOADED, CCMFILE) VALUES "
             "('{OLD-STRAY}', 'U', '2020-01-01 00:00:00.000', x'01'),"
-            "('{NEW-STRAY}', 'U', strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'), x'02');"
-            "INSERT INTO CCMFILES (CCMGUID, OWNERID, UPLOADED, CCMFILE) "
-            "SELECT '{OLD-LINKED}', 'U', '2020-01-01 00:00:00.000', x'03';"
-            "INSERT INTO CCMATTS (CCMATTSID, CCMID, CCMSEQ) VALUES ('{OLD-LINKED}', '{0C5E0D1A-0000-4000-8000-000000000101}', '9');"));
+            "('{NEW-STRAY}', 'U', strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'), x'02'),"
+            "('{OLD-LINKED}', 'U', '2020-01-01 00:00:00.000', x'03');"
+            "INSERT INTO CCM (CCMID, IBUSERID, IBSTATUS) VALUES ('{U-CASE}', 'U', '編輯中');"
+            "INSERT INTO CCMATTS (CCMATTSID, CCMID, CCMSEQ) VALUES ('{OLD-LINKED}', '{U-CASE}', '9');"));
   InspectionStart(db);
   EXPECT_EQ(column(db, U("SELECT CCMGUID FROM CCMFILES WHERE OWNERID = 'U' ORDER BY CCMGUID")),
             (QStringList{U("{NEW-STRAY}"), U("{OLD-LINKED}")}));

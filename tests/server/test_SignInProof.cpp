@@ -2,15 +2,22 @@
 // and sessions that stay with the user who opened them; against a real OrlimMSvr. The card's
 // key signs here with OpenSSL (the middleware's own signing is tested with SoftHSM2).
 #include "CardFixture.h"
+#include "platform/remoting/ROMessageCodec.h"
 #include "platform/text/Codec950.h"
 #include "server/CardProof.h"
+#include "server/Challenges.h"
 #include "shell/CGLibrary_Intf.h"
 #include "shell/uCardHolder.h"
+#include "tests/platform/text/PrintQString.h"
+#include "tests/support/RawHttp.h"
 #include "tests/support/ServerProcess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -78,6 +85,20 @@ struct Client {
 };
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Asks for a challenge over `conn` as a client of a new identifier would: "" when one was
+// given, else the refusal's message.
+QString askChallenge(RawHttp& conn) {
+  ro::MessageData m;
+  m.clientId = QUuid::createUuid();
+  m.library = QStringLiteral("CGLibrary");
+  m.interfaceName = QStringLiteral("CGService");
+  m.operation = QStringLiteral("LoginChallenge");
+  QByteArray reply;
+  if (conn.post("/OrlimMSvrISAPI.dll/bin", ro::EncodeMessage(m), &reply) != 200) return QStringLiteral("no reply");
+  const ro::MessageData r = ro::DecodeMessage(reply);
+  return r.kind == ro::MessageKind::Exception ? r.exceptionMessage : QString();
+}
 
 // Certificates and authorities made once for the whole suite.
 struct Cards {
@@ -244,6 +265,21 @@ TEST_F(SignInProof, SignInsWithoutProofAreRefusedUnlessTheServerTrustsThem) {
   token2.message.ClientID = token.message.ClientID;
   ASSERT_TRUE(token2.service->Login(text("6789王大明"), text("王大明")));
   EXPECT_TRUE(token2.signedIn());
+  // Each trusted sign-in is noted in the request log's line of its Login, with the kind of
+  // card the user registered with and the client identifier.
+  const QString nhiNote = text("4321陳美玲 ok unproven NHI ") + nhi2.message.ClientID.toString();
+  const QString tokenNote = text("6789王大明 ok unproven CDC ") + token2.message.ClientID.toString();
+  QStringList notes;
+  for (int i = 0; i < 50 && notes.size() < 2; ++i) {
+    if (i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    QFile log(QDir(trusting.dataDir()).filePath(QStringLiteral("log/requests.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    notes.clear();
+    for (const QByteArray& line : log.readAll().split('\n'))
+      if (line.split('\t').value(2) == "CGService.Login")
+        notes << QString::fromUtf8(line.split('\t').value(3) + ' ' + line.split('\t').value(7));
+  }
+  EXPECT_EQ(notes, (QStringList{nhiNote, tokenNote}));
   // Trusted or not, an unknown user hears what a failed proof hears.
   Client stranger(trusting.declarationUrl());
   EXPECT_EQ(stranger.refusal([&] { stranger.service->Login(text("0000林小華"), text("林小華")); }),
@@ -297,4 +333,24 @@ TEST_F(SignInProof, AHolderNameOutsideTheCodePageIsComparedAsTheClientSendsIt) {
   auto user = proven(c, text("6789王堃明"), cards->oddName, cards->oddName, c.service->LoginChallenge());
   ASSERT_TRUE(user);
   EXPECT_EQ(user->UserID(), text("6789王?明"));
+}
+
+TEST_F(SignInProof, AChallengeFloodFromOneAddressLeavesEveryOtherAddressItsSignIn) {
+  // Each request a client identifier of its own, as a flood without sign-in sends them.
+  RawHttp flood(server->port(), "127.0.0.2");
+  int given = 0;
+  QString refused;
+  for (int i = 0; i < 3 * svr::Challenges::kMaxPerSource; ++i) {
+    const QString answer = askChallenge(flood);
+    if (answer.isEmpty()) ++given;
+    else refused = answer;
+  }
+  EXPECT_EQ(given, svr::Challenges::kMaxPerSource);
+  EXPECT_EQ(refused, text("伺服器忙碌中,請稍後再登入"));
+  // Another address of the flood's network, and the card holder's own, are served.
+  RawHttp neighbour(server->port(), "127.0.0.3");
+  EXPECT_EQ(askChallenge(neighbour), QString());
+  Client c(server->declarationUrl());
+  ASSERT_TRUE(proven(c, text("6789王大明"), cards->card, cards->card, c.service->LoginChallenge()));
+  EXPECT_TRUE(c.signedIn());
 }

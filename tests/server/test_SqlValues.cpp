@@ -2,11 +2,17 @@
 #include "server/SqlValues.h"
 
 #include "platform/text/DateTime.h"
+#include "server/Database.h"
+#include "server/WhereParser.h"
 #include "tests/platform/text/PrintQString.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QRegularExpression>
 
 #include <cmath>
+#include <random>
 
 using data::TFieldType;
 using namespace svr;
@@ -47,6 +53,78 @@ TEST(SqlValues, LikePatterns) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(LikePattern(U(c.pattern)).matches(U(c.value)), c.match) << c.pattern << " ~ " << c.value;
+}
+
+namespace {
+
+// The same pattern as a regular expression: an oracle of its own for patterns of letters,
+// "台", "%", "_" and the sets [ab], [^a] and [a-b].
+bool regexMatches(const QString& pattern, const QString& value) {
+  QString re = U("^");
+  for (qsizetype i = 0; i < pattern.size(); ++i) {
+    const QChar c = pattern[i];
+    if (c == QLatin1Char('%')) re += U(".*");
+    else if (c == QLatin1Char('_')) re += U(".");
+    else if (c == QLatin1Char('[')) {
+      const qsizetype close = pattern.indexOf(QLatin1Char(']'), i + 2);
+      re += pattern.mid(i, close - i + 1);
+      i = close;
+    } else re += QRegularExpression::escape(QString(c));
+  }
+  return QRegularExpression(re + U("$"), QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::DotMatchesEverythingOption)
+      .match(value)
+      .hasMatch();
+}
+
+}  // namespace
+
+TEST(SqlValues, LikeMatchesAsARegularExpressionWould) {
+  const QStringList tokens = {U("a"), U("b"), U("A"), U("台"), U("%"), U("_"), U("[ab]"), U("[^a]"), U("[a-b]")};
+  const QStringList chars = {U("a"), U("b"), U("A"), U("台"), U("x")};
+  std::mt19937 random(29);
+  auto pick = [&](const QStringList& from) { return from[int(random() % from.size())]; };
+  int matched = 0;
+  for (int n = 0; n < 8000; ++n) {
+    QString pattern, value;
+    for (int k = int(random() % 9); k > 0; --k) pattern += pick(tokens);
+    for (int k = int(random() % 12); k > 0; --k) value += pick(chars);
+    const bool expected = regexMatches(pattern, value);
+    matched += expected;
+    ASSERT_EQ(LikePattern(pattern).matches(value), expected) << pattern.toStdString() << " ~ " << value.toStdString();
+  }
+  EXPECT_GT(matched, 400) << "the random cases match often enough to mean something";
+  // Runs longer than one 64-bit word, among values longer still.
+  for (int n = 0; n < 300; ++n) {
+    QString pattern = random() % 2 ? U("%") : QString();
+    for (int k = 60 + int(random() % 80); k > 0; --k) pattern += random() % 5 ? U("a") : U("_");
+    if (random() % 2) pattern += U("%b");
+    const QString value = QString(int(random() % 300), QLatin1Char('a')) + (random() % 2 ? U("b") : U(""));
+    ASSERT_EQ(LikePattern(pattern).matches(value), regexMatches(pattern, value)) << pattern.toStdString() << " ~ " << value.toStdString();
+  }
+}
+
+TEST(SqlValues, LikeMatchingStopsWhenAskedWhereverItIs) {
+  const int n = 3 * int(LikePattern::kStopEvery);
+  const QByteArray value(n, 'a');
+  struct Case {
+    const char* where;
+    QString pattern;
+    bool answer;
+  } const cases[] = {
+      {"no \"%\": character by character", QString(n, QLatin1Char('a')), true},
+      {"a run between \"%\"s", U("%b%"), false},
+      {"the last run", U("%ab"), false},
+      {"the first run and the last", U("a%a"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const LikePattern p(c.pattern);
+    int asked = 0;
+    EXPECT_EQ(p.matches(value.constData(), size_t(n), [&] { return ++asked > 0; }), std::nullopt);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(p.matches(value.constData(), size_t(n), [&] { return false; }), c.answer);
+  }
 }
 
 TEST(SqlValues, TextOrderFollowsTheCodePage) {
@@ -138,4 +216,28 @@ TEST(SqlValues, LenientReadingAndRefusedWriting) {
   EXPECT_TRUE(SamePacketValue(QVariant(U("1.50")), QVariant(U("1.5")), TFieldType::ftBCD));
   EXPECT_FALSE(SamePacketValue(QVariant(U("")), QVariant(), TFieldType::ftString));
   EXPECT_TRUE(SamePacketValue(QVariant(), QVariant(), TFieldType::ftString));
+}
+
+// One LIKE over a long value is a single call of the matching function, which SQLite's own
+// progress checks never interrupt: the function keeps the statement's budget itself.
+TEST(SqlValues, OneLikePastItsStatementsBudgetIsStopped) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  RegisterSqlFunctions(db);
+  const QString pattern = U("%") + QString(kMaxLikeChars - 1, QLatin1Char('a')) + U("b");
+  const QString value(16 << 20, QLatin1Char('a'));
+  {
+    Statement st(db, U("SELECT ORLIM_LIKE(?, ?)"));
+    st.bindAll({pattern, value});
+    const StatementBudget budget(std::chrono::milliseconds(1));
+    EXPECT_THROW(st.step(), DbTimeout);
+  }
+  {
+    // Without a budget it runs to its answer.
+    Statement st(db, U("SELECT ORLIM_LIKE(?, ?)"));
+    st.bindAll({pattern, value + U("b")});
+    EXPECT_TRUE(st.step());
+    EXPECT_EQ(st.integer(0), 1);
+  }
+  sqlite3_close(db);
 }

@@ -1,8 +1,11 @@
 // One records request whose statement runs past its time budget, against a real OrlimMSvr:
-// it is refused with its own message, and other clients are served meanwhile.
+// it is refused with its own message, and other clients are served meanwhile. A LIKE asks
+// for no more characters than its field holds.
 #include "platform/remoting/RODataModule.h"
 #include "platform/remoting/ROException.h"
+#include "lib/uBaseSQLGen.h"
 #include "shell/CGLibrary_Intf.h"
+#include "tests/platform/text/PrintQString.h"
 #include "tests/support/ServerProcess.h"
 
 #include <QDir>
@@ -90,4 +93,47 @@ TEST(StatementBudgetE2E, AStatementPastItsBudgetIsRefusedWhileOthersAreServed) {
   EXPECT_GE(Clock::now() - t0, 1500ms);
   EXPECT_LT(Clock::now() - t0, 6s);
   EXPECT_EQ(heavy.bench(U("M.ID < 4")).Rows.size(), 3u) << "the client is served on";
+}
+
+TEST(StatementBudgetE2E, ALikeAsksForNoMoreCharactersThanItsFieldHolds) {
+  ServerProcess server;
+  const QString user = U("6789王大明");
+  // A case of the user's own with a memo of a megabyte.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(QDir(server.dataDir()).filePath(U("orlim.db")).toUtf8().constData(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 5000);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO CGM (CGMID, CGUSERID, CGMSTATUS, CGMNAME, CGMMEMO) VALUES (?, ?, ?, ?, ?)",
+                               -1, &st, nullptr),
+            SQLITE_OK);
+  const QByteArray values[] = {"{0C5E0D1A-0000-4000-8000-00000000ABCD}", user.toUtf8(), U("編輯中").toUtf8(),
+                               "memo", QByteArray(1 << 20, 'a')};
+  for (int i = 0; i < 5; ++i) sqlite3_bind_text(st, i + 1, values[i].constData(), int(values[i].size()), SQLITE_STATIC);
+  EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+
+  ro::TROBinMessage message;
+  ro::TROHTTPChannel channel;
+  channel.TargetURL = server.declarationUrl();
+  CGLibrary::CoCGService::Create(&message, &channel)->Login(user, user.mid(4));
+  ro::TRODataModuleClient cgm(&message, &channel, U("ICGMRM"));
+  auto list = [&](const char* column, const QString& text) -> QString {
+    TBaseSQLGen g;
+    g.WhereLike(U("M.") + U(column), text);
+    try {
+      return QString::number(cgm.GetRecords(U("pCGMList"), {ro::StringParam(QString(), g.GenWhere())}).Rows.size());
+    } catch (const ro::EROServerException& e) {
+      return e.ServerClassName() + U(": ") + e.Message();
+    }
+  };
+  const QString memoTooLong = U("EWhereError: 查詢條件不正確: 「M.CGMMEMO」的比對文字過長 (最多 100 個字)");
+  EXPECT_EQ(list("CGMMEMO", U("%") + QString(10000, QLatin1Char('a')) + U("b")), memoTooLong);
+  EXPECT_EQ(list("CGMMEMO", U("%") + QString(100, QLatin1Char('a')) + U("b")), memoTooLong);
+  EXPECT_EQ(list("CGMMEMO", U("%") + QString(99, QLatin1Char('a')) + U("b")), U("0"));
+  EXPECT_EQ(list("CGMMEMO", U("%") + QString(100, QLatin1Char('a'))), U("1"));
+  // A name is 60 characters: what the client's query box holds, and no more.
+  EXPECT_EQ(list("CGMNAME", U("%") + QString(60, QChar(0x53F0)) + U("%")), U("0"));
+  EXPECT_EQ(list("CGMNAME", U("%") + QString(61, QChar(0x53F0)) + U("%")),
+            U("EWhereError: 查詢條件不正確: 「M.CGMNAME」的比對文字過長 (最多 60 個字)"));
 }

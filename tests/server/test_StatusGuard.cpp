@@ -208,12 +208,17 @@ TEST_F(GuardedCase, NestedRowsFollowTheCasesStoredStatus) {
       carrier.Details[0] = {rows.remove(2, c.Details[0][0])};
     return apply({carrier});
   };
+  // every kind of change from every status: only the editable ones let nested rows change
   for (TUpdateKind kind : {TUpdateKind::ukInsert, TUpdateKind::ukModify, TUpdateKind::ukDelete}) {
-    const data::TApplyResult refused = withRow(stored(U("申報中")), kind);
-    ASSERT_EQ(refused.ErrorCount, 1);
-    EXPECT_TRUE(refused.Errors[0].Message.startsWith(U("案件狀態為「申報中」,不能"))) << refused.Errors[0].Message.toStdString();
-    EXPECT_EQ(read().Details[0].size(), 1u);
-    EXPECT_EQ(withRow(stored(U("已退件")), kind).ErrorCount, 0);
+    for (const char* s : {"申報中", "待簽章", "已受理"}) {
+      SCOPED_TRACE(s);
+      const data::TApplyResult refused = withRow(stored(U(s)), kind);
+      ASSERT_EQ(refused.ErrorCount, 1);
+      EXPECT_TRUE(refused.Errors[0].Message.startsWith(U("案件狀態為「%1」,不能").arg(U(s))))
+          << refused.Errors[0].Message.toStdString();
+      EXPECT_EQ(read().Details[0].size(), 1u);
+    }
+    for (const char* s : {"編輯中", "已退件"}) EXPECT_EQ(withRow(stored(U(s)), kind).ErrorCount, 0) << s;
   }
   // filing carries its document row in the same apply: the status before the apply counts
   EXPECT_EQ(withRow(stored(U("編輯中")), TUpdateKind::ukInsert, {{"STATUS", U("申報中")}}).ErrorCount, 0);

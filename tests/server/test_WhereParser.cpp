@@ -22,14 +22,16 @@ QString U(const char* s) { return QString::fromUtf8(s); }
 
 const QList<WhereColumn>& columns() {
   static const QList<WhereColumn> c{
-      {U("IBSTATUS"), U("M.IBSTATUS"), TFieldType::ftString},
-      {U("SBMNAME"), U("M.SBMNAME"), TFieldType::ftString},
+      {U("IBSTATUS"), U("M.IBSTATUS"), TFieldType::ftString, 6},
+      {U("SBMNAME"), U("M.SBMNAME"), TFieldType::ftString, 60},
       {U("ADATE"), U("M.ADATE"), TFieldType::ftDateTime},
       {U("DDAY"), U("M.DDAY"), TFieldType::ftDate},
       {U("KIND"), U("M.KIND"), TFieldType::ftInteger},
       {U("AMOUNT"), U("M.AMOUNT"), TFieldType::ftBCD},
-      {U("FLAG"), U("M.FLAG"), TFieldType::ftString},
+      {U("FLAG"), U("M.FLAG"), TFieldType::ftString, 1},
       {U("DONE"), U("M.DONE"), TFieldType::ftBoolean},
+      {U("MEMO"), U("M.MEMO"), TFieldType::ftMemo},
+      {U("CCMID"), U("M.CCMID"), TFieldType::ftString, 38, true},
   };
   return c;
 }
@@ -121,6 +123,9 @@ TEST(WhereParser, WritesBoundSqlForEachFormTheBuilderMakes) {
       {"M.KIND = -3", "M.KIND = ?", "-3"},
       {"\tM.KIND\r\n=\n3", "M.KIND = ?", "3"},
       {"((M.KIND = 1))", "((M.KIND = ?))", "1"},
+      // keys compare as stored, letter case included
+      {"M.CCMID = '{abcd}'", "M.CCMID = ?", "{abcd}"},
+      {" M.CCMID NOT IN ('{a}','{B}')", "M.CCMID NOT IN (?,?)", "{a}|{B}"},
       // a column of the whitelist may stand without its alias
       {"IBSTATUS = '已受理' AND m.KIND = 1", "M.IBSTATUS COLLATE CP950 = ? AND M.KIND = ?", "已受理|1"},
   };
@@ -269,6 +274,18 @@ QString ofLength(int length) {
   const QString head = U("M.IBSTATUS = '"), tail = U("'");
   return head + QString(length - head.size() - tail.size(), QLatin1Char('x')) + tail;
 }
+// A LIKE of the column with the pattern the client's builder makes of `chars` characters
+// (the last of them "_", which the builder writes as "[_]"), "%" around them.
+QString likeOf(const char* column, int chars) {
+  TBaseSQLGen g;
+  g.WhereLike(U("M.") + U(column), U("%") + QString(chars - 1, QChar(0x53F0)) + U("_%"));
+  return g.GenWhere();
+}
+// A LIKE of the column with a pattern of `length` characters that asks for one character
+// only: a set of every member the text can hold.
+QString setOf(const char* column, int length) {
+  return U("M.") + U(column) + U(" LIKE '[") + QString(length - 2, QLatin1Char('a')) + U("]'");
+}
 }  // namespace
 
 // Each limit exactly at its value is accepted, and one past it refused with its own message.
@@ -285,6 +302,13 @@ TEST(WhereParser, LimitsHoldExactlyAtTheirValue) {
       {"one list", inList(svr::kMaxWhereList), inList(svr::kMaxWhereList + 1), "IN 清單的值過多"},
       {"values", values, values + U(" AND M.KIND = 1"), "條件中的值過多"},
       {"length", ofLength(svr::kMaxWhereLength), ofLength(svr::kMaxWhereLength + 1), "條件文字過長"},
+      // LIKE: no more characters than the field holds, as the client's query boxes allow
+      {"a text field's pattern", likeOf("SBMNAME", 60), likeOf("SBMNAME", 61), "「M.SBMNAME」的比對文字過長"},
+      {"a short field's pattern", likeOf("IBSTATUS", 6), likeOf("IBSTATUS", 7), "「M.IBSTATUS」的比對文字過長"},
+      {"a memo's pattern", likeOf("MEMO", svr::kMaxLikeChars), likeOf("MEMO", svr::kMaxLikeChars + 1),
+       "「M.MEMO」的比對文字過長"},
+      // ... and no longer a text than the builder writes for that many
+      {"a pattern's text", setOf("SBMNAME", 3 * 60 + 2), setOf("SBMNAME", 3 * 60 + 3), "「M.SBMNAME」的比對文字過長"},
   };
   for (const Limit& l : limits) {
     SCOPED_TRACE(l.name);

@@ -18,8 +18,9 @@ TEST(BookDump, OneLinePerEditorWithOperationWidthAndRows) {
   EXPECT_EQ(one.at(96), QStringLiteral("1 97 ComboBox 45 2"));  // a check item two rows high
   EXPECT_EQ(one.at(102), QStringLiteral("1 103 FullEditText 155 2"));
   EXPECT_EQ(BookDumpLines(2).first(), QStringLiteral("2 1 FullEditText 175 0"));
-  // the editors of later kinds: a script field, a check box, an action editor, a judgment
-  EXPECT_EQ(BookDumpLines(24).mid(0, 3), QStringList({"24 1 EditText 275 1", "24 2 EditText 180 1",
+  // the editors of later kinds: a script field, a check box, an action editor, a judgment (page
+  // 24's first text is 271 wide, so that its field ends inside the page)
+  EXPECT_EQ(BookDumpLines(24).mid(0, 3), QStringList({"24 1 EditText 271 1", "24 2 EditText 180 1",
                                                       "24 3 CheckBox 0 1"}));
   EXPECT_EQ(BookDumpLines(33).last(), QStringLiteral("33 512 FullEditText 40 0"));
   EXPECT_EQ(BookDumpLines(59).at(9), QStringLiteral("59 10 ButtonEdit 115 1"));
