@@ -4,6 +4,7 @@
 #include "platform/text/Codec950.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <exception>
 #include <thread>
@@ -592,11 +593,13 @@ std::vector<TPacketRow> readRowsAtOnce(Reader& r, const QList<TFieldDef>& defs, 
   const size_t nbytes = size_t((fields + 7) / 8);
   const size_t threads = std::min<size_t>(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8),
                                           n / kRowsPerThread);
+  // Shares of about kRowsPerThread rows, at least as many as threads.
+  const size_t shares = std::max<size_t>(threads, n / kRowsPerThread);
   // Where the rows of each thread start, and where the last one ends.
   std::vector<size_t> starts;
-  starts.reserve(threads + 1);
+  starts.reserve(shares + 1);
   for (uint32_t i = 0; i < n; ++i) {
-    if (i % ((n + threads - 1) / threads) == 0) starts.push_back(total - r.left());
+    if (i % ((n + shares - 1) / shares) == 0) starts.push_back(total - r.left());
     const auto* nulls = reinterpret_cast<const uchar*>(r.take(nbytes));
     r.cost(Reader::kBlock + int64_t(fields) * int64_t(sizeof(QVariant)));
     for (qsizetype f = 0; f < fields; ++f)
@@ -604,22 +607,27 @@ std::vector<TPacketRow> readRowsAtOnce(Reader& r, const QList<TFieldDef>& defs, 
   }
   starts.push_back(total - r.left());
   const size_t parts = starts.size() - 1;
-  const uint32_t each = (n + uint32_t(threads) - 1) / uint32_t(threads);
+  const uint32_t each = uint32_t((n + shares - 1) / shares);
   std::vector<TPacketRow> rows(n);
   std::vector<std::exception_ptr> faults(parts);
-  auto work = [&](size_t k) {
-    try {
-      Reader part(base + starts[k], starts[k + 1] - starts[k]);
-      const uint32_t last = std::min<uint32_t>(n, uint32_t(k + 1) * each);
-      for (uint32_t i = uint32_t(k) * each; i < last; ++i) rows[i].Values = readValues(part, defs, nullptr);
-      part.end();
-    } catch (...) {
-      faults[k] = std::current_exception();
+  // The shares are taken in turn by this thread and its helpers (on a busy machine this
+  // thread reads what the helpers have not started).
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < parts;) {
+      try {
+        Reader part(base + starts[k], starts[k + 1] - starts[k]);
+        const uint32_t last = std::min<uint32_t>(n, uint32_t(k + 1) * each);
+        for (uint32_t i = uint32_t(k) * each; i < last; ++i) rows[i].Values = readValues(part, defs, nullptr);
+        part.end();
+      } catch (...) {
+        faults[k] = std::current_exception();
+      }
     }
   };
   std::vector<std::thread> helpers;
-  for (size_t k = 1; k < parts; ++k) helpers.emplace_back(work, k);
-  work(0);
+  for (size_t t = 1; t < std::min(threads, parts); ++t) helpers.emplace_back(work);
+  work();
   for (auto& t : helpers) t.join();
   for (const auto& f : faults)
     if (f) std::rethrow_exception(f);

@@ -396,11 +396,21 @@ void deflatePieces(const QList<QByteArray>& pieces, qint64 total, QByteArray& ou
     d.out = at;
     at += d.room;
   }
+  // The stretches to deflate are taken in turn by this thread and its helpers: on a busy
+  // machine, where a helper may wait long for a processor, this thread does what the helpers
+  // have not started. (Stored stretches are copies: this thread makes them.)
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < parts.size();)
+      if (!store[k]) run(k);
+  };
+  size_t toDeflate = 0;
+  for (size_t k = 0; k < parts.size(); ++k) toDeflate += store[k] ? 0 : 1;
   std::vector<std::thread> helpers;
-  for (size_t k = 1; k < parts.size(); ++k)
-    if (!store[k]) helpers.emplace_back([&run, k] { run(k); });
+  for (size_t t = 1; t < toDeflate; ++t) helpers.emplace_back(work);
+  work();
   for (size_t k = 0; k < parts.size(); ++k)
-    if (k == 0 || store[k]) run(k);
+    if (store[k]) run(k);
   for (auto& t : helpers) t.join();
 
   uLong adler = done[0].adler;
