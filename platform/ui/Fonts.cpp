@@ -1,10 +1,6 @@
 #include "platform/ui/Fonts.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
-#include <QStandardPaths>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <cstdlib>
@@ -41,30 +37,21 @@ QString installFontConfig() {
   static QString installed;
   if (!installed.isEmpty()) return installed;
 
-  // The configuration in force so far becomes the base our rules extend.
+  // The configuration in force (FONTCONFIG_FILE, else the system's) is loaded once, as the
+  // first font look-up would load it, and the project's rules are added to it from memory:
+  // no file of our own, and the system's configuration is not read a second time.
   QString base = QString::fromLocal8Bit(qgetenv("FONTCONFIG_FILE"));
   if (base.isEmpty()) base = QStringLiteral("/etc/fonts/fonts.conf");
-  const QString text = fontConfigText(base);
-  const QByteArray bytes = text.toUtf8();
-
-  // One file per content, so processes running at once share it and never see it half
-  // written (QSaveFile renames a finished file into place).
-  const QString hash = QString::fromLatin1(
-      QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(12));
-  const QString path =
-      QDir(QDir::tempPath()).filePath(QStringLiteral("orlim-fonts-%1.conf").arg(hash));
-  QFile existing(path);
-  bool ok = existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes;
-  existing.close();
-  if (!ok) {
-    QSaveFile out(path);
-    ok = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
-  }
-  if (!ok) return QString();  // fonts fall back to the system's choice
-  qputenv("FONTCONFIG_FILE", QFile::encodeName(path));
-  // Loads the configuration now from that file, also when fontconfig was started earlier.
-  FcInitReinitialize();
-  installed = path;
+  if (!FcInit()) return QString();  // fonts fall back to the system's choice
+  FcConfig* config = FcConfigGetCurrent();
+  // Our rules live in memory only: a rescan that reloads the files would drop them.
+  FcConfigSetRescanInterval(config, 0);
+  QString rules = fontConfigText(base);
+  rules.remove(QRegularExpression(QStringLiteral("<include[^>]*>[^<]*</include>\\s*")));
+  const QByteArray bytes = rules.toUtf8();
+  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(bytes.constData()), FcTrue))
+    return QString();
+  installed = base;
   return installed;
 }
 
