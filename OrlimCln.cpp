@@ -13,6 +13,7 @@
 
 #include "lib/uFileUtil.h"
 #include "platform/ui/Application.h"
+#include "platform/remoting/ROHTTPChannel.h"
 #include "platform/ui/MessageBox.h"
 #include "shell/OneInst.h"
 #include "shell/uAutoUpdate.h"
@@ -67,6 +68,8 @@ void ProgramBlock(ui::Application& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The update check is the first thing the program does once its window system is up.
+  ro::TROHTTPChannel::Preload();
   ui::Application app(argc, argv);
   SetCardNotifier([](const QString& message) { ui::showMessage(message); });
   EndOnTerminationSignals(app);

@@ -94,6 +94,11 @@ void TDeclQuery::CreateListGroup(TevLayoutGroup* aRoot) {
 
 void TDeclQuery::BeforeDestruction() {
   disconnect(FPageChange);
+  // Gone without its close step (the program ends): what the tabs hold is stored.
+  if (pcPage)
+    for (int i = 1; i < pcPage->pageCount(); ++i)
+      if (TDeclCaseFrame* frame = CaseFrameOf<TDeclCaseFrame>(pcPage->page(i)))
+        StoreCaseAtEnd(frame, frame->CaseDataSet());
   TMDIBASE::BeforeDestruction();
 }
 
@@ -101,8 +106,8 @@ void TDeclQuery::FormClose(ui::CloseAction& action) {
   TMDIBASE::FormClose(action);
   if (action != ui::CloseAction::Free) return;
   for (int i = 0; i < pcPage->pageCount(); ++i) {
-    const TDeclCaseFrame* frame = CaseFrameOf<TDeclCaseFrame>(pcPage->page(i));
-    if (frame && !ApplyCaseOnClose(frame->CaseDataSet(), frame->CaseTitle())) {
+    TDeclCaseFrame* frame = CaseFrameOf<TDeclCaseFrame>(pcPage->page(i));
+    if (frame && !ApplyCaseOnClose(frame, frame->CaseDataSet(), frame->CaseTitle())) {
       action = ui::CloseAction::None;
       return;
     }
@@ -170,13 +175,14 @@ void TDeclQuery::AcDeleteExecute(QObject*) {
 void TDeclQuery::AcNewExecute(QObject*) {
   int kind = 0;
   if (!ExecuteNewDialog(kind)) return;
-  if (!MainForm || !MainForm->UserInfo) throw Exception(QStringLiteral("尚未登入，無法建立新案件"));
+  if (!MainForm) throw Exception(QStringLiteral("尚未登入，無法建立新案件"));
+  const QString userId = MainForm->SignedInUser().UserID();
   data::TField* name = ListField(QStringLiteral("NAME"));
   FList->Append();
   ListField(QStringLiteral("ID"))->SetAsString(NewGUIDString());
   ListField(QStringLiteral("STATUS"))->SetAsString(decl::kStatusEditing);
   ListField(QStringLiteral("KIND"))->SetAsInteger(kind);
-  FList->FieldByName(QStringLiteral("CGUSERID"))->SetAsString(MainForm->UserInfo->UserID());
+  FList->FieldByName(QStringLiteral("CGUSERID"))->SetAsString(userId);
   // The field's own label stands in for the place name until the user gives one.
   name->SetAsString(name->DisplayLabel());
   FList->Post();
@@ -210,7 +216,10 @@ void TDeclQuery::AcApplyExecute(QObject*) {
   const QString key = CurrentKey();
   QWidget* tab = FindCaseTab<TDeclCaseFrame>(pcPage, key);
   if (tab) {
-    TServerGenCDS* cds = CaseFrameOf<TDeclCaseFrame>(tab)->CaseDataSet();
+    TDeclCaseFrame* frame = CaseFrameOf<TDeclCaseFrame>(tab);
+    TServerGenCDS* cds = frame->CaseDataSet();
+    // Its tab closes after the submission: what its editors hold goes first.
+    if (!PostCaseEdits(frame, cds)) return;
     if (cds->Active() && cds->CheckCanApply()) {
       if (cds->ApplyUpdates(0) > 0) return;  // the reconcile dialog has shown why
       // The list row was read before the editor stored the case: the server would refuse
@@ -237,9 +246,9 @@ void TDeclQuery::PageChange() {
 }
 
 bool TDeclQuery::PageCanClose(int aIndex) {
-  const TDeclCaseFrame* frame = CaseFrameOf<TDeclCaseFrame>(pcPage->page(aIndex));
+  TDeclCaseFrame* frame = CaseFrameOf<TDeclCaseFrame>(pcPage->page(aIndex));
   if (!frame) return true;
-  if (!AskApplyCase(frame->CaseDataSet(), frame->CaseTitle(), FTexts.CloseQuestion, true)) return false;
+  if (!AskApplyCase(frame, frame->CaseDataSet(), frame->CaseTitle(), FTexts.CloseQuestion)) return false;
   const QString key = frame->CaseKey();
   RunReported([&] { ReloadAndLocate(key); });
   return true;

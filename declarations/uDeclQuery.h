@@ -33,7 +33,8 @@ class TDeclQuery : public TMDIBASE {
   TDeclQuery(ui::MdiFrame* AOwner, const TDeclQueryTexts& aTexts);
   // Builds the screen and fetches the list.
   void AfterConstruction() override;
-  // Unhooks the page change, so that freeing the tabs fetches nothing.
+  // Unhooks the page change, so that freeing the tabs fetches nothing; stores what the tabs
+  // still hold when the window goes without its close step (the program ends).
   void BeforeDestruction() override;
 
   TevPageControl* pcPage = nullptr;
@@ -83,8 +84,9 @@ class TDeclQuery : public TMDIBASE {
 
   // Back on the list page: fetches the list again and finds the case that was current.
   void PageChange();
-  // Closing the editor tab at aIndex: asks about unsaved changes and stores them on yes;
-  // the tab stays when they could not be stored. Then fetches the list and finds the case.
+  // Closing the editor tab at aIndex: posts what its editors hold, asks about unsaved changes
+  // and stores them on yes; the tab stays when they could not be stored. Then fetches the
+  // list and finds the case.
   bool PageCanClose(int aIndex);
 
   TBaseGenCDS* ListDataSet() const { return FList; }
@@ -107,8 +109,8 @@ class TDeclQuery : public TMDIBASE {
   // The family's submission of the list's current case; true when it was stored.
   virtual bool SubmitCurrent() = 0;
 
-  // Stores the editors' changes (asking about those that cannot be stored); a window the
-  // user keeps open is not closed.
+  // Stores the editors' changes, what they still hold included (asking about those that
+  // cannot be stored); a window the user keeps open is not closed.
   void FormClose(ui::CloseAction& action) override;
 
  private:

@@ -94,7 +94,8 @@ bool CCMSaveDocument(TCCMServerDocument aDocument, const QString& aCCMID) {
 
 bool CCMCancelFiling(TCCMRMDataSnapConnection* oCon, const QString& aCCMID) {
   if (!AskTwice(kCCMCancelMemo)) return false;
-  if (!MainForm || !MainForm->UserInfo) throw Exception(U("尚未登入,無法取消掛件"));
+  if (!MainForm) throw Exception(U("尚未登入,無法取消掛件"));
+  const QString userName = MainForm->SignedInUser().UserName();
   ui::Owned<TCCMCDS> cds(ui::create<TCCMCDS>(oCon));
   ui::Owned<TCCMHistoryCDS> history(ui::create<TCCMHistoryCDS>(oCon));
   cds->ParamCCMID->SetAsString(aCCMID);
@@ -110,7 +111,7 @@ bool CCMCancelFiling(TCCMRMDataSnapConnection* oCon, const QString& aCCMID) {
   history->CCMID->SetAsString(aCCMID);
   history->BACKDATE->SetAsDateTime(LocalNow());
   history->SENDDATE->SetValue(cds->CDATE->Value());
-  history->BACKUSER->SetAsString(MainForm->UserInfo->UserName());
+  history->BACKUSER->SetAsString(userName);
   history->BACKMEMO->SetAsString(kCCMCancelMemo);
   history->Post();
 

@@ -39,6 +39,10 @@ TCCMForm::~TCCMForm() {
 
 void TCCMForm::BeforeDestruction() {
   if (CCMForm == this) CCMForm = nullptr;
+  // Gone without its close question (the program ends): what the tabs hold is stored.
+  if (pcCCM)
+    for (int i = 0; i < pcCCM->pageCount(); ++i)
+      if (TCCMFrame* frame = FrameOf(pcCCM->page(i))) StoreCaseAtEnd(frame, frame->cdCCM);
   TMDIBASE::BeforeDestruction();
 }
 
@@ -49,8 +53,7 @@ void TCCMForm::FormClose(ui::CloseAction& action) {
     TCCMFrame* frame = FrameOf(pcCCM->page(i));
     if (!frame) continue;
     pcCCM->setActivePage(pcCCM->page(i));
-    if (!AskApplyCase(frame->cdCCM, frame->cdCCM->SBMNAME->AsString(), QStringLiteral("資料未上傳, 是否上傳"),
-                      false)) {
+    if (!AskApplyCase(frame, frame->cdCCM, frame->cdCCM->SBMNAME->AsString(), QStringLiteral("資料未上傳, 是否上傳"))) {
       action = ui::CloseAction::None;
       return;
     }
@@ -252,7 +255,7 @@ void TCCMForm::AcCopyCaseExecute(QObject*) {
 bool TCCMForm::PageCanClose(int aIndex) {
   TCCMFrame* frame = FrameOf(pcCCM->page(aIndex));
   if (!frame) return true;
-  if (!AskApplyCase(frame->cdCCM, frame->cdCCM->SBMNAME->AsString(), QStringLiteral("資料未上傳, 是否上傳"), false))
+  if (!AskApplyCase(frame, frame->cdCCM, frame->cdCCM->SBMNAME->AsString(), QStringLiteral("資料未上傳, 是否上傳")))
     return false;
   const QString key = frame->CaseKey();
   RunReported([&] {

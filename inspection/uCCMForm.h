@@ -8,8 +8,10 @@
 // are those of uCCMFiling.h and uCCMHistory.h, run on the list's current case
 // (uCCMFormFiling.cpp).
 //
-// Unsaved editor changes: closing a tab asks about a non-empty change log; closing the window
-// asks the same question of every tab in turn, so that no typed change is dropped unasked.
+// Unsaved editor changes: closing a tab first posts what its editors hold (a field still being
+// typed counts), then asks about a non-empty change log; closing the window asks the same
+// question of every tab in turn, so that no typed change is dropped unasked. A window that
+// goes without its close question (the program ends) stores what its tabs hold.
 #include <QDate>
 #include <QString>
 
@@ -25,7 +27,7 @@ class TCCMForm : public TMDIBASE {
   ~TCCMForm() override;
   // Builds the screen and loads the list.
   void AfterConstruction() override;
-  // Clears CCMForm first.
+  // Clears CCMForm first, then stores what the tabs still hold (uCaseTabs StoreCaseAtEnd).
   void BeforeDestruction() override;
   // Before the window goes: every tab's pending changes are asked about as closing the tab
   // asks; the window stays open when changes the user chose to store could not be stored.
@@ -91,8 +93,9 @@ class TCCMForm : public TMDIBASE {
   bool HasReceipt() const;       // "受理單": "已受理"
   bool CanCancelFiling() const;  // the row's MNAME is the user's name, status "申報中" or "待簽章"
 
-  // Closing the case tab at aIndex: asks about a non-empty change log and stores it on yes
-  // (the tab stays when it could not be stored); then loads the list and finds the case.
+  // Closing the case tab at aIndex: posts what its editors hold, asks about a non-empty change
+  // log and stores it on yes, drops it on no (the tab stays when it could not be stored); then
+  // loads the list and finds the case.
   bool PageCanClose(int aIndex);
 
   // The key of the list's current case; empty on an empty list.

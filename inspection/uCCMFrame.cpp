@@ -49,7 +49,8 @@ int TCCMFrame::MaxAttachmentSeq(TCCMATTSCDS* aAtts) {
 
 void TCCMFrame::AfterConstruction() {
   TBaseFrame::AfterConstruction();
-  if (!MainForm || !MainForm->UserInfo) throw Exception(U("尚未登入,無法開啟案件"));
+  if (!MainForm) throw Exception(U("尚未登入,無法開啟案件"));
+  MainForm->SignedInUser();  // nobody signed in (a new sign-in was given up): asks again
   CreateDataSets();
   cdCCM->Open();
   // The attachments opened with the case; their numbering starts from the largest present.
@@ -98,8 +99,9 @@ void TCCMFrame::CreateNewCase() {
   cdCCM->CCMID->SetAsString(NewGUIDString());
   cdCCM->IBSTATUS->SetAsString(kEditing);
   cdCCM->MCIDKIND->SetAsString(U("身分證號"));
-  cdCCM->IBUSERID->SetAsString(MainForm->UserInfo->UserID());
-  cdCCM->MNAME->SetAsString(MainForm->UserInfo->UserName());
+  const CGLibrary::DCUserInfo& user = MainForm->SignedInUser();
+  cdCCM->IBUSERID->SetAsString(user.UserID());
+  cdCCM->MNAME->SetAsString(user.UserName());
   cdCCM->ISSIM3->SetAsInteger(1);
   cdCCM->Post();
 }

@@ -26,7 +26,8 @@ const QString kCCMDeclarationExt = U("pdf");
 TCCMSignature::TCCMSignature(const QString& aCCMID) : QObject(nullptr), FCCMID(aCCMID) {}
 
 void TCCMSignature::AfterConstruction() {
-  if (!MainForm || !MainForm->UserInfo) throw Exception(U("尚未登入,無法申報掛件"));
+  if (!MainForm) throw Exception(U("尚未登入,無法申報掛件"));
+  MainForm->SignedInUser();
   oCon = ui::create<TCCMRMDataSnapConnection>(this, MainForm->ROMessage.get(), MainForm->ROChannel.get());
   cdCCM = ui::create<TCCMCDS>(oCon);
   cdCCMPage = ui::create<TCCMPageCDSEx>(static_cast<TBaseGenCDS*>(cdCCM), cdCCM->qCCMPage);
@@ -95,7 +96,7 @@ QStringList TCCMSignature::Problems(const QString& aUserID) const {
 
 bool TCCMSignature::DoCheckValid() {
   CheckStatus();
-  const QStringList problems = Problems(MainForm->UserInfo->UserID());
+  const QStringList problems = Problems(MainForm->SignedInUser().UserID());
   if (!problems.isEmpty()) {
     ShowMessageMemo(problems.join(QLatin1Char('\n')));
     return false;

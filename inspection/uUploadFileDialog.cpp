@@ -15,6 +15,17 @@
 
 namespace {
 
+// A path in the sorted list. The order is the desktop list box's, whatever the client's
+// locale: letters before Chinese, letter case ignored. (Qt's own order follows the locale,
+// which puts Chinese first in Traditional Chinese.)
+class PathItem : public QListWidgetItem {
+ public:
+  using QListWidgetItem::QListWidgetItem;
+  bool operator<(const QListWidgetItem& other) const override {
+    return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+  }
+};
+
 // The client area of the screen as designed.
 constexpr int kClientWidth = 594;
 constexpr int kClientHeight = 468;
@@ -140,7 +151,7 @@ void TUploadFileDialog::AcNewExecute(QObject*) {
     // The list box's exact search ignores letter case.
     if (!lbFiles->findItems(path, Qt::MatchFixedString).isEmpty()) continue;
     if (!AllowAnyFile && ExcludeExt.contains(lowerExtWithDot(path))) continue;
-    lbFiles->addItem(path);
+    lbFiles->addItem(new PathItem(path));
   }
 }
 

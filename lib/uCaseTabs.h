@@ -56,15 +56,28 @@ void CheckCaseNotOpen(widgets::PageControl* aPC, const QString& aKey, const QStr
   if (FindCaseTab<TFrame>(aPC, aKey)) throw Exception(aMessage);
 }
 
-// When aCase has pending changes, asks aQuestion (caption "請確認", confirm the default) and
-// on yes applies them, no refused row allowed. With aCountUnposted an edit in progress counts
-// as a change; without, only the change log does. Returns false when the changes could not
-// be stored: the server refused a row (the reconcile dialog showed it) or the request failed;
-// the user is told, naming the case aTitle, and the tab should stay open with its changes.
-// Answering no drops them with the tab.
-bool AskApplyCase(TServerGenCDS* aCase, const QString& aTitle, const QString& aQuestion, bool aCountUnposted);
+// The rule of every editor that closes (a tab, a case window, the main window, the end of the
+// program): first what the user typed goes into the records, then the question. Writes what
+// the data-bound editors under aEditors hold (an editor the user changed and has not yet
+// left: a tab's close button takes no focus), then posts aCase with its nested records, so
+// that a typed change is in the change log. False when a value was refused: its message was
+// shown, the editor shows the stored value again, and the caller should stay open. With
+// aQuiet nothing is shown and refused values are left out.
+bool PostCaseEdits(QWidget* aEditors, TServerGenCDS* aCase, bool aQuiet = false);
 
-// Applies, without asking, the pending changes of aCase (an edit in progress included).
-// Changes that cannot be stored make the user choose between dropping them, to close the
-// window anyway, and keeping the window open; false means keep it open.
-bool ApplyCaseOnClose(TServerGenCDS* aCase, const QString& aTitle);
+// Closing a tab: after PostCaseEdits, when aCase has changes, asks aQuestion (caption
+// "請確認", confirm the default) and on yes applies them, no refused row allowed; on no they
+// are dropped. Returns false when the tab should stay open with its changes: a value was
+// refused, or the changes could not be stored (the server refused a row and the reconcile
+// dialog showed it, or the request failed; the user is told, naming the case aTitle).
+bool AskApplyCase(QWidget* aEditors, TServerGenCDS* aCase, const QString& aTitle, const QString& aQuestion);
+
+// Closing a case window whose family stores without asking: after PostCaseEdits, applies
+// aCase's changes. Changes that cannot be stored make the user choose between dropping
+// them, to close the window anyway, and keeping the window open; false means keep it open.
+bool ApplyCaseOnClose(QWidget* aEditors, TServerGenCDS* aCase, const QString& aTitle);
+
+// A case window going without its close question (the program ends): what the editors hold
+// and the case's pending changes are stored without asking, and nothing is shown; what
+// cannot be stored is lost with the window.
+void StoreCaseAtEnd(QWidget* aEditors, TServerGenCDS* aCase);

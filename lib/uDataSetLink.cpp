@@ -393,7 +393,9 @@ void TEditDataLink::setValue(const QString& name, const QVariant& v) {
 
 void TEditDataLink::beginEdit() {
   TClientDataSet* ds = DataSet();
-  if (ds && Active() && ds->State() == data::dsBrowse && !ds->IsEmpty()) Edit();
+  // On an empty data set the first key makes the record (Edit inserts one), as the first value
+  // written would.
+  if (ds && Active() && ds->State() == data::dsBrowse) Edit();
 }
 
 void TEditDataLink::ActiveChanged() { emit recordChanged(); }

@@ -140,7 +140,8 @@ class TEditDataLink : public widgets::BoundSource, private data::TDataLink {
   bool isActive() const override;
   QVariant value(const QString& name) const override;
   void setValue(const QString& name, const QVariant& v) override;
-  // Puts a browsing data set into edit state (when its data source allows it).
+  // Puts a browsing data set into edit state (when its data source allows it); an empty one
+  // gets its record.
   void beginEdit() override;
 
   // The value of aField as an editor shows it, and an editor's value as aField stores it.

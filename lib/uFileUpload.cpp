@@ -152,15 +152,12 @@ void TFileUploadDialog::AddFile(const QString& aPath) {
 
 QByteArray TFileUploadDialog::PictureToUpload(const QString& aPath, image::Kind aKind, QString& aExt) {
   const QByteArray bytes = ReadFileBytes(aPath);
-  const std::optional<image::Info> info = ProbePicture(aPath, bytes, aKind);
-  if (!info) return bytes;  // a variant the picture layer does not read
-  if (aKind == image::Kind::Tiff && info->pages > 1) {
-    // Re-encoding keeps only the first page of a TIFF: one of several pages goes as it is,
-    // once its first page has proved readable.
-    DecodePicture(aPath, bytes, aKind);
-    return bytes;
-  }
   try {
+    // The header first: a picture announcing more pixels than can be handled is refused here,
+    // before anything is decoded, and goes as it is.
+    const std::optional<image::Info> info = ProbePicture(aPath, bytes, aKind);
+    if (!info) return bytes;  // a variant the picture layer does not read
+    if (aKind == image::Kind::Tiff && info->pages > 1) return bytes;  // re-encoding keeps one page
     const int side = cbMaxWidth->isChecked() ? kMaxPictureSide : 0;
     const std::optional<image::Image> picture = DecodePictureToSide(aPath, bytes, aKind, *info, side);
     if (!picture) return bytes;
@@ -169,8 +166,11 @@ QByteArray TFileUploadDialog::PictureToUpload(const QString& aPath, image::Kind 
     // Only now: a bitmap that could not be written as JPEG keeps "bmp".
     if (aKind == image::Kind::Bitmap) aExt = QStringLiteral("jpg");
     return written;
+  } catch (const Exception&) {
+    // Not a picture of its extension's kind, damaged, cut short, or too many pixels (the
+    // refusals of uPictureFile): it cannot be processed and goes as it is.
   } catch (const image::ImageError&) {
-    // Scaling or writing failed: the file's own bytes go, under its own extension.
+    // Scaling or writing failed: the same.
   } catch (const std::bad_alloc&) {
   }
   return bytes;

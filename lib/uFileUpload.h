@@ -6,10 +6,11 @@
 // message. The caller then walks cdFiles and uploads each row (GetFileName, the blob).
 // TFileUploadWithImageComboDialog adds an attachment kind to every file.
 //
-// What the list never holds: a file that lies about its kind (a .jpg holding text, a PNG cut
-// short) or whose header announces more pixels than can be handled: AddFile raises the
-// user's message and nothing is added. A genuine picture that cannot be re-encoded is kept
-// byte for byte under its own extension; a TIFF of several pages is kept whole.
+// A picture that cannot be processed is stored unchanged, byte for byte under its own
+// extension: one that lies about its kind (a PNG named .jpg, a .jpg holding text), one cut
+// short or damaged, one that cannot be re-encoded, and one whose header announces more
+// pixels than can be handled (it is never decoded). A TIFF of several pages is kept whole. A
+// forbidden type stops the files chosen after it.
 #include <QString>
 #include <QStringList>
 
@@ -56,9 +57,9 @@ class TFileUploadDialog : public TAskConfirmDialog {
   // exception stops the remaining files; those already added stay.
   void AcAddExecute(QObject* Sender);
   // Adds one file (a full path) to the list, or raises: "系統禁止上傳:" + extension for a
-  // forbidden type, the picture refusals of uPictureFile. A file above the size limit (its
-  // size on disk for files that are not pictures, the re-encoded size for pictures) is not
-  // added: ShowMessageMemo says so.
+  // forbidden type, "無法讀取檔案:" + path for a file that cannot be read. A file above the
+  // size limit (its size on disk for files that are not pictures, the re-encoded size for
+  // pictures) is not added: ShowMessageMemo says so.
   void AddFile(const QString& aPath);
 
   bool CanFinish() override;
@@ -86,9 +87,8 @@ class TFileUploadDialog : public TAskConfirmDialog {
 
  private:
   // The bytes to upload for a picture file: re-encoded (a bitmap as JPEG, aExt then "jpg")
-  // and scaled as cbMaxWidth says; the file's own bytes when the picture layer does not read
-  // its variant, when it is a TIFF of several pages, or when scaling or writing fails.
-  // Raises the refusals of uPictureFile.
+  // and scaled as cbMaxWidth says; the file's own bytes when it cannot be processed (see the
+  // top of this file) or is a TIFF of several pages. Raises only when the file cannot be read.
   QByteArray PictureToUpload(const QString& aPath, image::Kind aKind, QString& aExt);
 
   // The options of the open dialog: several files, path and files must exist.

@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <string>
+
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -341,7 +343,8 @@ void addScope(const Provider& p, const SessionUser& user, QStringList& conds, QL
 class RowSource : public data::TPacketRowSource {
  public:
   // The statements of the nested levels are the connection's, prepared once.
-  RowSource(ReadLease& db, const Provider& p) : p_(p), db_(db.handle()), files_(size_t(p.fields.size()), nullptr) {
+  RowSource(ReadLease& db, const Provider& p)
+      : p_(p), db_(db.handle()), files_(size_t(p.fields.size()), nullptr), decimals_(size_t(p.fields.size())) {
     for (const ProviderDetail& d : p.details) {
       QStringList conds;
       QList<int> parentIdx;
@@ -368,6 +371,60 @@ class RowSource : public data::TPacketRowSource {
   QVariant Value(int field) override {
     if (field >= p_.fields.size()) return {};  // a nested data set field
     return readColumn(st_->get(), field, p_.fields[field].type);
+  }
+
+  bool Cell(int field, TCell& cell) override {
+    if (field >= p_.fields.size()) return false;
+    sqlite3_stmt* st = st_->get();
+    const int ct = sqlite3_column_type(st, field);
+    if (ct == SQLITE_NULL) {
+      cell.kind = TCell::Kind::Null;
+      return true;
+    }
+    switch (p_.fields[field].type) {
+      case TFieldType::ftSmallint:
+      case TFieldType::ftInteger:
+      case TFieldType::ftLargeint:
+      case TFieldType::ftAutoInc:
+      case TFieldType::ftBoolean:
+        if (ct != SQLITE_INTEGER) return false;
+        cell.kind = TCell::Kind::Integer;
+        cell.integer = sqlite3_column_int64(st, field);
+        return true;
+      case TFieldType::ftFloat:
+        if (ct != SQLITE_FLOAT && ct != SQLITE_INTEGER) return false;
+        cell.kind = TCell::Kind::Real;
+        cell.real = sqlite3_column_double(st, field);
+        return true;
+      case TFieldType::ftDate:
+      case TFieldType::ftDateTime:
+      case TFieldType::ftSQLTimeStamp: {
+        if (ct != SQLITE_TEXT) return false;
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, field));
+        const auto d = fastDateTime(p, sqlite3_column_bytes(st, field));
+        if (!d) return false;
+        cell.kind = TCell::Kind::Real;
+        cell.real = *d;
+        return true;
+      }
+      case TFieldType::ftBCD:
+      case TFieldType::ftFMTBcd: {
+        if (ct != SQLITE_TEXT) return false;
+        std::string& buf = decimals_[size_t(field)];
+        buf.resize(kCanonicalDecimalMax);
+        const int k = CanonicalDecimalTo(reinterpret_cast<const char*>(sqlite3_column_text(st, field)),
+                                         sqlite3_column_bytes(st, field), buf.data());
+        if (k < 0) {  // not a decimal: null, as Value reads it
+          cell.kind = TCell::Kind::Null;
+          return true;
+        }
+        cell.kind = TCell::Kind::Ascii;
+        cell.text = buf.data();
+        cell.size = k;
+        return true;
+      }
+      default: return false;
+    }
   }
 
   bool Utf8Text(int field, const char*& data, qsizetype& size) override {
@@ -433,6 +490,7 @@ class RowSource : public data::TPacketRowSource {
   Stmt* st_ = nullptr;
   std::vector<Child> children_;
   std::vector<sqlite3_blob*> files_;  // by field
+  std::vector<std::string> decimals_;  // by field: the canonical text Cell gave
 };
 
 }  // namespace

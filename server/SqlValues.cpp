@@ -97,6 +97,13 @@ std::optional<double> StoredToDateTime(const QVariant& stored) {
 // Decimals
 
 std::optional<QString> CanonicalDecimal(const char* p, qsizetype n) {
+  char buf[kCanonicalDecimalMax];
+  const int k = CanonicalDecimalTo(p, n, buf);
+  if (k < 0) return std::nullopt;
+  return QString::fromLatin1(buf, k);
+}
+
+int CanonicalDecimalTo(const char* p, qsizetype n, char* buf) {
   qsizetype i = 0;
   while (i < n && (p[i] == ' ' || p[i] == '\t')) ++i;
   while (n > i && (p[n - 1] == ' ' || p[n - 1] == '\t')) --n;
@@ -111,11 +118,10 @@ std::optional<QString> CanonicalDecimal(const char* p, qsizetype n) {
     while (digit(i)) ++i;
     fracEnd = i;
   }
-  if (i != n || (wholeEnd == wholeStart && fracEnd == fracStart) || n - wholeStart > 62) return std::nullopt;
+  if (i != n || (wholeEnd == wholeStart && fracEnd == fracStart) || n - wholeStart > 62) return -1;
   qsizetype w = wholeStart;
   while (w + 1 < wholeEnd && p[w] == '0') ++w;
   while (fracEnd > fracStart && p[fracEnd - 1] == '0') --fracEnd;
-  char buf[72];
   int k = 0;
   const bool zero = (wholeEnd == w || (wholeEnd - w == 1 && p[w] == '0')) && fracEnd == fracStart;
   if (negative && !zero) buf[k++] = '-';
@@ -125,7 +131,7 @@ std::optional<QString> CanonicalDecimal(const char* p, qsizetype n) {
     buf[k++] = '.';
     for (qsizetype j = fracStart; j < fracEnd; ++j) buf[k++] = p[j];
   }
-  return QString::fromLatin1(buf, k);
+  return k;
 }
 
 std::optional<QString> CanonicalDecimal(const QString& text) {

@@ -39,6 +39,9 @@ std::optional<double> StoredToDateTime(const QVariant& stored);
 // that is not a decimal number.
 std::optional<QString> CanonicalDecimal(const QString& text);
 std::optional<QString> CanonicalDecimal(const char* text, qsizetype length);
+// The same into buf (room for kCanonicalDecimalMax characters): its length, or -1.
+constexpr int kCanonicalDecimalMax = 72;
+int CanonicalDecimalTo(const char* text, qsizetype length, char* buf);
 
 // A stored value as the packet value of a field of the type (null when unreadable).
 QVariant StoredToPacket(const QVariant& stored, data::TFieldType type);

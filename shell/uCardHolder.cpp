@@ -43,8 +43,10 @@ struct Item {
   bool hasEquals = false;
 };
 
-// Splits RFC 2253 text into attribute items at unescaped ",", ";" and "+", undoing the
-// escapes and quotes of the values.
+// Splits RFC 2253 text into attribute items at unescaped ",", ";" and "+", and at blanks
+// outside quotes, undoing the escapes and quotes of the values. Blanks separate items as the
+// holder-name rule reads the subject: of a name with a blank only the first word stays in its
+// item, and the words after it (without "=") are no items of their own.
 QList<Item> splitSubject(const QByteArray& s) {
   QList<Item> items;
   Item cur;
@@ -63,7 +65,7 @@ QList<Item> splitSubject(const QByteArray& s) {
       }
     } else if (c == '"') {
       quoted = !quoted;
-    } else if (!quoted && (c == ',' || c == ';' || c == '+')) {
+    } else if (!quoted && (c == ',' || c == ';' || c == '+' || c == ' ')) {
       items.append(cur);
       cur = Item();
     } else if (c == '=' && !cur.hasEquals && !quoted) {

@@ -19,7 +19,9 @@ struct CardKind {
 CardKind CardKindOf(const QString& subjectTypeOid);
 
 // The holder's name from an RFC 2253 subject: the values of every attribute except the
-// country item "C=TW" and serialNumber, in the order of the text.
+// country item "C=TW" and serialNumber, in the order of the text. Blanks outside quotes
+// separate items as commas do, so a name with a blank keeps its first word ("CN=Kolas Yotaka"
+// gives "Kolas"): the user identifier the bureau knows for such a holder.
 QString NameFromSubject(const QString& subject);
 
 // Characters from U+20000 on become "?".

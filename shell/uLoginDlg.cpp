@@ -13,6 +13,7 @@
 #include "platform/text/Codec950.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/widgets/Editors.h"
 #include "shell/uAutoUpdate.h"
 #include "shell/uCDC2.h"
@@ -204,8 +205,11 @@ bool TCDCLoginDlg::DoLogin() {
   bool ready = false;
   for (;;) {
     if (card.CheckCardType(false)) {
-      ready = true;
-      break;
+      if (FOwnerID.isEmpty() || CDCUserID(card.CardID(), card.CardName()) == FOwnerID) {
+        ready = true;
+        break;
+      }
+      ui::showMessage(OtherUserMessage(FOwnerID));
     }
     if (!AskInsertCard()) break;
   }
@@ -260,6 +264,16 @@ bool TNHILoginDlg::DoLogin() {
   }
   if (!reader->ReadData(reader->GetReaderList().first()))
     throw ECardError(QStringLiteral("無法讀取健保卡資料"));
+  // Another holder's card: the user is told and asked for the card again.
+  while (!FOwnerID.isEmpty() && NHIUserID(reader->NHIID(), reader->NHIName()) != FOwnerID) {
+    ui::showMessage(OtherUserMessage(FOwnerID));
+    do {
+      if (!AskInsertCard()) return false;
+      reader = std::make_unique<TNHIcard>();
+    } while (reader->GetReaderList().isEmpty());
+    if (!reader->ReadData(reader->GetReaderList().first()))
+      throw ECardError(QStringLiteral("無法讀取健保卡資料"));
+  }
   lbUserName->setCaption(reader->NHIName());
   if (ShowModal() != ui::mrOk) return false;
   StoreSignedInUser(service.Login(NHIUserID(reader->NHIID(), reader->NHIName()), reader->NHIName()));
@@ -290,6 +304,15 @@ bool TMailLoginDlg::DoLogin() {
       user = service.MailLogin(edUserID->text(), edPassWord->text());
     } catch (const std::exception&) {
       ShowMessageMemo(ui::exceptionMessage(std::current_exception()));
+      continue;
+    }
+    if (!FOwnerID.isEmpty() && user && user->UserID() != FOwnerID) {
+      // Signed in as another user: that session goes again before any window uses it.
+      try {
+        service.LogOut();
+      } catch (...) {
+      }
+      ShowMessageMemo(OtherUserMessage(FOwnerID));
       continue;
     }
     StoreSignedInUser(std::move(user));
@@ -359,33 +382,38 @@ bool AskInsertCard() {
 
 // ---------------------------------------------------------------------------------------
 
-bool ExecuteLogin(CGLibrary::ICGService& aService) {
+QString OtherUserMessage(const QString& aOwnerID) {
+  return QStringLiteral("開啟中的案件屬於使用者") + aOwnerID +
+         QStringLiteral(",請以同一位使用者的卡片登入;要換使用者,請先關閉案件視窗");
+}
+
+namespace {
+
+// Runs the sign-in dialog of class T for aService and aOwnerID.
+template <class T>
+bool RunLogin(CGLibrary::ICGService& aService, const QString& aOwnerID) {
+  DialogPtr<T> dlg(ui::create<T>(nullptr));
+  dlg->SetCGService(&aService);
+  dlg->SetOwnerID(aOwnerID);
+  return dlg->DoLogin();
+}
+
+}  // namespace
+
+bool ExecuteLogin(CGLibrary::ICGService& aService, const QString& aOwnerID) {
   if (MainForm) MainForm->UserInfo.reset();
   UpdateCertificateMiddleware(ServerBaseURL());
   if (const ui::Application* app = ui::Application::instance(); app && app->terminated()) return false;
-  if (AccessTokenGiven()) {
-    DialogPtr<TCDCLoginDlg> dlg(ui::create<TCDCLoginDlg>(nullptr));
-    dlg->SetCGService(&aService);
-    return dlg->DoLogin();
-  }
+  if (AccessTokenGiven()) return RunLogin<TCDCLoginDlg>(aService, aOwnerID);
   DialogPtr<TLoginChoDlg> choice(ui::create<TLoginChoDlg>(nullptr));
   if (!choice->Execute()) return false;
   switch (choice->LoginKind) {
-    case LkCDC: {
-      DialogPtr<TCDCLoginDlg> dlg(ui::create<TCDCLoginDlg>(nullptr));
-      dlg->SetCGService(&aService);
-      return dlg->DoLogin();
-    }
-    case LkNHI: {
-      DialogPtr<TNHILoginDlg> dlg(ui::create<TNHILoginDlg>(nullptr));
-      dlg->SetCGService(&aService);
-      return dlg->DoLogin();
-    }
-    case LkMDC: {
-      DialogPtr<TMailLoginDlg> dlg(ui::create<TMailLoginDlg>(nullptr));
-      dlg->SetCGService(&aService);
-      return dlg->DoLogin();
-    }
+    case LkCDC:
+      return RunLogin<TCDCLoginDlg>(aService, aOwnerID);
+    case LkNHI:
+      return RunLogin<TNHILoginDlg>(aService, aOwnerID);
+    case LkMDC:
+      return RunLogin<TMailLoginDlg>(aService, aOwnerID);
   }
   return false;
 }

@@ -66,6 +66,8 @@ class TCDCLoginDlg : public TAskConfirmDialog {
   void AfterConstruction() override;
 
   void SetCGService(CGLibrary::ICGService* aService) { FCGService = aService; }
+  // When set, only the card of this user signs in (see ExecuteLogin).
+  void SetOwnerID(const QString& aUserID) { FOwnerID = aUserID; }
   // True when a user was signed in; false when the user gave up. Card and service errors
   // go to the caller.
   bool DoLogin();
@@ -73,6 +75,7 @@ class TCDCLoginDlg : public TAskConfirmDialog {
  private:
   void OpenCASiteClick();
   CGLibrary::ICGService* FCGService = nullptr;
+  QString FOwnerID;
   TevLabel* lbUserName = nullptr;
   TevTextEdit* edPassWord = nullptr;
 };
@@ -86,10 +89,12 @@ class TNHILoginDlg : public TAskConfirmDialog {
   void AfterConstruction() override;
 
   void SetCGService(CGLibrary::ICGService* aService) { FCGService = aService; }
+  void SetOwnerID(const QString& aUserID) { FOwnerID = aUserID; }
   bool DoLogin();
 
  private:
   CGLibrary::ICGService* FCGService = nullptr;
+  QString FOwnerID;
   TevLabel* lbUserName = nullptr;
 };
 
@@ -102,10 +107,12 @@ class TMailLoginDlg : public TAskConfirmDialog {
   void AfterConstruction() override;
 
   void SetCGService(CGLibrary::ICGService* aService) { FCGService = aService; }
+  void SetOwnerID(const QString& aUserID) { FOwnerID = aUserID; }
   bool DoLogin();
 
  private:
   CGLibrary::ICGService* FCGService = nullptr;
+  QString FOwnerID;
   TevTextEdit* edUserID = nullptr;
   TevTextEdit* edPassWord = nullptr;
 };
@@ -131,4 +138,10 @@ bool AskInsertCard();
 // Signs a user in for the main window: refreshes the card middleware, asks for the method
 // (unless the access token was given) and runs the card's dialog. True when MainForm's
 // UserInfo holds the signed-in user. Card and service errors go to the caller.
-bool ExecuteLogin(CGLibrary::ICGService& aService);
+//
+// With aOwnerID (the user whose case windows are open), a card or account of another user
+// does not sign in: the user is told (OtherUserMessage) before any PIN and asked for the
+// card again, or may cancel; an e-mail account of another user is logged out again.
+bool ExecuteLogin(CGLibrary::ICGService& aService, const QString& aOwnerID = QString());
+// "開啟中的案件屬於使用者" + aOwnerID + ...: a sign-in of another user was refused.
+QString OtherUserMessage(const QString& aOwnerID);

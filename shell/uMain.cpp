@@ -22,6 +22,8 @@
 
 const char* const kDeclarationServicePath = "/OrlimMSvrISAPI.dll/bin";
 const char* const kApplicationTitle = "澄岳市防火管理及其他自主申報系統";
+const char* const kSignInNotRenewed =
+    "未重新登入,這項作業沒有完成。開啟中的視窗與未存檔的資料都還在,重新登入後可再存檔。";
 
 TMainForm* MainForm = nullptr;
 
@@ -149,6 +151,7 @@ void TMainForm::SignInAtStart() {
     return;
   }
   if (!app) return;
+  if (signedIn && UserInfo) FOwnerID = UserInfo->UserID();
   if (signedIn) {
     app->setShowMainForm(true);
   } else if (!app->terminated()) {
@@ -215,23 +218,40 @@ void TMainForm::ServerException(const ro::EROServerException& e, bool& RaiseExce
   // Closing, or already signing in (the sign-in's own requests): the caller sees the error.
   if (FClosing || FSigningIn || !CGService) return;
   ui::showMessage(QStringLiteral("伺服器已登出,請重新登入"));
+  if (!SignInAgain()) throw CGLibrary::ENotLogin(QString::fromUtf8(kSignInNotRenewed));
+  RaiseException = false;
+}
+
+const CGLibrary::DCUserInfo& TMainForm::SignedInUser() {
+  if (UserInfo) return *UserInfo;
+  if (FClosing || FSigningIn || !CGService) throw CGLibrary::ENotLogin(QString::fromUtf8(kSignInNotRenewed));
+  ui::showMessage(QStringLiteral("伺服器已登出,請重新登入"));
+  if (!SignInAgain() || !UserInfo) throw CGLibrary::ENotLogin(QString::fromUtf8(kSignInNotRenewed));
+  return *UserInfo;
+}
+
+bool TMainForm::SignInAgain() {
+  // The open case windows hold the cases of the user signed in last: only that user may take
+  // them over. With none open, any user may sign in.
+  const QString owner = mdiChildren().isEmpty() ? QString() : FOwnerID;
   bool signedIn = false;
   FSigningIn = true;
   try {
-    signedIn = ExecuteLogin(*CGService);
+    signedIn = ExecuteLogin(*CGService, owner);
   } catch (...) {
     FSigningIn = false;
-    EndWithoutUser();
+    UserInfo.reset();
+    if (StatusBar) StatusBar->SetInfo(QStringLiteral("使用者:(未登入)"));
     throw;  // the new sign-in's error reaches the caller of the failed request
   }
   FSigningIn = false;
-  if (!signedIn) EndWithoutUser();
-  RaiseException = !signedIn;
-}
-
-void TMainForm::EndWithoutUser() {
+  if (signedIn && UserInfo) {
+    FOwnerID = UserInfo->UserID();
+    return true;
+  }
   UserInfo.reset();
-  if (ui::Application* app = ui::Application::instance()) app->terminate(ui::kExitFailed);
+  if (StatusBar) StatusBar->SetInfo(QStringLiteral("使用者:(未登入)"));
+  return false;
 }
 
 void TMainForm::dxBarButton1Click() { ShowChildForm(CCMForm); }

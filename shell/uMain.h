@@ -69,9 +69,16 @@ class TMainForm : public ui::MdiFrame {
   void ChannelProgress(ro::TProgressType aType, ro::TProgressDirection aDirection, qint64 aTransferred,
                        qint64 aTotal);
   // A reply saying the client is not signed in: tells the user, signs in again and lets the
-  // request go once more when that worked. A failed or cancelled new sign-in ends the program
-  // with the failure status.
+  // request go once more when that worked. A cancelled, failed or refused new sign-in leaves
+  // every window open with its unsaved changes and nobody signed in: the request fails with
+  // kSignInNotRenewed (ENotLogin), or with the new sign-in's own error, and the next request
+  // that needs a session asks again. While case windows are open the new sign-in takes only
+  // the user they belong to (ExecuteLogin's aOwnerID), so that no window of one user talks to
+  // the server as another.
   void ServerException(const ro::EROServerException& e, bool& RaiseException);
+  // The signed-in user. When nobody is (a new sign-in was given up), tells the user and signs
+  // in again as ServerException does; raises as it does when that does not succeed.
+  const CGLibrary::DCUserInfo& SignedInUser();
 
   // The menu commands.
   void dxBarButton1Click();
@@ -89,14 +96,19 @@ class TMainForm : public ui::MdiFrame {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // Ends the program with the failure status: nobody is signed in.
-  void EndWithoutUser();
+  // The new sign-in of ServerException and SignedInUser: true when a user is signed in again.
+  // Errors of the sign-in go to the caller.
+  bool SignInAgain();
 
   std::shared_ptr<CGLibrary::ICGService> CGService;
   bool FClosing = false;
   bool FSigningIn = false;
   bool FShownOnce = false;
+  QString FOwnerID;  // the user the open case windows belong to: the one signed in last
 };
+
+// What an interrupted request raises when the new sign-in was given up.
+extern const char* const kSignInNotRenewed;
 
 // The one main window; set while it exists.
 extern TMainForm* MainForm;

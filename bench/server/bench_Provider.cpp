@@ -8,6 +8,13 @@
 // (heap the directly read rows hold), client_peak_MB and server_peak_MB (peak resident
 // memory of this process and of the server process over the run).
 //
+// BM_OpenRows/N: a client data set opened over the connection on the N rows of the user
+// (1,000, 10,000, 100,000; 2,000 rows of another user beside them) beside the same SELECT
+// through the sqlite3 library in this process (each column into a value, as directRead) and
+// through the sqlite3 shell (Debian's sqlite3; its process from start to exit, the rows
+// written to /dev/null), in the same run. Counters: open_ms, direct_ms, ratio (open over
+// direct), sqlite3_ms (the shell), shell_ratio (open over the shell).
+//
 // BM_Apply1000: 1,000 fetched rows, each with two fields changed, in one ApplyUpdates.
 #include "platform/remoting/RODataModule.h"
 #include "lib/uGenCDS.h"
@@ -26,6 +33,13 @@
 #include <sqlite3.h>
 
 #include <chrono>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -80,17 +94,18 @@ void fill(const ServerProcess& server, int rows = kRows) {
   sqlite3_close(db);
 }
 
+const char* const kSelect =
+    "SELECT ID, S01, S02, S03, S04, S05, S06, S07, S08, I01, I02, I03, F01, F02, B01, B02,"
+    " D01, D02, D03, L01 FROM TBENCH WHERE USERID = ?1 ORDER BY ID";
+
 // The same rows straight from the file: every column into a value, row by row.
-size_t directRead(sqlite3* db, std::vector<QList<QVariant>>& out) {
-  static const char* sql =
-      "SELECT ID, S01, S02, S03, S04, S05, S06, S07, S08, I01, I02, I03, F01, F02, B01, B02,"
-      " D01, D02, D03, L01 FROM TBENCH WHERE USERID = ? ORDER BY ID";
+size_t directRead(sqlite3* db, std::vector<QList<QVariant>>& out, int rows = kRows) {
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+  sqlite3_prepare_v2(db, kSelect, -1, &st, nullptr);
   const QByteArray user = kUser.toUtf8();
   sqlite3_bind_text(st, 1, user.constData(), -1, SQLITE_TRANSIENT);
   out.clear();
-  out.reserve(kRows);
+  out.reserve(size_t(rows));
   while (sqlite3_step(st) == SQLITE_ROW) {
     QList<QVariant> row;
     row.reserve(20);
@@ -306,6 +321,74 @@ void BM_OpenDataSet10k(benchmark::State& state) {
   state.counters["ratio"] = r / d;
 }
 
+// The sqlite3 shell (Debian's sqlite3) running the SELECT of the user's rows on the file,
+// output to /dev/null: its wall time in ms, or -1 when it could not run.
+double sqliteShellMs(const QString& file) {
+  QByteArray sql(kSelect);
+  sql.replace("?1", "'" + kUser.toUtf8() + "'");
+  const QByteArray path = file.toUtf8();
+  const char* argv[] = {"sqlite3", "-readonly", path.constData(), sql.constData(), nullptr};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const auto t0 = clock_type::now();
+  const int rc = posix_spawnp(&pid, "sqlite3", &fa, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const auto t1 = clock_type::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double, std::milli>(t1 - t0).count();
+}
+
+
+void BM_OpenRows(benchmark::State& state) {
+  const int rows = int(state.range(0));
+  Session s(rows);
+  auto* conn = ui::create<BenchConnection>(nullptr, &s.message, &s.channel);
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(dbPath(s.server).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+  std::vector<QList<QVariant>> direct;
+  directRead(db, direct, rows);
+  auto open = [&] {
+    data::TClientDataSet cds;
+    cds.SetRemoteServer(conn);
+    cds.SetProviderName(QStringLiteral("pBench"));
+    cds.Params().CreateParam(data::TParamDataType::ftString, QString())->SetAsString(QStringLiteral("M.ID >= 0"));
+    cds.Open();
+    return cds.RecordCount();
+  };
+  open();  // the connection and the server's statement
+  if (sqliteShellMs(dbPath(s.server)) < 0) {
+    state.SkipWithError("the sqlite3 shell did not run (Debian package sqlite3)");
+    ui::destroy(conn);
+    sqlite3_close(db);
+    return;
+  }
+  double opened = 0, shell = 0, straight = 0;
+  for (auto _ : state) {
+    auto t0 = clock_type::now();
+    if (open() != rows) state.SkipWithError("wrong row count");
+    auto t1 = clock_type::now();
+    opened += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    shell += sqliteShellMs(dbPath(s.server));
+    t0 = clock_type::now();
+    if (directRead(db, direct, rows) != size_t(rows)) state.SkipWithError("wrong direct row count");
+    straight += std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
+  }
+  ui::destroy(conn);
+  sqlite3_close(db);
+  const double n = double(state.iterations());
+  state.counters["open_ms"] = opened / n;
+  state.counters["direct_ms"] = straight / n;
+  state.counters["ratio"] = opened / straight;
+  state.counters["sqlite3_ms"] = shell / n;
+  state.counters["shell_ratio"] = opened / shell;
+}
+
+BENCHMARK(BM_OpenRows)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_OpenDataSet10k)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_ServerAnswer10k)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_GetRecords10k)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();

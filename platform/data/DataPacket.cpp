@@ -4,6 +4,10 @@
 #include "platform/text/Codec950.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <exception>
+#include <thread>
 #include <cstring>
 
 namespace data {
@@ -84,6 +88,22 @@ bool validDecimal(const QString& s) {
   return i == n && n <= 80;
 }
 
+// The same of ASCII text.
+bool validDecimal(const char* s, qsizetype n) {
+  qsizetype i = 0;
+  auto digit = [&](qsizetype k) { return s[k] >= '0' && s[k] <= '9'; };
+  if (i < n && s[i] == '-') ++i;
+  const qsizetype intStart = i;
+  while (i < n && digit(i)) ++i;
+  if (i == intStart) return false;
+  if (i < n && s[i] == '.') {
+    const qsizetype fracStart = ++i;
+    while (i < n && digit(i)) ++i;
+    if (i == fracStart) return false;
+  }
+  return i == n && n <= 80;
+}
+
 // ---- writing
 
 void writeDefs(ByteWriter& w, const QList<TFieldDef>& defs, int depth) {
@@ -158,6 +178,51 @@ void writeValue(ByteWriter& w, const TFieldDef& d, const QVariant& v) {
     case TFieldType::ftDataSet:
     case TFieldType::ftUnknown: break;
   }
+}
+
+// A value a source gave as it holds it (TPacketRowSource::Cell), by the same rules as writeValue.
+void writeCell(ByteWriter& w, const TFieldDef& d, const TPacketRowSource::TCell& c) {
+  using Kind = TPacketRowSource::TCell::Kind;
+  switch (c.kind) {
+    case Kind::Null: return;
+    case Kind::Integer:
+      switch (d.DataType) {
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger:
+        case TFieldType::ftAutoInc:
+          if (c.integer < INT32_MIN || c.integer > INT32_MAX) badValue(d.Name);
+          w.i32(int32_t(c.integer));
+          return;
+        case TFieldType::ftLargeint: w.i64(c.integer); return;
+        case TFieldType::ftBoolean: w.u8(c.integer != 0 ? 1 : 0); return;
+        case TFieldType::ftFloat:
+        case TFieldType::ftSQLTimeStamp:
+        case TFieldType::ftDateTime:
+        case TFieldType::ftDate:
+        case TFieldType::ftTime: w.f64(double(c.integer)); return;
+        default: break;
+      }
+      break;
+    case Kind::Real:
+      switch (d.DataType) {
+        case TFieldType::ftFloat:
+        case TFieldType::ftSQLTimeStamp:
+        case TFieldType::ftDateTime:
+        case TFieldType::ftDate:
+        case TFieldType::ftTime: w.f64(c.real); return;
+        default: break;
+      }
+      break;
+    case Kind::Ascii:
+      if ((d.DataType == TFieldType::ftBCD || d.DataType == TFieldType::ftFMTBcd) && c.size <= 80 &&
+          validDecimal(c.text, c.size)) {
+        w.u16(uint16_t(c.size));
+        w.raw(c.text, size_t(c.size));
+        return;
+      }
+      break;
+  }
+  badValue(d.Name);
 }
 
 // A null bitmap (bit i set: field i is null; ftDataSet fields never are) and the values.
@@ -247,12 +312,16 @@ void writeSourceRows(ByteWriter& w, const QList<TFieldDef>& defs, TPacketRowSour
   std::vector<const char*> text(size_t(n), nullptr);
   std::vector<qsizetype> textSize(size_t(n), 0);
   std::vector<qsizetype> fileSize(size_t(n), -1);
+  // Numbers, dates and decimals the source gives as they are (no QVariant).
+  std::vector<TPacketRowSource::TCell> cells(static_cast<size_t>(n));
+  std::vector<bool> inCell(size_t(n), false);
   char nulls[0x10000 / 8];
   while (src.Next()) {
     std::memset(nulls, 0, size_t((n + 7) / 8));
     for (qsizetype i = 0; i < n; ++i) {
       text[size_t(i)] = nullptr;
       fileSize[size_t(i)] = -1;
+      inCell[size_t(i)] = false;
       const TFieldType t = defs[i].DataType;
       if (t == TFieldType::ftDataSet) continue;
       if ((t == TFieldType::ftString || t == TFieldType::ftMemo) &&
@@ -261,6 +330,12 @@ void writeSourceRows(ByteWriter& w, const QList<TFieldDef>& defs, TPacketRowSour
       if (t == TFieldType::ftBlob && src.FileSize(int(i), fileSize[size_t(i)])) continue;
       fileSize[size_t(i)] = -1;
       text[size_t(i)] = nullptr;
+      if (t != TFieldType::ftString && t != TFieldType::ftMemo && t != TFieldType::ftWideString &&
+          t != TFieldType::ftWideMemo && t != TFieldType::ftBlob && src.Cell(int(i), cells[size_t(i)])) {
+        inCell[size_t(i)] = true;
+        if (cells[size_t(i)].kind == TPacketRowSource::TCell::Kind::Null) nulls[i / 8] = char(nulls[i / 8] | (1 << (i % 8)));
+        continue;
+      }
       values[i] = src.Value(int(i));
       if (values[i].isNull()) nulls[i / 8] = char(nulls[i / 8] | (1 << (i % 8)));
     }
@@ -275,6 +350,8 @@ void writeSourceRows(ByteWriter& w, const QList<TFieldDef>& defs, TPacketRowSour
         w.u32(0);
         cp950::encodeUtf8Append(utf8, textSize[size_t(i)], w.buffer());
         w.patchU32(at, uint32_t(w.size() - at - 4));
+      } else if (inCell[size_t(i)]) {
+        writeCell(w, defs[i], cells[size_t(i)]);
       } else if (!values[i].isNull()) {
         writeValue(w, defs[i], values[i]);
       }
@@ -296,7 +373,12 @@ class Reader : public ByteReader {
   Reader(const QByteArray& b, MemoryShare* share, bool own)
       : ByteReader(b.constData(), size_t(b.size()), &bad),
         cost_(share, kPacketDecodeFactor * int64_t(b.size()) + kPacketDecodeSlack, &bad),
+        shared_(share != nullptr),
         own_(own) {}
+  // The rows [p, p + n) of a packet whose reader has counted their cost already.
+  Reader(const char* p, size_t n) : ByteReader(p, n, &bad), cost_(nullptr, INT64_MAX, &bad), shared_(false), own_(false) {}
+  // Whether what is built is taken from a memory share.
+  bool shared() const { return shared_; }
   // A file's bytes into `slot`: copied now, or left in place when they are the largest so far.
   void blob(QVariant& slot) {
     const uint32_t n = peekU32();
@@ -344,6 +426,7 @@ class Reader : public ByteReader {
 
  private:
   DecodeCost cost_;
+  bool shared_;
   bool own_;
   // The slot stays where it is: rows are moved, never their value lists.
   struct {
@@ -449,12 +532,116 @@ QList<QVariant> readValues(Reader& r, const QList<TFieldDef>& defs, const QBitAr
   return values;
 }
 
-std::vector<TPacketRow> readRows(Reader& r, const QList<TFieldDef>& defs) {
+// Skips one value of type t, counting what readValue would build from it (readValue checks
+// its content).
+void skipValue(Reader& r, TFieldType t) {
+  switch (t) {
+    case TFieldType::ftString:
+    case TFieldType::ftMemo: {
+      const uint32_t len = r.u32();
+      r.textCost(len, 2);
+      r.take(len);
+      return;
+    }
+    case TFieldType::ftWideString:
+    case TFieldType::ftWideMemo: {
+      r.textCost(r.peekU32(), 2);
+      const uint32_t count = r.u32();
+      if (count > r.left() / 2) bad("length past the end");
+      r.take(size_t(count) * 2);
+      return;
+    }
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftAutoInc: r.take(4); return;
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFloat:
+    case TFieldType::ftSQLTimeStamp:
+    case TFieldType::ftDateTime:
+    case TFieldType::ftDate:
+    case TFieldType::ftTime: r.take(8); return;
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd: {
+      r.textCost(r.peekU16(), 2);
+      r.take(r.u16());
+      return;
+    }
+    case TFieldType::ftBoolean: r.take(1); return;
+    case TFieldType::ftBlob:
+    case TFieldType::ftDataSet:
+    case TFieldType::ftUnknown: break;
+  }
+  bad("unknown field type");
+}
+
+// Many rows without nested rows or files (a list) decode on several threads: one pass finds
+// where each row starts and counts what the rows will take (as readValues counts it, before
+// anything is built), then each thread reads its share of the rows with readValues. A fault
+// anywhere is raised as the one reader would raise it.
+constexpr uint32_t kRowsPerThread = 1024;
+
+bool decodesAtOnce(const Reader& r, const QList<TFieldDef>& defs, uint32_t n) {
+  if (r.shared() || n < 2 * kRowsPerThread || std::thread::hardware_concurrency() < 2) return false;
+  for (const TFieldDef& d : defs)
+    if (d.DataType == TFieldType::ftDataSet || d.DataType == TFieldType::ftBlob) return false;
+  return true;
+}
+
+std::vector<TPacketRow> readRowsAtOnce(Reader& r, const QList<TFieldDef>& defs, uint32_t n, const char* base,
+                                       size_t total) {
+  const qsizetype fields = defs.size();
+  const size_t nbytes = size_t((fields + 7) / 8);
+  const size_t threads = std::min<size_t>(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8),
+                                          n / kRowsPerThread);
+  // Shares of about kRowsPerThread rows, at least as many as threads.
+  const size_t shares = std::max<size_t>(threads, n / kRowsPerThread);
+  // Where the rows of each thread start, and where the last one ends.
+  std::vector<size_t> starts;
+  starts.reserve(shares + 1);
+  for (uint32_t i = 0; i < n; ++i) {
+    if (i % ((n + shares - 1) / shares) == 0) starts.push_back(total - r.left());
+    const auto* nulls = reinterpret_cast<const uchar*>(r.take(nbytes));
+    r.cost(Reader::kBlock + int64_t(fields) * int64_t(sizeof(QVariant)));
+    for (qsizetype f = 0; f < fields; ++f)
+      if (!((nulls[f / 8] >> (f % 8)) & 1)) skipValue(r, defs[f].DataType);
+  }
+  starts.push_back(total - r.left());
+  const size_t parts = starts.size() - 1;
+  const uint32_t each = uint32_t((n + shares - 1) / shares);
+  std::vector<TPacketRow> rows(n);
+  std::vector<std::exception_ptr> faults(parts);
+  // The shares are taken in turn by this thread and its helpers (on a busy machine this
+  // thread reads what the helpers have not started).
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < parts;) {
+      try {
+        Reader part(base + starts[k], starts[k + 1] - starts[k]);
+        const uint32_t last = std::min<uint32_t>(n, uint32_t(k + 1) * each);
+        for (uint32_t i = uint32_t(k) * each; i < last; ++i) rows[i].Values = readValues(part, defs, nullptr);
+        part.end();
+      } catch (...) {
+        faults[k] = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < std::min(threads, parts); ++t) helpers.emplace_back(work);
+  work();
+  for (auto& t : helpers) t.join();
+  for (const auto& f : faults)
+    if (f) std::rethrow_exception(f);
+  return rows;
+}
+
+std::vector<TPacketRow> readRows(Reader& r, const QList<TFieldDef>& defs, const char* base = nullptr,
+                                 size_t total = 0) {
   const auto details = detailIndexes(defs);
   // Every row takes at least its null bitmap and its detail counts (and a row of no fields
   // counts as one byte), so a hostile count cannot outrun the bytes that remain.
   const uint32_t n = r.count32(std::max<size_t>(1, size_t((defs.size() + 7) / 8) + size_t(details.size()) * 4));
   r.cost(int64_t(n) * int64_t(sizeof(TPacketRow) + size_t(details.size()) * sizeof(std::vector<TPacketRow>)));
+  if (base && decodesAtOnce(r, defs, n)) return readRowsAtOnce(r, defs, n, base, total);
   std::vector<TPacketRow> rows;
   rows.reserve(n);
   for (uint32_t i = 0; i < n; ++i) {
@@ -550,15 +737,20 @@ QByteArray EncodePacket(const QList<TFieldDef>& fields, TPacketRowSource& rows) 
   w.raw(kPacketMagic, 4);
   writeDefs(w, fields, 0);
   writeSourceRows(w, fields, rows);
+  // The room a large file's buffer kept for more (an eighth) is given back before the packet
+  // is deflated beside itself into its message.
+  if (out.capacity() - out.size() >= 64 * 1024) out.squeeze();
   return out;
 }
 
 TDataPacket DecodePacket(QByteArray bytes, MemoryShare* share) {
-  return decodeGuarded(bytes, share, [](Reader& r) {
+  const char* base = bytes.constData();
+  const size_t total = size_t(bytes.size());
+  return decodeGuarded(bytes, share, [base, total](Reader& r) {
     r.magic(kPacketMagic);
     TDataPacket p;
     p.Fields = readDefs(r, 0);
-    p.Rows = readRows(r, p.Fields);
+    p.Rows = readRows(r, p.Fields, base, total);
     return p;
   });
 }

@@ -143,6 +143,20 @@ class TPacketRowSource {
     (void)field, (void)data, (void)size;
     return false;
   }
+  // For the integer kinds, ftFloat, the date and time kinds, ftBoolean and the exact
+  // decimals: the value as the source holds it, without a QVariant (a number; a decimal as
+  // its canonical ASCII text, valid until Next); false sends the encoder to Value.
+  struct TCell {
+    enum class Kind : uint8_t { Null, Integer, Real, Ascii } kind = Kind::Null;
+    qint64 integer = 0;
+    double real = 0;
+    const char* text = nullptr;
+    qsizetype size = 0;
+  };
+  virtual bool Cell(int field, TCell& cell) {
+    (void)field, (void)cell;
+    return false;
+  }
   // For ftBlob fields: the size of a file the source reads straight into the packet with
   // ReadFile (asked for next, before Next), when it reads it so; false sends the encoder to Value.
   virtual bool FileSize(int field, qsizetype& size) {

@@ -3,19 +3,20 @@
 #include "platform/remoting/ROException.h"
 #include "platform/remoting/ROMessageCodec.h"
 
-#include <curl/curl.h>
-
-#include <mutex>
+#include "platform/remoting/CurlLibrary.h"
 
 namespace ro {
 namespace {
 
-void globalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The library, loaded when the first request needs it (see CurlLibrary.h).
+const curl::Api& library() {
+  const curl::Api* api = curl::Library();
+  if (!api) throw EROTransportError(QStringLiteral("無法建立網路連線:無法載入 libcurl.so.4"));
+  return *api;
 }
 
 struct Transfer {
+  const curl::Api* api;
   TROHTTPChannel* channel;
   CURL* curl;
   QByteArray reply;
@@ -39,7 +40,7 @@ size_t onWrite(char* p, size_t size, size_t n, void* user) {
     // A reply of a declared length is received into one buffer of that size, not into one
     // that doubles (and is copied) as it fills.
     curl_off_t length = -1;
-    if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
+    if (t->api->easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
         uint64_t(length) <= uint64_t(kMaxBodySize) + kHeaderSize)
       t->reply.reserve(qsizetype(length));
   }
@@ -79,49 +80,51 @@ int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ulto
 struct TROHTTPChannel::Impl {
   CURL* curl = nullptr;
   ~Impl() {
-    if (curl) curl_easy_cleanup(curl);
+    if (curl) curl::Library()->easy_cleanup(curl);
   }
 };
 
 TROHTTPChannel::TROHTTPChannel() : d(std::make_unique<Impl>()) {}
+
+void TROHTTPChannel::Preload() { curl::Preload(); }
 TROHTTPChannel::~TROHTTPChannel() = default;
 
 QByteArray TROHTTPChannel::Dispatch(const QByteArray& request) {
-  globalInit();
-  if (!d->curl) d->curl = curl_easy_init();
+  const curl::Api& api = library();
+  if (!d->curl) d->curl = api.easy_init();
   if (!d->curl) throw EROTransportError(QStringLiteral("無法建立網路連線"));
   CURL* c = d->curl;
-  curl_easy_reset(c);  // keeps the connection cache: later requests reuse the connection
+  api.easy_reset(c);  // keeps the connection cache: later requests reuse the connection
 
-  Transfer t{this, c, {}};
+  Transfer t{&api, this, c, {}};
   const QByteArray url = TargetURL.toUtf8();
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
-  headers = curl_slist_append(headers, "Expect:");
-  curl_easy_setopt(c, CURLOPT_URL, url.constData());
-  curl_easy_setopt(c, CURLOPT_POST, 1L);
-  curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.constData());
-  curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.size()));
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onWrite);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(ConnectTimeoutSeconds));
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(StallTimeoutSeconds));
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_PROXY, "");
+  curl_slist* headers = api.slist_append(nullptr, "Content-Type: application/octet-stream");
+  headers = api.slist_append(headers, "Expect:");
+  api.easy_setopt(c, CURLOPT_URL, url.constData());
+  api.easy_setopt(c, CURLOPT_POST, 1L);
+  api.easy_setopt(c, CURLOPT_POSTFIELDS, request.constData());
+  api.easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.size()));
+  api.easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+  api.easy_setopt(c, CURLOPT_WRITEFUNCTION, onWrite);
+  api.easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  api.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  api.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+  api.easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+  api.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(ConnectTimeoutSeconds));
+  api.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  api.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(StallTimeoutSeconds));
+  api.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  api.easy_setopt(c, CURLOPT_PROXY, "");
 
-  const CURLcode rc = curl_easy_perform(c);
-  curl_slist_free_all(headers);
+  const CURLcode rc = api.easy_perform(c);
+  api.slist_free_all(headers);
   long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  api.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
 
   if (t.overflow) throw EROTransportError(QStringLiteral("伺服器回覆的資料過大"));
   if (rc != CURLE_OK)
     throw EROTransportError(QStringLiteral("無法連線伺服器 %1: %2")
-                                .arg(TargetURL, QString::fromUtf8(curl_easy_strerror(rc))));
+                                .arg(TargetURL, QString::fromUtf8(api.easy_strerror(rc))));
   if (status != 200)
     throw EROTransportError(QStringLiteral("伺服器回應錯誤 (HTTP %1)").arg(status));
   if (t.receiveStarted || !t.reply.isEmpty()) {

@@ -32,6 +32,11 @@ class TROHTTPChannel {
   // the server cannot be reached, the exchange breaks off, or the answer is not HTTP 200.
   QByteArray Dispatch(const QByteArray& request);
 
+  // Starts loading the HTTP library on a thread of its own and returns at once: a program
+  // whose first request comes soon after its start calls it first thing, so that the loading
+  // runs beside the rest of its start. Without it the first request loads the library.
+  static void Preload();
+
  private:
   struct Impl;
   std::unique_ptr<Impl> d;

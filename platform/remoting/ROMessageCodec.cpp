@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -281,6 +282,78 @@ void deflateStretch(const Stretch& s, bool last, Deflated& out) {
   out.ok = ok;
 }
 
+// Whether a stretch looks like bytes deflate cannot shrink (a picture, a PDF's compressed
+// streams, an archive): the bytes of a sample spread over it are nearly evenly spread over
+// all 256 values. Such a stretch is stored rather than deflated: the same stream, no deflate
+// state (about 256 KiB each) and no time spent. Text and data packets are far from even.
+bool looksIncompressible(const Stretch& s) {
+  constexpr size_t kChunks = 16, kChunk = 256, kSample = kChunks * kChunk;
+  if (s.size < 4 * kSample) return false;
+  uint32_t count[256] = {};
+  size_t span = 0, offset = 0, at = 0;  // position of the sample's next byte
+  for (size_t c = 0; c < kChunks; ++c) {
+    const size_t start = c * (s.size - kChunk) / (kChunks - 1);
+    for (; at + (s.spans[span].second - offset) <= start; ++span) {
+      at += s.spans[span].second - offset;
+      offset = 0;
+    }
+    offset += start - at;
+    at = start;
+    for (size_t k = 0; k < kChunk; ++k) {
+      if (offset == s.spans[span].second) {
+        ++span;
+        offset = 0;
+      }
+      ++count[uint8_t(s.spans[span].first[offset])];
+      ++offset;
+      ++at;
+    }
+  }
+  double bits = 0;
+  for (const uint32_t n : count)
+    if (n) bits -= double(n) * std::log2(double(n) / double(kSample));
+  return bits / double(kSample) > 7.7;  // bits a byte; even bytes give about 7.95 in a sample this size
+}
+
+// The room a stretch stored as it is takes: a block header of five bytes for each 65535 bytes,
+// and the empty block that ends it.
+size_t storedRoom(size_t n) { return n + 5 * (n / 65535 + 2); }
+
+// A stretch written as stored blocks (RFC 1951, 3.2.4), each header on a byte of its own
+// (0x00, or 0x01 on the stream's last block), and, unless it is the last, ended like a
+// deflated stretch by an empty stored block (00 00 00 FF FF).
+void storeStretch(const Stretch& s, bool last, Deflated& out) {
+  auto* o = reinterpret_cast<uint8_t*>(out.out);
+  size_t left = s.size, span = 0, offset = 0;
+  auto header = [&o](bool final, size_t n) {
+    *o++ = final ? 1 : 0;
+    *o++ = uint8_t(n & 0xFF);
+    *o++ = uint8_t(n >> 8);
+    *o++ = uint8_t(~n & 0xFF);
+    *o++ = uint8_t((~n >> 8) & 0xFF);
+  };
+  while (left > 0) {
+    const size_t n = std::min<size_t>(left, 65535);
+    left -= n;
+    header(last && left == 0, n);
+    for (size_t k = n; k > 0;) {
+      const size_t take = std::min(k, s.spans[span].second - offset);
+      std::memcpy(o, s.spans[span].first + offset, take);
+      out.adler = adler32_z(out.adler, reinterpret_cast<const Bytef*>(s.spans[span].first + offset), take);
+      o += take;
+      k -= take;
+      offset += take;
+      if (offset == s.spans[span].second) {
+        ++span;
+        offset = 0;
+      }
+    }
+  }
+  if (!last || s.size == 0) header(last, 0);
+  out.size = size_t(o - reinterpret_cast<uint8_t*>(out.out));
+  out.ok = out.size <= out.room;
+}
+
 // Appends the pieces, deflated as one zlib stream (RFC 1950), to out. A large body is
 // deflated in stretches at once on several threads, each into its own stretch of `out`
 // (as long as deflate may need), which are then moved together: the deflated body is held
@@ -288,18 +361,29 @@ void deflateStretch(const Stretch& s, bool last, Deflated& out) {
 void deflatePieces(const QList<QByteArray>& pieces, qint64 total, QByteArray& out) {
   // As many stretches of at least 256 KiB as there are threads for (each thread holds about
   // 256 KiB of its own while it deflates), all of one size but the last.
-  constexpr size_t kStretch = 256 * 1024;
+  constexpr size_t kStretch = 64 * 1024;
   const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
   const size_t count = std::clamp<size_t>(size_t(total) / kStretch, 1, threads);
   const std::vector<Stretch> parts = stretches(pieces, size_t(total) / count + 1);
   std::vector<Deflated> done(parts.size());
+  std::vector<bool> store(parts.size());
   {
     z_stream zs{};
     if (deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
       throw EROException(QStringLiteral("訊息壓縮失敗"));
-    for (size_t k = 0; k < parts.size(); ++k) done[k].room = size_t(deflateBound(&zs, uLong(parts[k].size))) + 16;
+    for (size_t k = 0; k < parts.size(); ++k) {
+      store[k] = looksIncompressible(parts[k]);
+      done[k].room = store[k] ? storedRoom(parts[k].size) : size_t(deflateBound(&zs, uLong(parts[k].size))) + 16;
+    }
     deflateEnd(&zs);
   }
+  auto run = [&](size_t k) {
+    const bool last = k + 1 == parts.size();
+    if (store[k])
+      storeStretch(parts[k], last, done[k]);
+    else
+      deflateStretch(parts[k], last, done[k]);
+  };
   const qsizetype start = out.size() + 2;
   qsizetype end = start;
   for (const Deflated& d : done) end += qsizetype(d.room);
@@ -312,10 +396,21 @@ void deflatePieces(const QList<QByteArray>& pieces, qint64 total, QByteArray& ou
     d.out = at;
     at += d.room;
   }
+  // The stretches to deflate are taken in turn by this thread and its helpers: on a busy
+  // machine, where a helper may wait long for a processor, this thread does what the helpers
+  // have not started. (Stored stretches are copies: this thread makes them.)
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t k; (k = next.fetch_add(1)) < parts.size();)
+      if (!store[k]) run(k);
+  };
+  size_t toDeflate = 0;
+  for (size_t k = 0; k < parts.size(); ++k) toDeflate += store[k] ? 0 : 1;
   std::vector<std::thread> helpers;
-  for (size_t k = 1; k < parts.size(); ++k)
-    helpers.emplace_back([&, k] { deflateStretch(parts[k], k + 1 == parts.size(), done[k]); });
-  deflateStretch(parts[0], parts.size() == 1, done[0]);
+  for (size_t t = 1; t < toDeflate; ++t) helpers.emplace_back(work);
+  work();
+  for (size_t k = 0; k < parts.size(); ++k)
+    if (store[k]) run(k);
   for (auto& t : helpers) t.join();
 
   uLong adler = done[0].adler;
@@ -339,7 +434,7 @@ void deflatePieces(const QList<QByteArray>& pieces, qint64 total, QByteArray& ou
 // place in the body. The parts together must end the stream and give the stream's checksum.
 // Any other stream (or a cut that fell inside a block) fails one of these and is inflated
 // whole instead. Nothing is written outside the body.
-constexpr size_t kParallelInflate = 1 << 20;  // bodies from this size
+constexpr size_t kParallelInflate = 128 << 10;  // bodies from this size
 constexpr size_t kMaxParts = 64;
 
 struct InflatedPart {
@@ -431,6 +526,39 @@ bool inflateInParts(const char* p, size_t n, QByteArray& body) {
   return adler == stated;
 }
 
+// A stream made of stored blocks alone, each header on a byte of its own (what our encoder
+// writes for bytes deflate cannot shrink), is copied straight into the body: no inflate
+// state, no window. Anything else (other blocks, headers that share a byte, sizes that do not
+// add up to the body, a wrong checksum, bytes after the end) is left to inflate.
+bool copyStoredBlocks(const char* p, size_t n, QByteArray& body) {
+  const auto* u = reinterpret_cast<const uint8_t*>(p);
+  if (n < 2 + 5 + 4 || (u[0] & 0x0F) != Z_DEFLATED || (u[0] >> 4) > 7 || (u[0] * 256 + u[1]) % 31 != 0 ||
+      (u[1] & 0x20))
+    return false;
+  const size_t expected = size_t(body.size());
+  char* const out = body.data();
+  size_t at = 2, given = 0;
+  uLong adler = 1;
+  for (bool final = false; !final;) {
+    if (n - at < 5) return false;
+    const uint8_t head = u[at];
+    if (head > 1) return false;
+    final = head == 1;
+    const size_t len = size_t(u[at + 1]) | size_t(u[at + 2]) << 8;
+    const size_t nlen = size_t(u[at + 3]) | size_t(u[at + 4]) << 8;
+    if ((len ^ nlen) != 0xFFFF) return false;
+    at += 5;
+    if (len > n - at || len > expected - given) return false;
+    std::memcpy(out + given, p + at, len);
+    adler = adler32_z(adler, u + at, len);
+    at += len;
+    given += len;
+  }
+  if (n - at != 4 || given != expected) return false;
+  const uLong stated = uLong(u[at]) << 24 | uLong(u[at + 1]) << 16 | uLong(u[at + 2]) << 8 | uLong(u[at + 3]);
+  return adler == stated;
+}
+
 QByteArray inflateBody(const char* p, size_t n, uint32_t expected, MemoryShare* share) {
   if (share) {
     switch (share->take(expected)) {
@@ -441,7 +569,7 @@ QByteArray inflateBody(const char* p, size_t n, uint32_t expected, MemoryShare* 
     }
   }
   QByteArray out(qsizetype(expected), Qt::Uninitialized);
-  if (inflateInParts(p, n, out)) return out;
+  if (copyStoredBlocks(p, n, out) || inflateInParts(p, n, out)) return out;
   z_stream zs{};
   if (inflateInit(&zs) != Z_OK) bad("inflate unavailable");
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p));

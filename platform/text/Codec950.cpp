@@ -2,6 +2,7 @@
 
 #include <unicode/ucnv.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -64,17 +65,28 @@ QString icuDecode(const QByteArray& bytes) {
 // The code page as two tables, filled once from ICU's converter so that they give exactly its
 // results; conversions then cost a table look-up per character. Anything the tables do not
 // settle (bytes that are not valid code page 950, characters outside the basic plane) goes
-// to ICU itself.
+// to ICU itself. The tables are filled by a few bulk conversions whose offsets say which
+// input gave which output (the converter keeps no state between characters), not by a call
+// per character: a program that needs them early pays well under a millisecond.
 struct Tables {
   // Basic-plane character -> bytes: 0 unmappable ("?"), kDropped for the default-ignorable
   // characters ICU leaves out, < 0x100 one byte, else lead << 8 | trail.
   static constexpr uint16_t kDropped = 0xFFFF;
-  std::vector<uint16_t> enc = std::vector<uint16_t>(0x10000, 0);
+  std::vector<uint16_t> enc;
   // Single bytes and pairs -> character; 0xFFFF marks "not a character of its own".
   uint16_t single[256];
-  std::vector<uint16_t> pair = std::vector<uint16_t>(0x8000, 0xFFFF);  // (lead-0x80) << 8 | trail
+  std::vector<uint16_t> pair;  // (lead-0x80) << 8 | trail
 
-  Tables() {
+  // Each direction is filled when it is first needed (signing in encodes a name long before
+  // anything is decoded).
+  enum class Direction { Encode, Decode };
+  explicit Tables(Direction d) {
+    if (d == Direction::Encode) {
+      enc.assign(0x10000, 0);
+      fillEncode();
+      return;
+    }
+    pair.assign(0x8000, 0xFFFF);
     for (int b = 0; b < 256; ++b) {
       const QString s = icuDecode(QByteArray(1, char(b)));
       single[b] = (s.size() == 1 && s[0].unicode() != 0xFFFD && s[0].unicode() != 0x1A) ? s[0].unicode()
@@ -82,24 +94,129 @@ struct Tables {
     }
     single[0x1A] = 0x1A;
     for (int lead = 0x81; lead <= 0xFE; ++lead)
-      for (int trail = 0x40; trail <= 0xFE; ++trail) {
-        const char two[2] = {char(lead), char(trail)};
-        const QString s = icuDecode(QByteArray(two, 2));
-        if (s.size() == 1 && s[0].unicode() != 0xFFFD && !s[0].isSurrogate())
-          pair[size_t((lead - 0x80) << 8 | trail)] = s[0].unicode();
-      }
-    for (uint32_t c = 1; c < 0x10000; ++c) {
-      if (c >= 0xD800 && c <= 0xDFFF) continue;
-      const QByteArray b = icuEncode(QString(QChar(char16_t(c))));
-      if (b.isEmpty()) enc[c] = kDropped;
-      else if (b.size() == 1 && (b[0] != '?' || c == '?')) enc[c] = uchar(b[0]);
-      else if (b.size() == 2) enc[c] = uint16_t(uchar(b[0]) << 8 | uchar(b[1]));
+      if (!fillPairs(lead))
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+          const char two[2] = {char(lead), char(trail)};
+          const QString s = icuDecode(QByteArray(two, 2));
+          if (s.size() == 1 && s[0].unicode() != 0xFFFD && !s[0].isSurrogate())
+            pair[size_t((lead - 0x80) << 8 | trail)] = s[0].unicode();
+        }
+  }
+
+  // Every basic-plane character but the surrogates in one conversion; the offsets give each
+  // output byte's character.
+  void fillEncode() {
+    std::vector<UChar> src;
+    src.reserve(0x10000);
+    for (uint32_t c = 1; c < 0x10000; ++c)
+      if (c < 0xD800 || c > 0xDFFF) src.push_back(UChar(c));
+    std::vector<char> out(src.size() * 2 + 16);
+    std::vector<int32_t> offsets(out.size());
+    UConverter* c = converter();
+    UErrorCode err = U_ZERO_ERROR;
+    char* target = out.data();
+    const UChar* source = src.data();
+    ucnv_fromUnicode(c, &target, out.data() + out.size(), &source, src.data() + src.size(), offsets.data(), true, &err);
+    if (U_FAILURE(err) || source != src.data() + src.size()) throw std::runtime_error("windows-950 table unavailable");
+    const size_t n = size_t(target - out.data());
+    for (const UChar ch : src) enc[ch] = kDropped;  // no output: left out
+    for (size_t k = 0; k < n;) {
+      const int32_t at = offsets[k];
+      size_t len = 1;
+      while (k + len < n && offsets[k + len] == at) ++len;
+      const uint32_t ch = src[size_t(at)];
+      const auto b0 = uchar(out[k]);
+      if (len == 1 && (b0 != '?' || ch == '?'))
+        enc[ch] = b0;
+      else if (len == 2)
+        enc[ch] = uint16_t(b0 << 8 | uchar(out[k + 1]));
+      else
+        enc[ch] = 0;
+      k += len;
     }
+  }
+
+  // The pairs of one lead byte in one conversion, each pair followed by "a" so that a pair the
+  // converter does not take whole cannot draw the next into it: a trail byte it reads on its
+  // own (an invalid pair, more than one character alone too) takes at most that "a" along.
+  // False when an "a" came out as something else (the caller then converts the row pair by
+  // pair).
+  bool fillPairs(int lead) {
+    constexpr int kFirst = 0x40, kLast = 0xFE;
+    std::vector<char> src;
+    for (int trail = kFirst; trail <= kLast; ++trail) src.insert(src.end(), {char(lead), char(trail), 'a'});
+    std::vector<UChar> out(src.size() + 16);
+    std::vector<int32_t> offsets(out.size());
+    UConverter* c = converter();
+    UErrorCode err = U_ZERO_ERROR;
+    UChar* target = out.data();
+    const char* source = src.data();
+    ucnv_toUnicode(c, &target, out.data() + out.size(), &source, src.data() + src.size(), offsets.data(), true, &err);
+    if (U_FAILURE(err) || source != src.data() + src.size()) return false;
+    const size_t n = size_t(target - out.data());
+    // Per pair: the units that came from its lead byte, and whether anything came from its
+    // trail byte alone (then it is no character of its own); the "a" after it must come out
+    // as itself.
+    std::vector<int> units(size_t(kLast - kFirst + 1), 0);
+    std::vector<UChar> first(units.size(), 0);
+    std::vector<bool> trailAlone(units.size(), false);
+    for (size_t k = 0; k < n; ++k) {
+      const int32_t at = offsets[k];
+      const size_t i = size_t(at / 3);
+      if (at < 0 || i >= units.size()) return false;
+      switch (at % 3) {
+        case 0:
+          if (units[i]++ == 0) first[i] = out[k];
+          break;
+        case 1: trailAlone[i] = true; break;
+        case 2:
+          if (out[k] != u'a') return false;
+          break;
+      }
+    }
+    for (size_t i = 0; i < units.size(); ++i) {
+      if (!trailAlone[i] && units[i] == 1 && first[i] != 0xFFFD && !QChar::isSurrogate(first[i]))
+        pair[size_t((lead - 0x80) << 8 | int(kFirst + int(i)))] = first[i];
+    }
+    return true;
   }
 };
 
-const Tables& tables() {
-  static const Tables t;
+const Tables& tables(Tables::Direction d);
+
+// The table of one direction, once texts that need it have come often enough to pay for it:
+// the first kIcuFirst texts holding characters past ASCII go to ICU whole (the same results),
+// so a program that converts a name or two at its start (signing in) never builds a table.
+template <Tables::Direction D>
+class LazyTables {
+ public:
+  bool ready() {
+    if (t_) return true;
+    static std::atomic<const Tables*> built{nullptr};
+    static std::atomic<int> texts{0};
+    t_ = built.load(std::memory_order_acquire);
+    if (!t_ && texts.fetch_add(1, std::memory_order_relaxed) >= kIcuFirst) {
+      t_ = &tables(D);
+      built.store(t_, std::memory_order_release);
+    }
+    return t_ != nullptr;
+  }
+  // Only after ready() said true.
+  const Tables* operator->() const { return t_; }
+
+ private:
+  static constexpr int kIcuFirst = 64;
+  const Tables* t_ = nullptr;
+};
+using LazyEncode = LazyTables<Tables::Direction::Encode>;
+using LazyDecode = LazyTables<Tables::Direction::Decode>;
+
+const Tables& tables(Tables::Direction d) {
+  if (d == Tables::Direction::Encode) {
+    static const Tables e(d);
+    return e;
+  }
+  static const Tables t(d);
   return t;
 }
 
@@ -109,15 +226,15 @@ namespace {
 // Writes the bytes of text at o (room for 2 bytes a character); returns the end, or nullptr
 // when the text holds characters outside the basic plane (ICU must convert it).
 char* encodeTo(const QString& text, char* o) {
-  const Tables& t = tables();
+  LazyEncode t;  // ASCII alone never builds them
   for (QChar ch : text) {
     const char16_t c = ch.unicode();
     if (c < 0x80) {
       *o++ = char(c);
       continue;
     }
-    if (QChar::isSurrogate(c)) return nullptr;
-    const uint16_t v = t.enc[c];
+    if (QChar::isSurrogate(c) || !t.ready()) return nullptr;
+    const uint16_t v = t->enc[c];
     if (v == 0) {
       *o++ = '?';
     } else if (v == Tables::kDropped) {
@@ -155,7 +272,7 @@ void encodeAppend(const QString& text, QByteArray& out) {
 }
 
 void encodeUtf8Append(const char* utf8, qsizetype size, QByteArray& out) {
-  const Tables& t = tables();
+  LazyEncode t;  // ASCII alone never builds them
   const qsizetype start = out.size();
   out.resize(start + size * 2);
   char* o = out.data() + start;
@@ -179,12 +296,12 @@ void encodeUtf8Append(const char* utf8, qsizetype size, QByteArray& out) {
       if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) c = 0;
       else i += 3;
     }
-    if (c == 0) {
+    if (c == 0 || !t.ready()) {
       out.truncate(start);
       encodeAppend(QString::fromUtf8(utf8, size), out);
       return;
     }
-    const uint16_t v = t.enc[c];
+    const uint16_t v = t->enc[c];
     if (v == 0) {
       *o++ = '?';
     } else if (v == Tables::kDropped) {
@@ -203,7 +320,7 @@ QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes
 
 QString decode(const char* data, qsizetype n) {
   if (n <= 0) return {};
-  const Tables& t = tables();
+  LazyDecode t;  // ASCII alone never builds them
   QString out(n, Qt::Uninitialized);
   char16_t* o = reinterpret_cast<char16_t*>(out.data());
   const auto* p = reinterpret_cast<const uchar*>(data);
@@ -213,18 +330,19 @@ QString decode(const char* data, qsizetype n) {
       *o++ = b;
       continue;
     }
+    if (!t.ready()) return icuDecode(QByteArray(data, n));
     if (i + 1 < n && b >= 0x81 && b <= 0xFE) {
-      const uint16_t c = t.pair[size_t((b - 0x80) << 8 | p[i + 1])];
+      const uint16_t c = t->pair[size_t((b - 0x80) << 8 | p[i + 1])];
       if (c != 0xFFFF) {
         *o++ = c;
         ++i;
         continue;
       }
     }
-    if (t.single[b] == 0xFFFF || (b >= 0x81 && b <= 0xFE))
+    if (t->single[b] == 0xFFFF || (b >= 0x81 && b <= 0xFE))
       return icuDecode(QByteArray(data, n));  // not valid here: ICU decides
 
-    *o++ = t.single[b];
+    *o++ = t->single[b];
   }
   out.truncate(reinterpret_cast<QChar*>(o) - out.data());
   return out;

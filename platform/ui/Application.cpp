@@ -64,8 +64,7 @@ bool installQtTranslation(QCoreApplication* app) {
 }  // namespace
 
 void prepareEnvironment() {
-  // Before Qt looks for it (it would warn and choose a folder of its own) and before the font
-  // rules are written into it.
+  // Before Qt looks for it: it would warn and choose a folder of its own.
   os::setUpRuntimeFolder();
   installFontConfig();
   // The screens are laid out for 96 DPI.
@@ -78,6 +77,10 @@ Application::Application(int& argc, char** argv)
     : QApplication((prepareEnvironment(), argc), argv) {
   m_title = defaultTitle(applicationFilePath());
   // No application display name: the platform would add it to every window's caption.
+  // The client speaks Traditional Chinese (Taiwan) whatever the desktop's language: Qt's
+  // own widgets (the calendar's month and day names) read it too. The system's date and
+  // number texts do not depend on it: they go through platform/text's formats.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan));
   m_qtTranslated = installQtTranslation(this);
   if (QStyle* base = QStyleFactory::create(QStringLiteral("Windows"))) {
     auto* style = new ClassicStyle(base);

@@ -1,6 +1,6 @@
 #pragma once
-// The application object: screen fonts at 96 DPI, the classic look, Qt's own texts in
-// Traditional Chinese, the title, the current hint (the hint of the control under the
+// The application object: screen fonts at 96 DPI, the classic look, Traditional Chinese
+// (Taiwan) as the default locale and Qt's own texts in it, the title, the current hint (the hint of the control under the
 // mouse), the hint style, the idle pass that runs the actions' enable rules, the exit status
 // and the default exception handler.
 #include <QApplication>

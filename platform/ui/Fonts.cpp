@@ -1,10 +1,6 @@
 #include "platform/ui/Fonts.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
-#include <QStandardPaths>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <cstdlib>
@@ -12,7 +8,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include "FontsConf.h"
-#include "platform/os/RuntimeFolder.h"
 
 namespace ui {
 
@@ -42,36 +37,21 @@ QString installFontConfig() {
   static QString installed;
   if (!installed.isEmpty()) return installed;
 
-  // The configuration in force so far becomes the base our rules extend.
+  // The configuration in force (FONTCONFIG_FILE, else the system's) is loaded once, as the
+  // first font look-up would load it, and the project's rules are added to it from memory:
+  // no file of our own, and the system's configuration is not read a second time.
   QString base = QString::fromLocal8Bit(qgetenv("FONTCONFIG_FILE"));
   if (base.isEmpty()) base = QStringLiteral("/etc/fonts/fonts.conf");
-  const QString text = fontConfigText(base);
-  const QByteArray bytes = text.toUtf8();
-
-  // One file per content, so processes running at once share it and never see it half
-  // written (QSaveFile renames a finished file into place). It lies in the user's runtime
-  // folder (private to the user; a desktop session clears it when it ends) rather than in
-  // the shared temporary folder, where it would stay behind.
-  const QString hash = QString::fromLatin1(
-      QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(12));
-  // A program that calls this before its application object (as the tools and benchmarks
-  // do) has its runtime folder set up here, so that Qt uses the same one without a word.
-  os::setUpRuntimeFolder();
-  QString folder = os::runtimeFolder();
-  if (folder.isEmpty() || !QDir().mkpath(folder)) folder = QDir::tempPath();
-  const QString path = QDir(folder).filePath(QStringLiteral("orlim-fonts-%1.conf").arg(hash));
-  QFile existing(path);
-  bool ok = existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes;
-  existing.close();
-  if (!ok) {
-    QSaveFile out(path);
-    ok = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
-  }
-  if (!ok) return QString();  // fonts fall back to the system's choice
-  qputenv("FONTCONFIG_FILE", QFile::encodeName(path));
-  // Loads the configuration now from that file, also when fontconfig was started earlier.
-  FcInitReinitialize();
-  installed = path;
+  if (!FcInit()) return QString();  // fonts fall back to the system's choice
+  FcConfig* config = FcConfigGetCurrent();
+  // Our rules live in memory only: a rescan that reloads the files would drop them.
+  FcConfigSetRescanInterval(config, 0);
+  QString rules = fontConfigText(base);
+  rules.remove(QRegularExpression(QStringLiteral("<include[^>]*>[^<]*</include>\\s*")));
+  const QByteArray bytes = rules.toUtf8();
+  if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(bytes.constData()), FcTrue))
+    return QString();
+  installed = base;
   return installed;
 }
 

@@ -19,14 +19,14 @@ QFont screenFont(const QString& family, int points, bool bold = false);
 // A font of the family at the given height in pixels.
 QFont screenFontPx(const QString& family, int pixels, bool bold = false);
 
-// Installs the project's fontconfig rules for this process. Must run before the first font
-// is used (the application object calls it before the GUI starts). The rules are written into
-// the user's runtime folder, which is set up first when the session names none
-// (platform/os/RuntimeFolder.h). Returns the path of the configuration file in force
-// afterwards.
+// Installs the project's fontconfig rules for this process: they are added to the
+// configuration in force, which is loaded now (once; the first font look-up would load it
+// anyway). Must run before the first font is used (the application object calls it before the
+// GUI starts). Returns the path of the base configuration, or an empty text when the rules
+// could not be installed.
 QString installFontConfig();
 
-// The fontconfig rules of the project with the base configuration filled in.
+// The fontconfig rules of the project as a whole configuration file over baseConfig.
 QString fontConfigText(const QString& baseConfig);
 
 }  // namespace ui

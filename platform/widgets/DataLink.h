@@ -48,9 +48,9 @@ class BoundSource : public QObject {
   // Sets a value of the current record (the data set goes into edit state). May throw.
   virtual void setValue(const QString& name, const QVariant& v) = 0;
   // The user began to change a value of the current record in an editor: a data set goes
-  // into edit state at once, as it does on the first key typed into a bound editor, so that
-  // what depends on an edit in progress (an upload command) sees it before the value is
-  // posted.
+  // into edit state at once (an empty one gets its record), as it does on the first key typed
+  // into a bound editor, so that what depends on an edit in progress (an upload command) sees
+  // it before the value is posted.
   virtual void beginEdit() {}
 
  signals:

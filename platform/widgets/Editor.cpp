@@ -23,11 +23,16 @@ void Editor::userChanged() {
   if (m_loading) return;
   m_modified = true;
   if (isBound() && m_source->isActive()) {
+    // The record may be made now (an empty data set), which reloads every editor: this one
+    // keeps what the user is typing.
+    m_posting = true;
     try {
       m_source->beginEdit();
     } catch (...) {
+      m_posting = false;
       ui::handleException(std::current_exception());
     }
+    m_posting = false;
   }
   if (m_immediatePost && isBound()) {
     try {
@@ -75,6 +80,9 @@ void Editor::reload() {
 }
 
 bool Editor::postEditValue() {
+  // A value that cannot be taken stays being edited, bound or not (a dialog's Enter posts an
+  // unbound editor too).
+  if (m_modified) checkEditValue();
   if (!m_modified || !isBound() || !m_source->isActive()) {
     m_modified = false;
     return false;

@@ -38,8 +38,12 @@ class Editor {
   BoundSource* dataSource() const { return m_source; }
   QString dataField() const { return m_field; }
   bool isBound() const { return m_source && !m_field.isEmpty(); }
+  // Raises an Exception with the user's message when what is being edited cannot be taken
+  // (a date editor's text that is no date); nothing by default.
+  virtual void checkEditValue() const {}
   // Writes the edit value to the bound field when modified; clears the modified flag.
-  // Returns whether a value was written. Exceptions of the data layer go to the caller.
+  // Returns whether a value was written. A value checkEditValue refuses and exceptions of
+  // the data layer go to the caller, and the editor stays modified.
   bool postEditValue();
   // Reads the field's value again (the record changed).
   void reload();

@@ -1,6 +1,5 @@
 #include "platform/widgets/Editors.h"
 
-#include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -15,10 +14,6 @@
 namespace widgets {
 
 namespace {
-// The date the empty state of a date editor stands on: the day before the first day
-// an editor accepts, shown blank.
-QDate nullDate(const QDate& min) { return min.addDays(-1); }
-
 void postOnLeave(Editor* e) {
   try {
     e->postEditValue();
@@ -213,96 +208,6 @@ void SpinEdit::applyEditValue(const QVariant& v) {
 
 void SpinEdit::focusOutEvent(QFocusEvent* e) {
   QSpinBox::focusOutEvent(e);
-  postOnLeave(this);
-}
-
-// ---------------------------------------------------------------------------------------
-// DateEdit
-
-DateEdit::DateEdit(QWidget* parent, Kind kind) : QDateTimeEdit(parent), m_kind(kind) {
-  setFrame(false);
-  setLayoutBorder(this, true);
-  setCalendarPopup(true);
-  setDisplayFormat(kind == Kind::Date ? QStringLiteral("yyyy/MM/dd")
-                                      : QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-  setSpecialValueText(QStringLiteral(" "));
-  setDateRange(QDate(1899, 12, 31), QDate(2099, 12, 31));
-  setNull();
-  resize(defaults::kEditWidth, defaults::kEditHeight);
-  connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] { userChanged(); });
-}
-
-void DateEdit::setDateRange(const QDate& min, const QDate& max) {
-  const bool wasNull = isNull();
-  m_min = min;
-  m_max = max;
-  const bool was = m_loading;
-  m_loading = true;
-  setDateTimeRange(QDateTime(nullDate(min), QTime(0, 0)), QDateTime(max, QTime(23, 59, 59)));
-  if (wasNull) setDateTime(QDateTime(nullDate(min), QTime(0, 0)));
-  m_loading = was;
-}
-
-bool DateEdit::isNull() const { return !m_min.isValid() || date() <= nullDate(m_min); }
-
-void DateEdit::setNull() {
-  const bool was = m_loading;
-  m_loading = true;
-  setDateTime(QDateTime(nullDate(m_min), QTime(0, 0)));
-  m_loading = was;
-}
-
-QVariant DateEdit::editValue() const {
-  if (isNull()) return QVariant();
-  if (m_kind == Kind::Date) return date();
-  return dateTime();
-}
-
-QString DateEdit::displayText() const { return isNull() ? QString() : text(); }
-
-void DateEdit::applyEditValue(const QVariant& v) {
-  if (v.isNull() || !v.isValid()) {
-    setNull();
-    return;
-  }
-  QDateTime dt = v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0)) : v.toDateTime();
-  if (!dt.isValid() || dt.date() < m_min) {
-    setNull();
-    return;
-  }
-  if (m_kind == Kind::Date) dt.setTime(QTime(0, 0));
-  setDateTime(dt);
-}
-
-bool DateEdit::isPopupOpen() const {
-  const QCalendarWidget* c = calendarWidget();
-  return c && c->window() != window() && c->window()->isVisible();
-}
-
-void DateEdit::keyPressEvent(QKeyEvent* e) {
-  // Delete or Backspace over the whole text empties the editor.
-  if ((e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) && !isReadOnly() &&
-      (isNull() || lineEdit()->selectedText() == lineEdit()->text())) {
-    if (!isNull()) {
-      setNull();
-      userChanged();
-    }
-    e->accept();
-    return;
-  }
-  if (isNull() && e->text().size() == 1 && e->text()[0].isDigit()) {
-    // Typing into an empty editor starts from today.
-    const bool was = m_loading;
-    m_loading = true;
-    setDate(std::clamp(QDate::currentDate(), m_min, m_max));
-    m_loading = was;
-    lineEdit()->selectAll();
-  }
-  QDateTimeEdit::keyPressEvent(e);
-}
-
-void DateEdit::focusOutEvent(QFocusEvent* e) {
-  QDateTimeEdit::focusOutEvent(e);
   postOnLeave(this);
 }
 

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 
+#include "platform/widgets/DateEdit.h"
 #include "platform/widgets/Editor.h"
 
 class QToolButton;
@@ -128,35 +129,6 @@ class SpinEdit : public QSpinBox, public Editor {
 
  private:
   bool m_null = false;
-};
-
-// A date editor that may be empty. Kind DateTime also edits the time of day.
-class DateEdit : public QDateTimeEdit, public Editor {
-  Q_OBJECT
- public:
-  enum class Kind { Date, DateTime };
-  explicit DateEdit(QWidget* parent = nullptr, Kind kind = Kind::Date);
-  QWidget* editorWidget() override { return this; }
-  QVariant editValue() const override;  // QDate, QDateTime or null
-  bool isPopupOpen() const override;
-
-  bool isNull() const;
-  void setNull();
-  QDate minDate() const { return m_min; }
-  QDate maxDate() const { return m_max; }
-  void setDateRange(const QDate& min, const QDate& max);
-  // The text shown (empty when null).
-  QString displayText() const;
-
- protected:
-  void applyEditValue(const QVariant& v) override;
-  void keyPressEvent(QKeyEvent* e) override;
-  void focusOutEvent(QFocusEvent* e) override;
-
- private:
-  Kind m_kind;
-  QDate m_min;
-  QDate m_max;
 };
 
 class TimeEdit : public QDateTimeEdit, public Editor {

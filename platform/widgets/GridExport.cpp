@@ -11,6 +11,7 @@ void fillXlsFromGrid(const GridView* view, XlsWriter& out) {
   const QList<GridColumn*> cols = view->visibleColumns();
   const int rows = view->recordCount();
   XlsWriter::checkSize(qint64(rows) + 1, cols.size());
+  out.reserve(rows + 1, int(cols.size()));
   const int head = out.addStyle({QString(), true, XlsWriter::HAlign::Center, false});
   const int wrap = out.addStyle({QString(), false, XlsWriter::HAlign::General, true});
   const int right = out.addStyle({QString(), false, XlsWriter::HAlign::Right, false});

@@ -12,14 +12,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
+#include <functional>
+#include <memory>
 
 #include "platform/text/DateTime.h"
 #include "platform/text/FormatFloat.h"
+
+#include <dlfcn.h>
 
 extern "C" {
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-output.h>
 #include <gsf/gsf-utils.h>
 }
@@ -46,17 +52,21 @@ constexpr int FirstCellXf = 15;
 // expect the workbook outside the small-block area).
 constexpr int MinStreamSize = 4096;
 
+// Record bytes in a buffer of their own, appended without a call per byte. A sink, when set,
+// takes what is buffered whenever flush() is called; records are whole in the buffer until
+// then (their lengths are patched in place).
 class Out {
  public:
-  explicit Out(QByteArray& b) : b_(b) {}
-  void u8(uint8_t v) { b_.append(char(v)); }
+  using Sink = std::function<void(const char*, size_t)>;
+  explicit Out(Sink sink) : sink_(std::move(sink)) {}
+  void u8(uint8_t v) { put(&v, 1); }
   void u16(uint16_t v) {
-    char c[2] = {char(v & 0xFF), char(v >> 8)};
-    b_.append(c, 2);
+    const uint8_t c[2] = {uint8_t(v & 0xFF), uint8_t(v >> 8)};
+    put(c, 2);
   }
   void u32(uint32_t v) {
-    char c[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-    b_.append(c, 4);
+    const uint8_t c[4] = {uint8_t(v & 0xFF), uint8_t((v >> 8) & 0xFF), uint8_t((v >> 16) & 0xFF), uint8_t(v >> 24)};
+    put(c, 4);
   }
   void f64(double v) {
     uint64_t bits;
@@ -64,7 +74,8 @@ class Out {
     u32(uint32_t(bits & 0xFFFFFFFFu));
     u32(uint32_t(bits >> 32));
   }
-  qsizetype pos() const { return b_.size(); }
+  // Position in the whole stream (bytes handed to the sink included).
+  qsizetype pos() const { return flushed_ + qsizetype(size_); }
   // A record: header now, length patched by end().
   void begin(uint16_t id) {
     u16(id);
@@ -74,18 +85,35 @@ class Out {
   void end() {
     const qsizetype n = pos() - m_len - 2;
     Q_ASSERT(n <= MaxRecordData);
-    b_[m_len] = char(n & 0xFF);
-    b_[m_len + 1] = char(n >> 8);
+    at(m_len) = char(n & 0xFF);
+    at(m_len + 1) = char(n >> 8);
   }
-  void patch32(qsizetype at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b_[at + i] = char((v >> (8 * i)) & 0xFF);
+  void patch16(qsizetype where, uint16_t v) {
+    at(where) = char(v & 0xFF);
+    at(where + 1) = char(v >> 8);
+  }
+  void patch32(qsizetype where, uint32_t v) {
+    for (int i = 0; i < 4; ++i) at(where + i) = char((v >> (8 * i)) & 0xFF);
+  }
+  // A cell record whole: row, column, cell format and the value's bytes (little-endian, as
+  // the machine's own on the platforms the program runs on).
+  void record(uint16_t id, uint16_t row, uint16_t col, uint16_t xf, const void* value, uint16_t size) {
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "cell records are copied in the machine's byte order");
+    const uint16_t head[5] = {id, uint16_t(6 + size), row, col, xf};
+    char* d = grow(sizeof head + size);
+    std::memcpy(d, head, sizeof head);
+    std::memcpy(d + sizeof head, value, size);
   }
   // Characters of a string: one byte each when compressed, else UTF-16LE.
   void chars(const QChar* p, qsizetype n, bool compressed) {
+    char* d = grow(size_t(n) * (compressed ? 1 : 2));
     if (compressed) {
-      for (qsizetype i = 0; i < n; ++i) b_.append(char(p[i].unicode()));
+      for (qsizetype i = 0; i < n; ++i) d[i] = char(p[i].unicode());
     } else {
-      for (qsizetype i = 0; i < n; ++i) u16(p[i].unicode());
+      for (qsizetype i = 0; i < n; ++i) {
+        d[2 * i] = char(p[i].unicode() & 0xFF);
+        d[2 * i + 1] = char(p[i].unicode() >> 8);
+      }
     }
   }
   // A string with a 1-byte (short) or 2-byte length, an option byte and its characters.
@@ -103,9 +131,42 @@ class Out {
       if (ch.unicode() > 0xFF) return false;
     return true;
   }
+  // Hands what is buffered to the sink (no record may be open).
+  void flush() {
+    if (!sink_ || size_ == 0) return;
+    sink_(buf_.get(), size_);
+    flushed_ += qsizetype(size_);
+    size_ = 0;
+  }
+  // Flushes once the buffer holds this much.
+  void flushPast(size_t bytes) {
+    if (size_ >= bytes) flush();
+  }
 
  private:
-  QByteArray& b_;
+  // n more bytes at the end, to be written by the caller.
+  char* grow(size_t n) {
+    if (size_ + n > capacity_) {
+      const size_t cap = std::max(size_ + n, std::max<size_t>(capacity_ * 2, 1 << 16));
+      std::unique_ptr<char[]> bigger(new char[cap]);
+      if (size_) std::memcpy(bigger.get(), buf_.get(), size_);
+      buf_ = std::move(bigger);
+      capacity_ = cap;
+    }
+    char* at0 = buf_.get() + size_;
+    size_ += n;
+    return at0;
+  }
+  void put(const void* p, size_t n) { std::memcpy(grow(n), p, n); }
+  char& at(qsizetype where) {
+    Q_ASSERT(where >= flushed_ && size_t(where - flushed_) < size_);
+    return buf_[size_t(where - flushed_)];
+  }
+
+  Sink sink_;
+  std::unique_ptr<char[]> buf_;
+  size_t size_ = 0, capacity_ = 0;
+  qsizetype flushed_ = 0;
   qsizetype m_len = 0;
 };
 
@@ -204,6 +265,13 @@ int XlsWriter::addStyle(const Style& style) {
   }
   m_styles.append(style);
   return int(m_styles.size()) - 1;
+}
+
+void XlsWriter::reserve(int rows, int columns) {
+  if (rows <= 0 || columns <= 0 || rows > MaxRows || columns > MaxColumns) return;
+  m_rows.reserve(size_t(rows));
+  // Room for every cell's text; the table grows its entries only as they come.
+  m_stringIds.reserve(qsizetype(rows) * columns);
 }
 
 void XlsWriter::checkSize(qint64 rows, qint64 columns) {
@@ -350,10 +418,12 @@ QString XlsWriter::dateFormatCode(const QString& displayFormat) {
 
 // ---------------------------------------------------------------------------------------
 
-QByteArray XlsWriter::workbookStream() const {
-  QByteArray b;
-  b.reserve(qsizetype(m_rows.size()) * qsizetype(m_cols) * 14 + 8192);
-  Out o(b);
+// The stream goes to the sink in pieces: the globals whole (their sheet position is patched
+// once they are complete), then the sheet's records a buffer at a time, so that the workbook is
+// never held whole while it is written.
+void XlsWriter::writeStream(const std::function<void(const char*, size_t)>& sink) const {
+  constexpr size_t kPiece = 64 * 1024;
+  Out o(sink);
 
   // Globals.
   bof(o, 0x0005);
@@ -426,10 +496,7 @@ QByteArray XlsWriter::workbookStream() const {
     o.u16(rSST);
     o.u16(0);
     int recLen = 0;
-    auto close = [&] {
-      b[recStart + 2] = char(recLen & 0xFF);
-      b[recStart + 3] = char(recLen >> 8);
-    };
+    auto close = [&] { o.patch16(recStart + 2, uint16_t(recLen)); };
     auto next = [&] {
       close();
       recStart = o.pos();
@@ -481,6 +548,7 @@ QByteArray XlsWriter::workbookStream() const {
 
   // The sheet.
   o.patch32(sheetPosAt, uint32_t(o.pos()));
+  o.flush();
   bof(o, 0x0010);
   o.begin(rDEFCOLWIDTH);
   o.u16(8);
@@ -513,23 +581,16 @@ QByteArray XlsWriter::workbookStream() const {
         case Kind::Empty:
           break;
         case Kind::Text:
-          o.begin(rLABELSST);
-          o.u16(uint16_t(r));
-          o.u16(uint16_t(c));
-          o.u16(cell.xf);
-          o.u32(cell.sst);
-          o.end();
+          o.record(rLABELSST, uint16_t(r), uint16_t(c), cell.xf, &cell.sst, 4);
           break;
-        case Kind::Number:
-          o.begin(rNUMBER);
-          o.u16(uint16_t(r));
-          o.u16(uint16_t(c));
-          o.u16(cell.xf);
-          o.f64(cell.number);
-          o.end();
+        case Kind::Number: {
+          // IEEE 754 binary64, little-endian as the records are.
+          o.record(rNUMBER, uint16_t(r), uint16_t(c), cell.xf, &cell.number, 8);
           break;
+        }
       }
     }
+    o.flushPast(kPiece);
   }
   o.begin(rWINDOW2);
   o.u16(0x06B6);  // grid lines, headings, zeros, outline symbols; selected, shown
@@ -555,64 +616,158 @@ QByteArray XlsWriter::workbookStream() const {
   o.end();
   o.begin(rEOF);
   o.end();
-  if (b.size() < MinStreamSize) b.append(QByteArray(MinStreamSize - b.size(), '\0'));
-  return b;
+  if (o.pos() < MinStreamSize) {
+    const QByteArray pad(MinStreamSize - o.pos(), '\0');
+    o.flush();
+    sink(pad.constData(), size_t(pad.size()));
+  }
+  o.flush();
 }
 
-QByteArray XlsWriter::fileBytes() const {
-  const QByteArray stream = workbookStream();
-  gsf_init();
-  GsfOutput* mem = gsf_output_memory_new();
-  GsfOutfile* ole = gsf_outfile_msole_new(mem);
-  GsfOutput* wb = gsf_outfile_new_child(ole, "Workbook", FALSE);
-  bool ok = wb && gsf_output_write(wb, size_t(stream.size()), reinterpret_cast<const guint8*>(stream.constData()));
-  if (wb) {
-    ok = gsf_output_close(wb) && ok;
-    g_object_unref(wb);
-  }
-  ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
-  g_object_unref(ole);
-  QByteArray bytes;
-  if (ok) {
-    const guint8* p = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(mem));
-    bytes = QByteArray(reinterpret_cast<const char*>(p), qsizetype(gsf_output_size(mem)));
-  }
-  if (!gsf_output_is_closed(mem)) gsf_output_close(mem);
-  g_object_unref(mem);
-  if (!ok) throw EXlsError(QStringLiteral("無法產生 Excel 檔案內容。"));
-  return bytes;
+QByteArray XlsWriter::workbookStream() const {
+  QByteArray b;
+  writeStream([&b](const char* p, size_t n) { b.append(p, qsizetype(n)); });
+  return b;
 }
 
 namespace {
 
-// Writes bytes to path through a temporary file beside it that takes the name only when
-// every byte is on the disk. (A short write followed by an error, as on a full disk or past
-// a file size limit, must not leave a cut file under the target's name.) An error text, or
-// an empty one.
-QString writeWhole(const QString& path, const QByteArray& bytes) {
+// libgsf, loaded when the first workbook is written: a program that never saves one never
+// loads it (nor the libraries it pulls in), and one that does pays for it then, not at its
+// start.
+struct Gsf {
+  decltype(&::gsf_init) init;
+  decltype(&::gsf_output_memory_new) memoryNew;
+  decltype(&::gsf_output_memory_get_bytes) memoryBytes;
+  decltype(&::gsf_output_stdio_new_FILE) stdioNew;
+  decltype(&::gsf_outfile_msole_new) msoleNew;
+  decltype(&::gsf_outfile_new_child) newChild;
+  decltype(&::gsf_output_write) write;
+  decltype(&::gsf_output_close) close;
+  decltype(&::gsf_output_is_closed) isClosed;
+  decltype(&::gsf_output_error) error;
+  decltype(&::gsf_output_size) size;
+  decltype(&::g_object_unref) unref;
+};
+
+template <typename F>
+bool bindGsf(void* lib, const char* name, F& fn) {
+  fn = reinterpret_cast<F>(dlsym(lib, name));
+  return fn != nullptr;
+}
+
+const Gsf& gsf() {
+  static const Gsf* loaded = []() -> const Gsf* {
+    // Stays loaded for the life of the process.
+    void* lib = dlopen(ORLIM_GSF_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    static Gsf g;
+    const bool all = bindGsf(lib, "gsf_init", g.init) && bindGsf(lib, "gsf_output_memory_new", g.memoryNew) &&
+                     bindGsf(lib, "gsf_output_memory_get_bytes", g.memoryBytes) &&
+                     bindGsf(lib, "gsf_output_stdio_new_FILE", g.stdioNew) &&
+                     bindGsf(lib, "gsf_outfile_msole_new", g.msoleNew) &&
+                     bindGsf(lib, "gsf_outfile_new_child", g.newChild) && bindGsf(lib, "gsf_output_write", g.write) &&
+                     bindGsf(lib, "gsf_output_close", g.close) && bindGsf(lib, "gsf_output_is_closed", g.isClosed) &&
+                     bindGsf(lib, "gsf_output_error", g.error) && bindGsf(lib, "gsf_output_size", g.size) &&
+                     bindGsf(lib, "g_object_unref", g.unref);  // from the GObject library libgsf uses
+    if (!all) return nullptr;
+    g.init();
+    return &g;
+  }();
+  if (!loaded) throw EXlsError(QStringLiteral("無法產生 Excel 檔案內容:無法載入 %1。").arg(QStringLiteral(ORLIM_GSF_SONAME)));
+  return *loaded;
+}
+
+// The GObject classes are plain C structures that start with their parent: a compound file is
+// an output.
+GsfOutput* asOutput(GsfOutfile* f) { return reinterpret_cast<GsfOutput*>(f); }
+
+// The compound file holding the stream, written to sink (which is closed with it): an error
+// text, or an empty one.
+QString writeCompound(const XlsWriter& w, GsfOutput* sink) {
+  const Gsf& g = gsf();
+  GsfOutfile* ole = g.msoleNew(sink);
+  GsfOutput* wb = g.newChild(ole, "Workbook", FALSE);
+  bool ok = wb != nullptr;
+  if (wb) {
+    w.writeStream([&](const char* p, size_t n) {
+      ok = ok && g.write(wb, n, reinterpret_cast<const guint8*>(p));
+    });
+    ok = g.close(wb) && ok;
+    g.unref(wb);
+  }
+  ok = g.close(asOutput(ole)) && ok;
+  g.unref(ole);
+  if (!g.isClosed(sink)) ok = g.close(sink) && ok;
+  if (ok) return QString();
+  const GError* err = g.error(sink);
+  return err && err->message ? QString::fromUtf8(err->message) : QStringLiteral("無法產生 Excel 檔案內容。");
+}
+
+}  // namespace
+
+QByteArray XlsWriter::fileBytes() const {
+  const Gsf& g = gsf();
+  GsfOutput* mem = g.memoryNew();
+  // The memory output keeps its bytes after it is closed.
+  const QString why = writeCompound(*this, mem);
+  QByteArray bytes;
+  if (why.isEmpty()) {
+    const guint8* p = g.memoryBytes(reinterpret_cast<GsfOutputMemory*>(mem));
+    bytes = QByteArray(reinterpret_cast<const char*>(p), qsizetype(g.size(mem)));
+  }
+  g.unref(mem);
+  if (!why.isEmpty()) throw EXlsError(QStringLiteral("無法產生 Excel 檔案內容。"));
+  return bytes;
+}
+
+// Writes the file under a temporary name beside path that takes the name only when every
+// byte is on the disk. (A short write followed by an error, as on a full disk or past a file
+// size limit, must not leave a cut file under the target's name.) The compound file goes
+// straight into the temporary file as it is made.
+void XlsWriter::saveToFile(const QString& path) const {
   const QFileInfo fi(path);
   const QByteArray target = QFile::encodeName(fi.absoluteFilePath());
   QByteArray tmpl = QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
+  auto failed = [&path](const QString& why) {
+    throw EXlsError(QStringLiteral("無法寫入檔案 %1:%2").arg(path, why));
+  };
   const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
-  auto fail = [&](int err) {
+  if (fd < 0) failed(QString::fromLocal8Bit(std::strerror(errno)));
+  FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    const int err = errno;
     ::close(fd);
     ::unlink(tmpl.constData());
-    return QString::fromLocal8Bit(std::strerror(err));
-  };
-  const char* p = bytes.constData();
-  qsizetype left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, size_t(left));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    if (n == 0) return fail(ENOSPC);
-    p += n;
-    left -= n;
+    failed(QString::fromLocal8Bit(std::strerror(err)));
   }
-  if (::fsync(fd) != 0) return fail(errno);
+  auto fail = [&](const QString& why) {
+    std::fclose(file);
+    ::unlink(tmpl.constData());
+    failed(why);
+  };
+  const Gsf* g = nullptr;
+  try {
+    g = &gsf();
+  } catch (...) {
+    std::fclose(file);
+    ::unlink(tmpl.constData());
+    throw;
+  }
+  GsfOutput* out = g->stdioNew(tmpl.constData(), file, TRUE);
+  if (!out) fail(QStringLiteral("無法產生 Excel 檔案內容。"));
+  QString why;
+  try {
+    why = writeCompound(*this, out);
+  } catch (...) {
+    g->unref(out);
+    std::fclose(file);
+    ::unlink(tmpl.constData());
+    throw;
+  }
+  g->unref(out);
+  if (!why.isEmpty()) fail(why);
+  if (std::fflush(file) != 0 || ::fsync(fd) != 0) fail(QString::fromLocal8Bit(std::strerror(errno)));
   // The new file gets the old file's permissions, or those of a newly made file.
   struct stat st {};
   mode_t mode;
@@ -623,26 +778,17 @@ QString writeWhole(const QString& path, const QByteArray& bytes) {
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  if (::fchmod(fd, mode) != 0) return fail(errno);
-  if (::close(fd) != 0) {
+  if (::fchmod(fd, mode) != 0) fail(QString::fromLocal8Bit(std::strerror(errno)));
+  if (std::fclose(file) != 0) {
     const int err = errno;
     ::unlink(tmpl.constData());
-    return QString::fromLocal8Bit(std::strerror(err));
+    failed(QString::fromLocal8Bit(std::strerror(err)));
   }
   if (::rename(tmpl.constData(), target.constData()) != 0) {
     const int err = errno;
     ::unlink(tmpl.constData());
-    return QString::fromLocal8Bit(std::strerror(err));
+    failed(QString::fromLocal8Bit(std::strerror(err)));
   }
-  return QString();
-}
-
-}  // namespace
-
-void XlsWriter::saveToFile(const QString& path) const {
-  const QByteArray bytes = fileBytes();
-  const QString why = writeWhole(path, bytes);
-  if (!why.isEmpty()) throw EXlsError(QStringLiteral("無法寫入檔案 %1:%2").arg(path, why));
 }
 
 }  // namespace widgets

@@ -2,7 +2,7 @@
 // Excel 97-2003 workbooks: BIFF8 records in a "Workbook" stream of an OLE2 compound file,
 // holding one sheet of texts, numbers and dates.
 //
-// The whole workbook stream is built in memory, and every limit of the format (rows,
+// The cells are kept in memory until the file is written, and every limit of the format (rows,
 // columns, characters in a cell, cell styles) is checked while cells are set, so a workbook
 // that the format cannot hold fails with a message before any file is touched. The file is
 // written under a temporary name beside the target and takes the target's name only when
@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/text/Exception.h"
@@ -60,6 +61,9 @@ class XlsWriter {
   // call it with the whole size before they set the first cell.
   static void checkSize(qint64 rows, qint64 columns);
 
+  // Makes room for a sheet of this size (an exporter that knows it calls it first).
+  void reserve(int rows, int columns);
+
   // Cells. Row and column count from 0. Setting a cell twice keeps the last value.
   void setText(int row, int col, const QString& text, int style = 0);
   void setNumber(int row, int col, double value, int style = 0);
@@ -76,6 +80,8 @@ class XlsWriter {
 
   // The BIFF8 "Workbook" stream.
   QByteArray workbookStream() const;
+  // The same stream handed to sink in pieces as it is made (it is never held whole).
+  void writeStream(const std::function<void(const char*, size_t)>& sink) const;
   // The compound file holding the stream.
   QByteArray fileBytes() const;
   // Writes the file (replacing an existing one only when the new one is complete).

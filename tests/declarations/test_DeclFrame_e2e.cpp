@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 #include <memory>
@@ -702,6 +703,149 @@ TEST_F(DeclFrameE2E, TheListsSubmissionStoresAnOpenEditorsChangesFirstAndClosesI
             1);
   ASSERT_TRUE(CHMQuery->ListDataSet()->Locate(U("CHMID"), key));
   EXPECT_EQ(CHMQuery->cdCHMList->CHMSTATUS->AsString(), decl::kStatusApplied);
+}
+
+// The case name typed and the editor closed at once, as the user does it (the input method
+// commits the text; a tab's close button takes no focus, so the editor still holds it): the
+// tab asks its family's question and stores on yes; the window stores without asking.
+TEST_F(DeclFrameE2E, ANameStillBeingTypedIsStoredWhenItsTabOrWindowCloses) {
+  const struct {
+    const char* name;
+    bool fire;
+    bool tab;
+    QStringList asked;
+  } rows[] = {
+      {"fire prevention, the tab", true, true, Lines({"資料未上傳, 是否上傳"})},
+      {"hazardous materials, the tab", false, true, Lines({"資料未存檔, 是否存檔"})},
+      {"fire prevention, the window", true, false, {}},
+      {"hazardous materials, the window", false, false, {}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    TDeclCaseFrame* f = r.fire ? static_cast<TDeclCaseFrame*>(OpenCGM(1)) : static_cast<TDeclCaseFrame*>(OpenCHM(1));
+    ASSERT_TRUE(f);
+    TDeclQuery* w = r.fire ? static_cast<TDeclQuery*>(CGMQuery) : static_cast<TDeclQuery*>(CHMQuery);
+    const QString key = f->CaseKey();
+    const QString typed = U("打字後直接關閉") + QString::fromLatin1(r.name).left(4);
+    auto* edit = dynamic_cast<QLineEdit*>(EditorOf(f, f->CaseDataSet(), w->Texts().Prefix + U("NAME")));
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    edit->selectAll();
+    QInputMethodEvent ev;
+    ev.setCommitString(typed);
+    QCoreApplication::sendEvent(edit, &ev);
+    QStringList seen;
+    {
+      ui::ModalScript script;
+      script.then(Answer(ui::mrOk, &seen));
+      if (r.tab) {
+        QToolButton* close = nullptr;
+        for (QToolButton* b : w->pcPage->findChildren<QToolButton*>())
+          if (b->property("orlimClose").toBool() && !b->isHidden()) close = b;
+        ASSERT_TRUE(close);
+        QTest::mouseClick(close, Qt::LeftButton);
+      } else {
+        EXPECT_TRUE(w->Close());
+      }
+      ProcessPosted();
+    }
+    EXPECT_EQ(seen, r.asked);
+    EXPECT_EQ(CountRows(*server, U("SELECT COUNT(*) FROM %1 WHERE %1ID = ? AND %1NAME = '%2'").arg(w->Texts().Prefix, typed),
+                        key),
+              1);
+  }
+}
+
+// Every tab counts, not only the first or the last: names typed in two tabs are both stored
+// when the window closes (fire prevention) and at the program's end (hazardous materials).
+TEST_F(DeclFrameE2E, EveryTabsTypedNameIsStoredWhenTheWindowOrTheProgramEnds) {
+  for (const bool fire : {true, false}) {
+    SCOPED_TRACE(fire ? "fire prevention, the window's close" : "hazardous materials, the program's end");
+    QStringList keys;
+    for (int i = 1; i <= 2; ++i) {
+      TDeclCaseFrame* f = fire ? static_cast<TDeclCaseFrame*>(OpenCGM(1)) : static_cast<TDeclCaseFrame*>(OpenCHM(1));
+      ASSERT_TRUE(f);
+      TDeclQuery* w = fire ? static_cast<TDeclQuery*>(CGMQuery) : static_cast<TDeclQuery*>(CHMQuery);
+      auto* edit = dynamic_cast<QLineEdit*>(EditorOf(f, f->CaseDataSet(), w->Texts().Prefix + U("NAME")));
+      ASSERT_TRUE(edit);
+      edit->setFocus();
+      edit->selectAll();
+      QInputMethodEvent ev;
+      ev.setCommitString(U("兩個分頁之%1").arg(i));
+      QCoreApplication::sendEvent(edit, &ev);
+      keys << f->CaseKey();
+    }
+    const QString prefix = fire ? U("CGM") : U("CHM");
+    {
+      ui::ModalScript script;  // nothing is asked
+      if (fire)
+        EXPECT_TRUE(CGMQuery->Close());
+      else
+        form.reset();
+      ProcessPosted();
+      EXPECT_TRUE(script.requests().isEmpty());
+    }
+    for (int i = 1; i <= 2; ++i)
+      EXPECT_EQ(CountRows(*server, U("SELECT COUNT(*) FROM %1 WHERE %1ID = ? AND %1NAME = '%2'").arg(prefix, U("兩個分頁之%1").arg(i)),
+                          keys[i - 1]),
+                1)
+          << i;
+  }
+}
+
+// A date typed key by key into an empty date editor, as a user types it ("防護計畫書製定日期"
+// was the one seen): the first key offers saving, and the saved date is the one typed, read
+// back from the server; the case's own dates and a nested record's alike.
+TEST_F(DeclFrameE2E, ADateTypedKeyByKeyIsSavedAndReadBack) {
+  const struct {
+    const char* name;
+    bool fire;
+    const char* table;  // where the date is stored
+    const char* field;
+    const char* typed;
+  } rows[] = {
+      {"fire prevention, the plan's date", true, "CGM", "FDATE", "20261213"},
+      {"fire prevention, the manager's appointment", true, "CGMMAN", "UDATE", "2026/12/14"},
+      {"hazardous materials, the plan's date", false, "CHM", "FDATE", "2026/12/15"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    TDeclCaseFrame* f = r.fire ? static_cast<TDeclCaseFrame*>(OpenCGM(1 | 2)) : static_cast<TDeclCaseFrame*>(OpenCHM(2));
+    ASSERT_TRUE(f);
+    TServerGenCDS* cds = f->CaseDataSet();
+    if (QByteArray(r.table).endsWith("MAN"))
+      cds = r.fire ? static_cast<TServerGenCDS*>(static_cast<TCGMFrame*>(f)->cdCGMMan)
+                   : static_cast<TServerGenCDS*>(static_cast<TCHMFrame*>(f)->cdCHMMan);
+    QAction* save = r.fire ? static_cast<TCGMFrame*>(f)->AcSave : static_cast<TCHMFrame*>(f)->AcSave;
+    auto* date = dynamic_cast<widgets::DateEdit*>(EditorOf(f, cds, U(r.field)));
+    ASSERT_TRUE(date);
+    ASSERT_TRUE(date->isNull());
+    ui::Action::updateAll();
+    ASSERT_FALSE(save->isEnabled());
+    date->setFocus();
+    const QString typed = QString::fromLatin1(r.typed);
+    QTest::keyClicks(date, typed.left(1));
+    ui::Action::updateAll();
+    EXPECT_TRUE(save->isEnabled()) << "the first key is a change";
+    QTest::keyClicks(date, typed.mid(1));
+    // "暫存" clicked: the editor is left, its date goes to the field, the case is saved.
+    auto* button = f->findChildren<TevButton*>().value(0);
+    for (TevButton* b : f->findChildren<TevButton*>())
+      if (b->text() == save->text()) button = b;
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ui::Action::updateAll();
+    EXPECT_FALSE(save->isEnabled());
+    const QString day = QString::fromLatin1(r.typed).remove(QLatin1Char('/'));
+    const QString iso = day.left(4) + QLatin1Char('-') + day.mid(4, 2) + QLatin1Char('-') + day.mid(6, 2);
+    const QString prefix = r.fire ? U("CGM") : U("CHM");
+    EXPECT_EQ(CountRows(*server,
+                        U("SELECT COUNT(*) FROM %1 WHERE %2ID = ? AND substr(%3, 1, 10) = '%4'")
+                            .arg(QString::fromLatin1(r.table), prefix, QString::fromLatin1(r.field), iso),
+                        f->CaseKey()),
+              1);
+    EXPECT_EQ(date->text(), QString(iso).replace(QLatin1Char('-'), QLatin1Char('/'))) << "shown as the system writes dates";
+  }
 }
 
 TEST_F(DeclFrameE2E, SavingIsOfferedOnlyWithPendingChanges) {

@@ -91,7 +91,9 @@ QString NewCGMCase(Client& c, const CGMCase& k) {
   return key;
 }
 
-QString NewCHMCase(Client& c, int kind) {
+// A submitted hazardous-materials case of aKind; its supervisor record is made for the
+// supervisor kinds, or whatever the kind with aSupervisorRecord.
+QString NewCHMCase(Client& c, int kind, bool aSupervisorRecord = false) {
   const QString key = NewKey();
   auto* cds = ui::create<TCHMCDS>(c.chm);
   auto* man = ui::create<TCHMManCDS>(cds, cds->qCHMMan);
@@ -111,7 +113,7 @@ QString NewCHMCase(Client& c, int kind) {
   cds->SDATE->SetAsDateTime(EncodeDateTime(2024, 4, 30, 0, 0, 0, 0));
   cds->LMONTH->SetAsString(U("04"));
   cds->Post();
-  if (kind & (chmSupervisor | chmRetraining)) {
+  if (aSupervisorRecord || (kind & (chmSupervisor | chmRetraining))) {
     man->Append();
     man->UNAME->SetAsString(U("林監督"));
     man->Post();
@@ -240,6 +242,39 @@ TEST_F(ReceiptE2E, HazardousMaterialsReceiptHasNoWatermarkAndPrintsThePlanDate) 
   EXPECT_FALSE(text.contains(U("編組訓練")));
   EXPECT_EQ(pdftools::imageCount(pdf), 0);
   ui::destroy(rep);
+}
+
+// Each kind of a hazardous-materials case and the blocks its receipt prints, read back from a
+// receipt of a case made through the server: the supervisor block for the appointment and the
+// re-training alike, and for no other kind even with a supervisor record on the case.
+TEST_F(ReceiptE2E, HazardousMaterialsBlocksFollowEachKind) {
+  Client c(*server, kWang);
+  const char* const headers[] = {"保安監督人", "防災計畫書", "編組訓練", "自主檢查"};
+  const struct {
+    const char* name;
+    int kind;
+    QList<bool> printed;  // per header, in order
+  } rows[] = {
+      {"supervisor appointment", chmSupervisor, {true, false, false, false}},
+      {"supervisor re-training", chmRetraining, {true, false, false, false}},
+      {"disaster-prevention plan, neither supervisor kind", chmPlan, {false, true, false, false}},
+      {"protection plan during construction", chmConstruction, {false, true, false, false}},
+      {"drill results report", chmDrill, {false, false, true, false}},
+      {"drill advance report", chmDrillAdvance, {false, false, true, false}},
+      {"self-inspection", chmSelfCheck, {false, false, false, true}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    const QString key = NewCHMCase(c, r.kind, true);
+    Receive(*server, "chm", key);
+    QObject window;
+    TCodeRep* rep = NewCHMReceipt(&window, c.chm, key);
+    ASSERT_NE(rep, nullptr);
+    const QString text = pdftools::text(PdfOf(rep, dir.filePath("kind.pdf")), false).remove(' ').remove('\n');
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(text.contains(U(headers[i])), r.printed[i]) << headers[i];
+    EXPECT_EQ(text.contains(U("林監督")), r.printed[0]) << "the supervisor's name only in the block";
+    ui::destroy(rep);
+  }
 }
 
 TEST_F(ReceiptE2E, ConstructionAndAdvanceKindsPrintNoPlanOrDrillBlock) {

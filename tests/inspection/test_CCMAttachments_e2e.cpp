@@ -1,6 +1,7 @@
 // The attachments of an inspection case in the editor against a real OrlimMSvr: files added
 // through the upload dialog, their numbers and names, the kinds of the context menu, the filed
 // declaration document, and opening a stored file.
+#include "inspection/uUploadFileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "tests/inspection/CCMEditorFixture.h"
 
@@ -104,6 +105,49 @@ TEST_F(EditorTest, FilesAreAddedAfterTheLargestNumberWithTheirWholeExtension) {
   EXPECT_EQ(stored.readAll(), QByteArray("PK\x03\x04 a document"));
 }
 
+// A file the server refuses (here one larger than it takes, which the dialog let through):
+// "上傳失敗" is raised, no attachment row stays for it and nothing waits to be uploaded with
+// the case; the file chosen before it is stored, the one after it is not processed.
+TEST_F(EditorTest, AFileTheServerRefusesIsReportedAndLeavesNoAttachment) {
+  QTemporaryDir dir;
+  Write(dir.filePath("a.txt"), QByteArray("first"));
+  Write(dir.filePath("b.pdf"), QByteArray(8 * 1048576 + 1, 'x'));
+  Write(dir.filePath("c.txt"), QByteArray("third"));
+  TCCMFrame* f = Open(kEditingCase);
+  ASSERT_TRUE(f);
+  const QStringList before = Rows(f);
+  QStringList seen;
+  ui::ModalScript script;
+  script
+      .then([](const ui::ModalRequest& r) {
+        auto* dialog = dynamic_cast<TUploadFileDialog*>(r.dialog);
+        EXPECT_TRUE(dialog);
+        if (dialog) dialog->AllowAnySize = true;
+        QTest::mouseClick(r.dialog->findChild<QWidget*>(QStringLiteral("cxButton1")), Qt::LeftButton);
+        ui::Application::instance()->idle();
+        QTest::mouseClick(r.dialog->findChild<QWidget*>(QStringLiteral("bnOK")), Qt::LeftButton);
+        return ui::ModalAnswer::keep();
+      })
+      .then([&](const ui::ModalRequest&) {
+        return ui::ModalAnswer::choose({dir.filePath("a.txt"), dir.filePath("b.pdf"), dir.filePath("c.txt")});
+      })
+      .then([&](const ui::ModalRequest& r) {  // the refused row
+        seen << QString::fromLatin1(r.dialog ? r.dialog->metaObject()->className() : "(none)");
+        return ui::ModalAnswer::of(ui::mrCancel);
+      });
+  try {
+    Run(f, U("附件"), U("新增"));
+  } catch (const Exception& e) {
+    seen << e.Message();
+  }
+  EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join('|').toStdString();
+  EXPECT_EQ(seen, (QStringList{U("TReconcileErrorForm"), U("檔案:") + dir.filePath("b.pdf") + U("上傳失敗")}));
+  EXPECT_EQ(Rows(f), before + QStringList{U("2  a.txt 5")});
+  EXPECT_EQ(f->cdCCMAtts->ClientDataSet()->State(), data::dsBrowse);
+  EXPECT_FALSE(f->CanUpload()) << "nothing waits to be uploaded";
+  EXPECT_EQ(Rows(Reopen(kEditingCase)), before + QStringList{U("2  a.txt 5")});
+}
+
 TEST_F(EditorTest, KindsFromTheContextMenuNotForTheFiledDocument) {
   TCCMFrame* f = Open(kReturnedCase);
   ASSERT_TRUE(f);
@@ -132,6 +176,21 @@ TEST_F(EditorTest, KindsFromTheContextMenuNotForTheFiledDocument) {
 }
 
 TEST_F(EditorTest, TheFiledDocumentOpensOnceAccepted) {
+  // In every status that has a filed document: it opens once the case is accepted only, the
+  // other attachments always.
+  const struct {
+    QString key;
+    bool opens;
+  } rows[] = {{kFiledCase, false}, {kAwaitingCase, false}, {kReturnedCase, false}, {kAcceptedCase, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.key.toStdString());
+    TCCMFrame* g = Open(r.key);
+    ASSERT_TRUE(g);
+    ASSERT_TRUE(g->cdCCMAtts->Locate(QStringLiteral("CCMSEQ"), 0));
+    EXPECT_EQ(Enabled(g, U("附件"), U("查看檔案")), r.opens);
+    ASSERT_TRUE(g->cdCCMAtts->Locate(QStringLiteral("CCMSEQ"), 1));
+    EXPECT_TRUE(Enabled(g, U("附件"), U("查看檔案")));
+  }
   TCCMFrame* f = Open(kAcceptedCase);
   ASSERT_TRUE(f);
   ASSERT_TRUE(f->cdCCMAtts->Locate(QStringLiteral("CCMSEQ"), 0));

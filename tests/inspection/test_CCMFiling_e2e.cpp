@@ -158,34 +158,58 @@ TEST_F(Filing, EachRuleNamesItsOwnProblem) {
   const QString plan = U("未有平面圖附件，請注意是否未請設定附件類別");
   struct Case {
     const char* name;
-    QString change;  // SQL over the case (?1 is its key)
+    QStringList change;  // SQL statements over the case (?1 is its key), in order
     QStringList lines;
   };
+  // More attachments beside the plan (sequence 1): the attachments come in sequence order.
+  const auto photo = [](int seq, const char* kind) {
+    return U("INSERT INTO CCMATTS (CCMATTSID, CCMID, CCMSEQ, CCMATTSKIND, FILENAME, EXT) VALUES "
+             "(lower(hex(randomblob(16))), ?1, '%1', %2, '現場照片%1', 'jpg')")
+        .arg(seq)
+        .arg(kind ? U("'%1'").arg(QString::fromLatin1(kind)) : U("NULL"));
+  };
+  const QString planLast = U("UPDATE CCMATTS SET CCMSEQ = '9' WHERE CCMID = ?1 AND CCMATTSKIND = '31'");
   const Case cases[] = {
-      {"a complete case", QString(), {}},
-      {"an area of 0.5 is no area", U("UPDATE CCM SET AREA = '0.5' WHERE CCMID = ?1"), {U("未輸入樓地板面積")}},
-      {"an area of 1 is one", U("UPDATE CCM SET AREA = '1' WHERE CCMID = ?1"), {}},
-      {"the year 2000 is wrong", U("UPDATE CCM SET IYEAR = '2000' WHERE CCMID = ?1"),
+      {"a complete case", {}, {}},
+      {"an area of 0.5 is no area", {U("UPDATE CCM SET AREA = '0.5' WHERE CCMID = ?1")}, {U("未輸入樓地板面積")}},
+      {"an area of 1 is one", {U("UPDATE CCM SET AREA = '1' WHERE CCMID = ?1")}, {}},
+      {"the year 2000 is wrong", {U("UPDATE CCM SET IYEAR = '2000' WHERE CCMID = ?1")},
        {U("未輸入正確申報年度(請使用西元年)")}},
-      {"the year 2001 passes", U("UPDATE CCM SET IYEAR = '2001' WHERE CCMID = ?1"), {}},
-      {"blanks are content", U("UPDATE CCM SET MCADDR = ' ', USEREAL = ' ' WHERE CCMID = ?1"), {}},
-      {"the holder is someone else", U("UPDATE CCM SET MNAME = '王小明' WHERE CCMID = ?1"),
+      {"the year 2001 passes", {U("UPDATE CCM SET IYEAR = '2001' WHERE CCMID = ?1")}, {}},
+      {"blanks are content", {U("UPDATE CCM SET MCADDR = ' ', USEREAL = ' ' WHERE CCMID = ?1")}, {}},
+      {"the holder is someone else", {U("UPDATE CCM SET MNAME = '王小明' WHERE CCMID = ?1")},
        {U("使用者必需是管理權人才可申報")}},
-      {"an ID number of three characters takes part whole", U("UPDATE CCM SET MID = '789' WHERE CCMID = ?1"),
+      {"an ID number of three characters takes part whole", {U("UPDATE CCM SET MID = '789' WHERE CCMID = ?1")},
        {U("使用者必需是管理權人才可申報")}},
       {"a page of blanks, its note trimmed",
-       U("UPDATE CCMPAGE SET CCMDATA = '  \r\n\t', CCMPAGENOTE = ' 一樓-大廳 ' WHERE CCMID = ?1"),
+       {U("UPDATE CCMPAGE SET CCMDATA = '  \r\n\t', CCMPAGENOTE = ' 一樓-大廳 ' WHERE CCMID = ?1")},
        {U("消防設備概要表:滅火器檢查表一樓-大廳有內容未輸入")}},
-      {"no floor plan among the attachments", U("UPDATE CCMATTS SET CCMATTSKIND = '32' WHERE CCMID = ?1"), {plan}},
-      {"an attachment without a kind", U("UPDATE CCMATTS SET CCMATTSKIND = NULL WHERE CCMID = ?1"),
+      {"no floor plan among the attachments", {U("UPDATE CCMATTS SET CCMATTSKIND = '32' WHERE CCMID = ?1")}, {plan}},
+      {"an attachment without a kind", {U("UPDATE CCMATTS SET CCMATTSKIND = NULL WHERE CCMID = ?1")},
        {plan, U("附件一樓平面圖未設定附件類別")}},
       {"the filed document counts as an attachment of its kind",
-       U("UPDATE CCMATTS SET CCMSEQ = '0', CCMATTSKIND = '00' WHERE CCMID = ?1"), {plan}},
+       {U("UPDATE CCMATTS SET CCMSEQ = '0', CCMATTSKIND = '00' WHERE CCMID = ?1")}, {plan}},
+      {"the second of two pages empty",
+       {U("INSERT INTO CCMPAGE (CCMPAGEGUID, CCMID, CCMCODEID, CCMDATA, CCMPAGENOTE) VALUES "
+          "(lower(hex(randomblob(16))), ?1, '1', '', '二樓')")},
+       {U("消防設備概要表:滅火器檢查表二樓有內容未輸入")}},
+      {"the first of two pages empty",
+       {U("UPDATE CCMPAGE SET CCMDATA = '' WHERE CCMID = ?1"),
+        U("INSERT INTO CCMPAGE (CCMPAGEGUID, CCMID, CCMCODEID, CCMDATA, CCMPAGENOTE) VALUES "
+          "(lower(hex(randomblob(16))), ?1, '1', '1=○\r\n', '二樓')")},
+       {U("消防設備概要表:滅火器檢查表有內容未輸入")}},
+      {"a plan, then a photo", {photo(2, "32")}, {}},
+      {"a photo, then the plan", {planLast, photo(2, "32")}, {}},
+      {"the plan between two photos", {U("UPDATE CCMATTS SET CCMSEQ = '5' WHERE CCMID = ?1"), photo(2, "32"), photo(7, "32")}, {}},
+      {"two photos and no plan", {U("UPDATE CCMATTS SET CCMATTSKIND = '32' WHERE CCMID = ?1"), photo(2, "32")}, {plan}},
+      {"a photo without a kind before the plan, one after it",
+       {planLast, photo(2, nullptr), photo(12, nullptr)},
+       {U("附件現場照片2未設定附件類別"), U("附件現場照片12未設定附件類別")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString id = CompleteCase(server);
-    if (!c.change.isEmpty()) Query(server, c.change, {id});
+    for (const QString& sql : c.change) Query(server, sql, {id});
     ui::Owned<TCCMSignature> sig(ui::create<TCCMSignature>(id));
     EXPECT_EQ(sig->Problems(kUser), c.lines);
     EXPECT_EQ(sig->cdCCMPage->ClientDataSet()->RecNo(), 1) << "the pages are back on the first";

@@ -5,8 +5,12 @@
 // with its pages, deleting, one tab per case key, and closing a tab with unsaved changes.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QSet>
+#include <QTest>
+#include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 #include "inspection/uCCMForm.h"
@@ -71,6 +75,14 @@ class CCMFormE2E : public ::testing::Test {
   }
   int Count(const QString& sql, const QString& key) const { return CountRows(*server, sql, key); }
   TCCMFrame* ActiveFrame() const { return window->FrameOf(window->pcCCM->activePage()); }
+  // The line editor of aFrame bound to aField.
+  static QLineEdit* EditorOn(TCCMFrame* aFrame, const char* aField) {
+    for (QWidget* w : aFrame->findChildren<QWidget*>())
+      if (auto* e = dynamic_cast<widgets::Editor*>(w);
+          e && e->editorWidget() == w && e->dataField() == QString::fromLatin1(aField))
+        return qobject_cast<QLineEdit*>(w);
+    return nullptr;
+  }
   void SetMethod(TCCMFrame* frame, const QString& text) {
     frame->cdCCM->Edit();
     frame->cdCCM->FMETHOD->SetAsString(text);
@@ -446,13 +458,105 @@ TEST_F(CCMFormE2E, ClosingATabAsksAboutTheChangeLogThenUploadsOrDiscards) {
     EXPECT_EQ(Count(U("SELECT COUNT(*) FROM CCM WHERE CCMID = ?1 AND FMETHOD = '更換滅火器兩具'"), kEditingKey),
               upload ? 1 : 0);
   }
-  // An edit never posted is no change: no question.
+  // An edit begun that changed nothing is no change: no question.
   window->AcEdit->execute();
   ActiveFrame()->cdCCM->Edit();
-  ActiveFrame()->cdCCM->FMETHOD->SetAsString(U("未確定的說明"));
   ui::ModalScript script;
   EXPECT_TRUE(window->pcCCM->closePage(1));
   EXPECT_TRUE(script.requests().isEmpty());
+}
+
+// A header field typed and closed at once, as the user does it: the keys go into the editor,
+// and the tab's close button (or the window's, or the main window's) is clicked without the
+// editor being left first. What was typed is asked about and stored on yes; at the program's
+// end, where nobody can be asked, it is stored without a question.
+TEST_F(CCMFormE2E, AHeaderFieldTypedAndClosedAtOnceIsAskedAboutAndStored) {
+  const struct {
+    const char* name;
+    const char* tel;
+    std::function<void()> close;
+    bool asked;
+  } rows[] = {
+      {"the tab's close button", "0911000001",
+       [this] {
+         QToolButton* close = nullptr;
+         for (QToolButton* b : window->pcCCM->findChildren<QToolButton*>())
+           if (b->property("orlimClose").toBool() && !b->isHidden()) close = b;
+         ASSERT_TRUE(close);
+         QTest::mouseClick(close, Qt::LeftButton);
+       },
+       true},
+      {"the window's close", "0911000002", [this] { EXPECT_TRUE(window->Close()); }, true},
+      {"the main window's close", "0911000003", [this] { EXPECT_TRUE(form->close()); }, true},
+      {"the program's end", "0911000004", [this] { form.reset(); }, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (!form) form = testsupport::SignIn(*server, decltest::kWang);
+    if (!CCMForm) form->dxBarButton1Click();
+    window = CCMForm;
+    ASSERT_TRUE(window);
+    Select(kEditing);
+    window->AcEdit->execute();
+    ASSERT_EQ(window->pcCCM->pageCount(), 2);
+    QLineEdit* tel = EditorOn(ActiveFrame(), "USERTEL");
+    ASSERT_TRUE(tel);
+    tel->setFocus();
+    QTest::keyClick(tel, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(tel, QString::fromLatin1(r.tel));
+    ASSERT_EQ(ActiveFrame()->cdCCM->ChangeCount(), 0) << "typed, not yet left";
+    QStringList seen;
+    {
+      ui::ModalScript script;
+      script.then(Answer(ui::mrOk, &seen));
+      r.close();
+      ProcessPosted();
+    }
+    EXPECT_EQ(seen, r.asked ? QStringList{U("資料未上傳, 是否上傳")} : QStringList());
+    EXPECT_EQ(Count(U("SELECT COUNT(*) FROM CCM WHERE CCMID = ?1 AND USERTEL = '%1'").arg(QString::fromLatin1(r.tel)),
+                    kEditingKey),
+              1);
+  }
+}
+
+// Every tab counts, not only the first or the last: two tabs with a field still being typed
+// are both asked about when the window closes and both stored; at the program's end both are
+// stored without a question.
+TEST_F(CCMFormE2E, EveryTabsTypedFieldIsStoredWhenTheWindowOrTheProgramEnds) {
+  const QString returnedKey = U("{0C5E0D1A-0000-4000-8000-000000000105}");
+  for (const bool atEnd : {false, true}) {
+    SCOPED_TRACE(atEnd ? "the program's end" : "the window's close");
+    if (!form) form = testsupport::SignIn(*server, decltest::kWang);
+    if (!CCMForm) form->dxBarButton1Click();
+    window = CCMForm;
+    ASSERT_TRUE(window);
+    const QString tel = atEnd ? U("0922") : U("0933");
+    for (const QString& name : {kEditing, kReturned}) {
+      Select(name);
+      window->AcEdit->execute();
+      QLineEdit* edit = EditorOn(ActiveFrame(), "USERTEL");
+      ASSERT_TRUE(edit);
+      edit->setFocus();
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(edit, tel + (name == kEditing ? U("000001") : U("000002")));
+    }
+    ASSERT_EQ(window->pcCCM->pageCount(), 3);
+    QStringList seen;
+    {
+      ui::ModalScript script;
+      script.then(Answer(ui::mrOk, &seen)).then(Answer(ui::mrOk, &seen));
+      if (atEnd)
+        form.reset();
+      else
+        EXPECT_TRUE(window->Close());
+      ProcessPosted();
+    }
+    EXPECT_EQ(seen.size(), atEnd ? 0 : 2);
+    EXPECT_EQ(Count(U("SELECT COUNT(*) FROM CCM WHERE CCMID = ?1 AND USERTEL = '%1'").arg(tel + U("000001")), kEditingKey),
+              1);
+    EXPECT_EQ(Count(U("SELECT COUNT(*) FROM CCM WHERE CCMID = ?1 AND USERTEL = '%1'").arg(tel + U("000002")), returnedKey),
+              1);
+  }
 }
 
 TEST_F(CCMFormE2E, ATabWhoseChangesTheServerRefusesStaysOpen) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QCalendarWidget>
 #include <QTest>
 
 #include "lib/uDataSetLink.h"
@@ -293,6 +294,67 @@ TEST_F(CdsEditors, TypingPutsTheRecordIntoEditStateAtOnce) {
   EXPECT_EQ(ds.State(), dsBrowse);
 }
 
+// A date typed key by key into an empty data-bound date editor, as a user types it: the first
+// key puts the record into edit state (so "暫存" is offered), and leaving the editor stores
+// the whole date; both editor kinds, both ways of writing a date. A date outside the range is
+// refused with its message and the field keeps its value.
+TEST_F(CdsEditors, ADateTypedIntoAnEmptyEditorMarksTheRecordAndIsStored) {
+  const struct {
+    const char* typed;
+    bool withTime;
+    QDateTime stored;
+  } rows[] = {
+      {"20261213", false, {QDate(2026, 12, 13), QTime(0, 0)}},
+      {"2026/12/13", false, {QDate(2026, 12, 13), QTime(0, 0)}},
+      {"202612131030", true, {QDate(2026, 12, 13), QTime(10, 30)}},
+      {"2026/12/13 10:30", true, {QDate(2026, 12, 13), QTime(10, 30)}},
+  };
+  host.show();
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.typed);
+    ds.Edit();
+    day->Clear();
+    ds.Post();
+    widgets::DateEdit* e = r.withTime ? lc->Group()->NewDBDateTimeEdit(avTop, ahLeft, F(day), tfHourMin)
+                                      : lc->Group()->NewDBDateEdit(avTop, ahLeft, F(day));
+    ASSERT_TRUE(e->editValue().isNull());
+    e->setFocus();
+    const QString typed = QString::fromLatin1(r.typed);
+    QTest::keyClicks(e, typed.left(1));
+    EXPECT_EQ(ds.State(), dsEdit) << "the first key is a change of the record";
+    QTest::keyClicks(e, typed.mid(1));
+    e->postEditValue();
+    ASSERT_FALSE(day->IsNull());
+    EXPECT_EQ(DateTimeToQDateTime(day->AsDateTime()), r.stored);
+    ds.Post();
+    delete e;
+  }
+  TevDBDateEdit* e = lc->Group()->NewDBDateEdit(avTop, ahLeft, F(day));
+  e->setFocus();
+  e->selectAll();
+  QTest::keyClicks(e, "21000101");
+  EXPECT_THROW(e->postEditValue(), std::exception);
+  EXPECT_EQ(DateTimeToQDateTime(day->AsDateTime()), QDateTime(QDate(2026, 12, 13), QTime(10, 30)));
+}
+
+// The calendar of an empty date editor opens at today's month, not at the first day the editor
+// accepts.
+TEST_F(CdsEditors, TheCalendarOfAnEmptyDateOpensAtTodaysMonth) {
+  ds.Edit();
+  day->Clear();
+  ds.Post();
+  TevDBDateEdit* e = lc->Group()->NewDBDateEdit(avTop, ahLeft, F(day));
+  host.show();
+  e->setFocus();
+  QTest::keyClick(e, Qt::Key_F4);
+  QCalendarWidget* calendar = e->calendarWidget();
+  ASSERT_TRUE(calendar);
+  EXPECT_TRUE(calendar->isVisible());
+  EXPECT_EQ(calendar->yearShown(), QDate::currentDate().year());
+  EXPECT_EQ(calendar->monthShown(), QDate::currentDate().month());
+  EXPECT_TRUE(day->IsNull()) << "opening it chooses nothing";
+}
+
 // A box ticked on an empty data set: the first value inserts the record, which reloads the
 // editors of the data source; the box that is posting keeps its tick and the field holds it.
 TEST(EditDataLink, TheFirstValueOnAnEmptyDataSetKeepsTheEditorsValue) {
@@ -318,4 +380,15 @@ TEST(EditDataLink, TheFirstValueOnAnEmptyDataSetKeepsTheEditorsValue) {
   EXPECT_EQ(flag->AsInteger(), 1);
   EXPECT_TRUE(box->isChecked()) << "the box shows what the field holds";
   EXPECT_TRUE(text->text().isEmpty()) << "the other editors show the new record";
+
+  // Typed into an editor of an empty data set: the first key makes the record, as a first key
+  // puts a record into edit state, and the editor keeps what is being typed.
+  ds.Cancel();
+  ASSERT_TRUE(ds.IsEmpty());
+  text->setFocus();
+  QTest::keyClicks(text, "ab");
+  EXPECT_EQ(ds.State(), dsInsert);
+  EXPECT_EQ(text->text(), QStringLiteral("ab"));
+  text->postEditValue();
+  EXPECT_EQ(note->AsString(), QStringLiteral("ab"));
 }

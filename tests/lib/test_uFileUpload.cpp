@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <iterator>
 #include <memory>
 
 #include "lib/uFileUpload.h"
@@ -341,7 +342,10 @@ TEST(FileUpload, MultiPageTiffGoesWholeAndBlackAndWhiteKeepsItsFaxCompression) {
   EXPECT_EQ(back.tiffCompression, 4);
 }
 
-TEST(FileUpload, FilesThatLieAboutTheirKindAreRefusedAndNothingIsStored) {
+// A picture that cannot be processed is stored unchanged, under its own extension: one that
+// lies about its kind, one cut short or damaged, one whose header announces more pixels than
+// can be handled (stored without being decoded), an empty one.
+TEST(FileUpload, PicturesThatCannotBeProcessedAreStoredUnchanged) {
   Folder f;
   auto d = picker();
   const QByteArray png = encoded(image::Kind::Png, 64, 64);
@@ -358,23 +362,58 @@ TEST(FileUpload, FilesThatLieAboutTheirKindAreRefusedAndNothingIsStored) {
   struct Case {
     const char* name;
     QByteArray bytes;
-    const char* reason;
+    const char* ext;
   };
   const Case cases[] = {
-      {"letter.jpg", "Dear applicant, please find attached", "內容不是JPEG圖檔"},
-      {"half.png", png.left(png.size() / 2), "PNG圖檔已損壞或不完整"},
-      {"cut.jpg", jpeg.left(jpeg.size() - 40), "JPEG圖檔已損壞或不完整"},
-      {"hostile.tif", hostileTiff, "TIFF圖檔已損壞或不完整"},
-      {"tall.bmp", tall, "圖檔像素過多(寬 4 x 高 2147483647),最多可處理 120000000 像素"},
-      {"empty.png", "", "內容不是PNG圖檔"},
+      {"letter.jpg", "Dear applicant, please find attached", "jpg"},
+      {"screenshot.jpg", png, "jpg"},  // a PNG named .jpg
+      {"half.png", png.left(png.size() / 2), "png"},
+      {"cut.jpg", jpeg.left(jpeg.size() - 40), "jpg"},
+      {"hostile.tif", hostileTiff, "tif"},
+      {"tall.bmp", tall, "bmp"},  // the pixel guard: never decoded
+      {"empty.png", "", "png"},
   };
   for (const Case& c : cases) {
-    const QString path = f.write(QString::fromUtf8(c.name), c.bytes);
-    EXPECT_EQ(refusal(*d, path),
-              QStringLiteral("檔案:") + path + QLatin1Char('\n') + QString::fromUtf8(c.reason) + QStringLiteral(",取消上傳"));
+    SCOPED_TRACE(c.name);
+    ui::ModalScript script;  // nothing is said
+    d->AddFile(f.write(QString::fromUtf8(c.name), c.bytes));
+    EXPECT_TRUE(script.requests().isEmpty());
+    const Row row = lastRow(*d);
+    EXPECT_EQ(row.name, QString::fromUtf8(c.name).section(QLatin1Char('.'), 0, 0));
+    EXPECT_EQ(row.ext, QString::fromUtf8(c.ext));
+    EXPECT_EQ(row.blob, c.bytes);
   }
-  EXPECT_TRUE(d->cdFiles->IsEmpty());
+  EXPECT_EQ(d->cdFiles->RecordCount(), int(std::size(cases)));
   EXPECT_EQ(d->cdFiles->State(), data::dsBrowse);
+}
+
+// Several files chosen at once, the two in the middle pictures that cannot be processed: every
+// one is stored, the good ones re-encoded, the others as they are.
+TEST(FileUpload, AMixedChoiceStoresEveryFileInItsOrder) {
+  Folder f;
+  auto d = picker();
+  const QByteArray png = encoded(image::Kind::Png, 64, 48);
+  const QByteArray jpeg = encoded(image::Kind::Jpeg, 3000, 1000);
+  const QString good = f.write(QStringLiteral("site.jpg"), jpeg), named = f.write(QStringLiteral("phone.jpg"), png),
+                cut = f.write(QStringLiteral("cut.jpg"), jpeg.left(jpeg.size() / 2)),
+                pdf = f.write(QStringLiteral("report.pdf"), "%PDF-1.4");
+  ui::ModalScript script;
+  script.then([&](const ui::ModalRequest&) { return ui::ModalAnswer::choose({good, named, cut, pdf}); });
+  d->AcAddExecute(nullptr);
+  EXPECT_EQ(script.requests().size(), 1) << "no message besides the open dialog";
+  ASSERT_EQ(d->cdFiles->RecordCount(), 4);
+  QStringList names;
+  for (d->cdFiles->First(); !d->cdFiles->Eof(); d->cdFiles->Next())
+    names << d->fFileName->AsString() + QLatin1Char('.') + d->FFile_Ext->AsString();
+  EXPECT_EQ(names, QStringList({"site.jpg", "phone.jpg", "cut.jpg", "report.pdf"}));
+  d->cdFiles->First();
+  EXPECT_EQ(sizeOf(d->fBlobFile->AsBytes()), QSize(2048, 682)) << "the good picture is scaled";
+  d->cdFiles->Next();
+  EXPECT_EQ(d->fBlobFile->AsBytes(), png);
+  d->cdFiles->Next();
+  EXPECT_EQ(d->fBlobFile->AsBytes(), jpeg.left(jpeg.size() / 2));
+  d->cdFiles->Next();
+  EXPECT_EQ(d->fBlobFile->AsBytes(), QByteArray("%PDF-1.4"));
 }
 
 TEST(FileUpload, AFileThatCannotBeReadLeavesNoHalfMadeRow) {

@@ -37,8 +37,7 @@ TEST(ServerProgram, WithoutARuntimeFolderItMakesAPrivateOneAndSaysNothingOfIt) {
   ASSERT_EQ(::lstat(QFile::encodeName(temp.filePath(own)).constData(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 07777, 0700u);
-  // What it keeps while it runs (its font rules) lies in there, and nothing beside it.
+  // It leaves nothing else in the temporary folder (no font rules, no folder of Qt's).
   EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toStdString(),
             own.toStdString());
-  EXPECT_EQ(QDir(temp.filePath(own)).entryList({QStringLiteral("orlim-fonts-*.conf")}, QDir::Files).size(), 1);
 }

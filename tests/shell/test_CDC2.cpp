@@ -287,8 +287,8 @@ TEST_F(CdcTest, HolderNames) {
     const char* name;
   } cases[] = {
       {"/C=TW/CN=王小明/serialNumber=00000000112233445566", "王小明"},
-      {"/C=TW/CN=Kolas Yotaka", "Kolas Yotaka"},
-      {"/C=TW/O=Org, Inc./CN=Office", "OfficeOrg, Inc."},
+      {"/C=TW/CN=Kolas Yotaka", "Kolas"},  // the first word of a name with a blank
+      {"/C=TW/O=Org, Inc./CN=Office", "OfficeOrg,"},
       {"/C=TW/CN=陳大#<F1234>文", "陳大?文"},
       {"/C=TW/CN=王#<A>明", "王#<A>明"},
       {"/C=TW/CN=林\xF0\xA0\x80\x8B生", "林?生"},

@@ -57,8 +57,12 @@ TEST(CdcSteps, NameFromSubject) {
   } cases[] = {
       {"serialNumber=00000000112233445566,CN=王小明,C=TW", "王小明"},
       {"C=TW,CN=王小明,serialNumber=1", "王小明"},
-      {"CN=Kolas Yotaka,C=TW", "Kolas Yotaka"},  // a blank stays inside the name
-      {"CN=Office,O=Org\\, Inc.,C=TW", "OfficeOrg, Inc."},
+      // Blanks separate items as commas do: a name with a blank keeps its first word, the
+      // word after it has no "=" and is left out; quotes keep their blanks.
+      {"CN=Kolas Yotaka,C=TW", "Kolas"},
+      {"CN=\"Kolas Yotaka\",C=TW", "Kolas Yotaka"},
+      {"C=TW, CN=Kolas Yotaka", "Kolas"},
+      {"CN=Office,O=Org\\, Inc.,C=TW", "OfficeOrg,"},
       {"CN=\\E7\\8E\\8B\\E5\\B0\\8F\\E6\\98\\8E,C=TW", "王小明"},
       {"CN=\\#\\<A1\\>", "#<A1>"},
       {"CN=\"a,b\",C=TW", "a,b"},

@@ -136,8 +136,8 @@ TEST(Program, WithoutALockThereIsNoStart) {
 }
 
 // Started where no desktop session named a runtime folder (a console, a container), the
-// program makes a private one of its own, keeps its lock, socket and font rules there and Qt
-// says nothing about it.
+// program makes a private one of its own, keeps its lock and socket there, leaves nothing else
+// in the temporary folder, and Qt says nothing about it.
 TEST(Program, WithoutARuntimeFolderItMakesAPrivateOneAndSaysNothingOfIt) {
   InstalledClient client(uniqueName("OrlimRt"));
   QTemporaryDir temp;
@@ -181,7 +181,6 @@ TEST(Program, WithoutARuntimeFolderItMakesAPrivateOneAndSaysNothingOfIt) {
   EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toStdString(),
             QFileInfo(own).fileName().toStdString());
   EXPECT_TRUE(QFile::exists(QDir(own).filePath(client.title() + QStringLiteral(".lock"))));
-  EXPECT_EQ(QDir(own).entryList({QStringLiteral("orlim-fonts-*.conf")}, QDir::Files).size(), 1);
 }
 
 TEST(Program, OnceTitledTheFirstCopyStillComesForwardAndACurrentProgramStartsNoUpdater) {

@@ -13,12 +13,15 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include "CardFixture.h"
 #include "ShellFixture.h"
 #include "platform/remoting/ROMessageCodec.h"
+#include "declarations/uCGMQuery.h"
+#include "inspection/uCCMForm.h"
 #include "lib/uMDIBase.h"
 #include "platform/os/ProgramPath.h"
 #include "platform/remoting/RODataModule.h"
@@ -28,6 +31,7 @@
 #include "shell/OneInst.h"
 #include "shell/uCardSupport.h"
 #include "shell/uLoginDlg.h"
+#include "tests/support/ServerFile.h"
 #include "shell/uMain.h"
 #include "tests/support/ServerProcess.h"
 
@@ -321,20 +325,161 @@ TEST_F(SignIn, NotSignedInAnswerSignsInAgainAndTheRequestSucceeds) {
   EXPECT_FALSE(terminated());
 }
 
-TEST_F(SignIn, ACancelledNewSignInEndsTheProgramAndTheCallerGetsTheError) {
+TEST_F(SignIn, ACancelledNewSignInKeepsTheProgramAndTheNextRequestAsksAgain) {
   card();
   ASSERT_NO_FATAL_FAILURE(signInWithPin());
   serverSignsOut();
   ro::TRODataModuleClient module(form->ROMessage.get(), form->ROChannel.get(), QStringLiteral("ITestRM"));
-  ui::ModalScript script;
   Seen seen;
-  script.then(Message(&seen)).then(Choose(""));
-  EXPECT_THROW(module.GetRecords(QStringLiteral("pTestKinds"), {}), CGLibrary::ENotLogin);
-  EXPECT_EQ(seen.messages, QStringList{QStringLiteral("伺服器已登出,請重新登入")});
-  EXPECT_TRUE(script.unexpected().isEmpty());
+  {
+    ui::ModalScript script;
+    script.then(Message(&seen)).then(Choose(""));
+    QString error;
+    try {
+      module.GetRecords(QStringLiteral("pTestKinds"), {});
+    } catch (const CGLibrary::ENotLogin& e) {
+      error = e.Message();
+    }
+    EXPECT_EQ(error, QString::fromUtf8(kSignInNotRenewed)) << "the interrupted request says what happened";
+    EXPECT_TRUE(script.unexpected().isEmpty());
+  }
   EXPECT_FALSE(form->UserInfo);
-  EXPECT_TRUE(terminated());
-  EXPECT_EQ(ui::Application::instance()->exitCode(), ui::kExitFailed);
+  EXPECT_EQ(form->StatusBar->InfoText(), QStringLiteral("使用者:(未登入)"));
+  EXPECT_FALSE(terminated()) << "the program goes on";
+  // The next request asks again; signed in, it goes through.
+  {
+    ui::ModalScript script;
+    script.then(Message(&seen)).then(Choose("bnCDC")).then(Pin(QString::fromLatin1(kCardPin), &seen));
+    EXPECT_NO_THROW(module.GetRecords(QStringLiteral("pTestKinds"), {}));
+    EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(';').toStdString();
+  }
+  EXPECT_EQ(seen.messages, QStringList(2, QStringLiteral("伺服器已登出,請重新登入")));
+  ASSERT_TRUE(form->UserInfo);
+  EXPECT_EQ(form->UserInfo->UserID(), QStringLiteral("6789王大明"));
+  EXPECT_FALSE(terminated());
+}
+
+// The answers that end a new sign-in without a user, after the server's message: the method
+// choice closed, the card prompt cancelled, the PIN dialog cancelled.
+TEST_F(SignIn, EveryWayOfGivingUpTheNewSignInKeepsTheCaseWindowAndItsChangeUntilItIsStored) {
+  card();
+  ASSERT_NO_FATAL_FAILURE(signInWithPin());
+  form->dxBarButton1Click();
+  ASSERT_TRUE(CCMForm);
+  const QString key = QStringLiteral("{0C5E0D1A-0000-4000-8000-000000000101}");  // 王大明's case in editing
+  ASSERT_TRUE(CCMForm->cdCCMList->Locate(QStringLiteral("CCMID"), key));
+  CCMForm->AcEdit->execute();
+  TCCMFrame* frame = CCMForm->FrameOf(CCMForm->pcCCM->activePage());
+  ASSERT_TRUE(frame);
+  frame->cdCCM->Edit();
+  frame->cdCCM->FMETHOD->SetAsString(QStringLiteral("登出時尚未存檔的說明"));
+  frame->cdCCM->Post();
+  serverSignsOut();
+  auto cancelPrompt = [](const ui::ModalRequest& r) {
+    EXPECT_TRUE(find(r, "bnCancel"));
+    if (QWidget* b = find(r, "bnCancel")) QTest::mouseClick(b, Qt::LeftButton);
+    return ui::ModalAnswer::keep();
+  };
+  struct Way {
+    const char* name;
+    std::function<void(ui::ModalScript&, Seen*)> answers;
+  };
+  QTemporaryDir noCard;
+  const Way ways[] = {
+      {"the method choice closed", [](ui::ModalScript& s, Seen*) { s.then(Choose("")); }},
+      {"the PIN dialog cancelled", [](ui::ModalScript& s, Seen* seen) { s.then(Choose("bnCDC")).then(Pin(QString(), seen)); }},
+      {"the card prompt cancelled",
+       [&](ui::ModalScript& s, Seen*) {
+         cardtest::SoftHsm empty(noCard.path());  // no token in the reader
+         s.then(Choose("bnCDC")).then(cancelPrompt);
+       }},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    Seen seen;
+    ui::ModalScript script;
+    script.then(Message(&seen));
+    w.answers(script, &seen);
+    QString error;
+    try {
+      frame->AcUploadExecute(nullptr);
+    } catch (const CGLibrary::ENotLogin& e) {
+      error = e.Message();
+    }
+    EXPECT_EQ(error, QString::fromUtf8(kSignInNotRenewed));
+    EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(';').toStdString();
+    EXPECT_EQ(seen.messages, QStringList{QStringLiteral("伺服器已登出,請重新登入")});
+    EXPECT_FALSE(terminated());
+    ASSERT_TRUE(CCMForm);
+    EXPECT_EQ(CCMForm->FrameOf(CCMForm->pcCCM->activePage()), frame);
+    EXPECT_GT(frame->cdCCM->ChangeCount(), 0) << "the change waits in its window";
+  }
+  // Signed in again, the change is stored (the card in a store of its own again: one token).
+  QTemporaryDir cardAgain;
+  MakeCertificateCard(cardAgain.path(), QStringLiteral("王大明"), QStringLiteral("6789"),
+                      QStringLiteral("2.16.886.1.100.3.1.1"));
+  // A step that needs the user (a new case takes its holder) asks as a request does.
+  Seen seen;
+  {
+    ui::ModalScript script;
+    script.then(Message(&seen)).then(Choose("bnCDC")).then(Pin(QString::fromLatin1(kCardPin), &seen));
+    EXPECT_NO_THROW(CCMForm->AcNewExecute(nullptr));
+    EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(';').toStdString();
+  }
+  EXPECT_EQ(seen.messages, QStringList{QStringLiteral("伺服器已登出,請重新登入")});
+  TCCMFrame* created = CCMForm->FrameOf(CCMForm->pcCCM->activePage());
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->cdCCM->IBUSERID->AsString(), QStringLiteral("6789王大明"));
+  ui::ModalScript script;  // signed in: nothing is asked
+  EXPECT_NO_THROW(frame->AcUploadExecute(nullptr));
+  EXPECT_TRUE(script.requests().isEmpty());
+  EXPECT_EQ(frame->cdCCM->ChangeCount(), 0);
+  EXPECT_EQ(serverfile::Value(server, QStringLiteral("SELECT FMETHOD FROM CCM WHERE CCMID = ?"), {key}).toString(),
+            QStringLiteral("登出時尚未存檔的說明"));
+}
+
+// While case windows are open the new sign-in takes only their user: another card is told so
+// before any PIN and asked for again; with the windows closed, it signs its holder in.
+TEST_F(SignIn, WhileCaseWindowsAreOpenTheNewSignInTakesOnlyTheirUser) {
+  card();
+  ASSERT_NO_FATAL_FAILURE(signInWithPin());
+  form->bbCGMClick();
+  ASSERT_TRUE(CGMQuery);
+  serverSignsOut();
+  QTemporaryDir otherCard;
+  MakeCertificateCard(otherCard.path(), QStringLiteral("李四"), QStringLiteral("1234"),
+                      QStringLiteral("2.16.886.1.100.3.1.1"));
+  server.addCardUser(QStringLiteral("1234李四"), QStringLiteral("李四"), QStringLiteral("CDC"));
+  ro::TRODataModuleClient module(form->ROMessage.get(), form->ROChannel.get(), QStringLiteral("ITestRM"));
+  Seen seen;
+  {
+    ui::ModalScript script;
+    script.then(Message(&seen)).then(Choose("bnCDC")).then(Message(&seen)).then([](const ui::ModalRequest& r) {
+      // the card prompt: given up
+      if (QWidget* b = find(r, "bnCancel")) QTest::mouseClick(b, Qt::LeftButton);
+      return ui::ModalAnswer::keep();
+    });
+    EXPECT_THROW(module.GetRecords(QStringLiteral("pTestKinds"), {}), CGLibrary::ENotLogin);
+    EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(';').toStdString();
+  }
+  EXPECT_EQ(seen.messages, QStringList({QStringLiteral("伺服器已登出,請重新登入"), OtherUserMessage(QStringLiteral("6789王大明"))}));
+  EXPECT_TRUE(seen.pinDialogs.isEmpty()) << "no PIN for another user's card";
+  EXPECT_FALSE(form->UserInfo);
+  EXPECT_EQ(ProbeSession(server.declarationUrl(), form->ROMessage->ClientID), SessionState::NotSignedIn);
+  ASSERT_TRUE(CGMQuery);
+
+  // The windows closed, another user may sign in.
+  ASSERT_TRUE(CGMQuery->Close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  seen = Seen();
+  {
+    ui::ModalScript script;
+    script.then(Message(&seen)).then(Choose("bnCDC")).then(Pin(QString::fromLatin1(kCardPin), &seen));
+    EXPECT_NO_THROW(module.GetRecords(QStringLiteral("pTestKinds"), {}));
+    EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(';').toStdString();
+  }
+  ASSERT_TRUE(form->UserInfo);
+  EXPECT_EQ(form->UserInfo->UserID(), QStringLiteral("1234李四"));
 }
 
 TEST_F(SignIn, NobodySignedInMeansNoLogOutAtTheEnd) {
@@ -429,14 +574,27 @@ TEST_F(SignIn, TheProgramFetchesMissingOrOlderMiddlewareOnlyWhenNeeded) {
 // ---------------------------------------------------------------------------------------------
 // The card's proof: a server that trusts nothing but proven cards, and peers of both kinds.
 
+// The user identifier is worked out alike on both sides (shell/uCardHolder): of a holder's
+// name with a blank, the first word.
 TEST_F(SignIn, ThePinSignInProvesTheCardToAServerThatTrustsNothingElse) {
   ServerProcess strict(CardServer(false));
   qputenv("ORLIM_SERVER", QStringLiteral("127.0.0.1:%1").arg(strict.port()).toUtf8());
-  card();
-  ASSERT_NO_FATAL_FAILURE(signInWithPin());
-  EXPECT_EQ(form->UserInfo->UserID(), QStringLiteral("6789王大明"));
-  EXPECT_EQ(ProbeSession(strict.declarationUrl(), form->ROMessage->ClientID), SessionState::SignedIn);
-  form.reset();  // its connection closed before the server stops
+  // The bureau knows the holder with the blank by the first word of the name.
+  strict.addCardUser(QStringLiteral("6789Kolas"), QStringLiteral("Kolas"), QStringLiteral("CDC"));
+  const struct {
+    const char* holder;
+    const char* user;
+  } rows[] = {{"王大明", "6789王大明"}, {"Kolas Yotaka", "6789Kolas"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.holder);
+    QTemporaryDir cardDir;  // a card of its own (the SoftHSM2 store made last is the one read)
+    MakeCertificateCard(cardDir.path(), QString::fromUtf8(r.holder), QStringLiteral("6789"),
+                        QStringLiteral("2.16.886.1.100.3.1.1"));
+    ASSERT_NO_FATAL_FAILURE(signInWithPin());
+    EXPECT_EQ(form->UserInfo->UserID(), QString::fromUtf8(r.user));
+    EXPECT_EQ(ProbeSession(strict.declarationUrl(), form->ROMessage->ClientID), SessionState::SignedIn);
+    form.reset();  // its connection closed before the server stops
+  }
 }
 
 TEST_F(SignIn, WithoutTrustTheAccessTokenIsRefusedWithAMessage) {

@@ -13,6 +13,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalSeam.h"
+#include "declarations/uCHMQuery.h"
+#include "platform/remoting/ROBinMessage.h"
+#include "platform/remoting/ROHTTPChannel.h"
 #include "shell/uCardSupport.h"
 #include "shell/uLoginDlg.h"
 #include "shell/uMain.h"
@@ -30,16 +33,17 @@ QByteArray field(const QByteArray& bytes, int length, char fill) {
   return out;
 }
 
-// The profile of 陳美玲, whose national ID ends in 4321 like the server's demo user.
-QByteArray profile() {
-  return field("000098765432", 12, ' ') + field(cp950::encode(QStringLiteral("陳美玲")), 20, '\0') +
-         field("B220004321", 10, ' ') + "0690507" + "F" + "1081231";
+// The profile of a holder; by default 陳美玲, whose national ID ends in 4321 like the server's
+// demo user.
+QByteArray profile(const QString& aName = QStringLiteral("陳美玲"), const QByteArray& aId = "B220004321") {
+  return field("000098765432", 12, ' ') + field(cp950::encode(aName), 20, '\0') + field(aId, 10, ' ') + "0690507" +
+         "F" + "1081231";
 }
 
-VirtualCard::Responder healthCard() {
-  return [](const QByteArray& command) {
+VirtualCard::Responder healthCard(const QByteArray& aProfile = profile()) {
+  return [aProfile](const QByteArray& command) {
     if (command == nhi::SelectCommand()) return QByteArray::fromHex("9000");
-    if (command == nhi::ReadProfileCommand()) return profile() + QByteArray::fromHex("9000");
+    if (command == nhi::ReadProfileCommand()) return aProfile + QByteArray::fromHex("9000");
     return QByteArray::fromHex("6D00");
   };
 }
@@ -77,10 +81,15 @@ class SignInNHI : public ::testing::Test {
     SetCardNotifier(previous);
     qunsetenv("ORLIM_SERVER");
   }
-  void insertCard() {
-    card = std::make_unique<VirtualCard>(kPort, healthCard());
+  void insertCard(const QByteArray& aProfile = profile()) {
+    card = std::make_unique<VirtualCard>(kPort, healthCard(aProfile));
     ASSERT_TRUE(card->insert());
     ASSERT_TRUE(waitForCard(kReader, true));
+  }
+  // Takes the card out of the reader.
+  void removeCard() {
+    card.reset();
+    ASSERT_TRUE(waitForCard(kReader, false));
   }
   bool terminated() const { return ui::Application::instance()->terminated(); }
 
@@ -162,4 +171,59 @@ TEST_F(SignInNHI, AServerThatTrustsOnlyProvenCardsRefusesTheHealthCardWithAMessa
   EXPECT_FALSE(form->UserInfo);
   EXPECT_TRUE(terminated());
   form.reset();  // its connection closed before the server stops
+}
+
+// While a case window is open, the new sign-in the server forces takes only its user: another
+// holder's health card is told so and asked for again (before the name is confirmed); the
+// holder's own card, put in at the prompt, signs in again.
+TEST_F(SignInNHI, WhileACaseWindowIsOpenTheNewSignInTakesOnlyItsHoldersCard) {
+  insertCard();
+  {
+    ui::ModalScript script;
+    script.then(ChooseHealthCard()).then([](const ui::ModalRequest& r) {
+      QTest::mouseClick(find(r, "bnFinish"), Qt::LeftButton);
+      return ui::ModalAnswer::keep();
+    });
+    form.reset(ui::create<TMainForm>());
+    ASSERT_TRUE(form->UserInfo);
+  }
+  form->bbCHMClick();
+  ASSERT_TRUE(CHMQuery);
+  {  // the server forgets the session
+    ro::TROBinMessage message;
+    message.ClientID = form->ROMessage->ClientID;
+    ro::TROHTTPChannel channel;
+    channel.TargetURL = server.declarationUrl();
+    CGLibrary::CoCGService::Create(&message, &channel)->LogOut();
+  }
+  removeCard();
+  insertCard(profile(QStringLiteral("林大同"), "A100005555"));
+  QStringList messages;
+  QString confirmed;
+  ui::ModalScript script;
+  auto message = [&messages](const ui::ModalRequest& r) {
+    messages << r.text;
+    return ui::ModalAnswer::of(ui::mrOk);
+  };
+  script.then(message)
+      .then(ChooseHealthCard())
+      .then(message)
+      .then([this](const ui::ModalRequest& r) {  // the card prompt: the holder's own card now
+        removeCard();
+        insertCard();
+        QTest::mouseClick(find(r, "bnOK"), Qt::LeftButton);
+        return ui::ModalAnswer::keep();
+      })
+      .then([&confirmed](const ui::ModalRequest& r) {
+        confirmed = find<QLabel>(r, "lbUserName")->text();
+        QTest::mouseClick(find(r, "bnFinish"), Qt::LeftButton);
+        return ui::ModalAnswer::keep();
+      });
+  EXPECT_NO_THROW(CHMQuery->AcReloadExecute(nullptr));
+  EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(';').toStdString();
+  EXPECT_EQ(messages, QStringList({QStringLiteral("伺服器已登出,請重新登入"), OtherUserMessage(QStringLiteral("4321陳美玲"))}));
+  EXPECT_EQ(confirmed, QStringLiteral("陳美玲")) << "only the holder's own name is offered";
+  ASSERT_TRUE(form->UserInfo);
+  EXPECT_EQ(form->UserInfo->UserID(), QStringLiteral("4321陳美玲"));
+  EXPECT_FALSE(terminated());
 }

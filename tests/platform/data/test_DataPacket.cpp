@@ -1,4 +1,5 @@
 #include "platform/data/DataPacket.h"
+#include "platform/text/Codec950.h"
 
 #include <QRandomGenerator>
 
@@ -304,4 +305,68 @@ TEST(DataPacket, LargeFilesTravelWithoutCopiesAndArriveExactly) {
   QByteArray packet = EncodePacket(p);
   EXPECT_EQ(DecodePacket(packet), p);
   EXPECT_EQ(DecodePacket(std::move(packet)), p);
+}
+
+namespace {
+
+// A list of many flat rows of every kind a list holds (nulls among them), as the server sends
+// a data set's rows: enough of them to be read on several threads.
+TDataPacket longList(int rows) {
+  TDataPacket p;
+  p.Fields = {def("ID", TFieldType::ftInteger, 0, pfInKey | pfInWhere | pfInUpdate),
+              def("NAME", TFieldType::ftString, 40),
+              def("NOTE", TFieldType::ftWideMemo),
+              def("AMOUNT", TFieldType::ftBCD),
+              def("RATE", TFieldType::ftFloat),
+              def("SINCE", TFieldType::ftDateTime),
+              def("OK", TFieldType::ftBoolean),
+              def("BIG", TFieldType::ftLargeint),
+              def("MEMO", TFieldType::ftMemo)};
+  for (int i = 0; i < rows; ++i) {
+    TPacketRow r;
+    r.Values = {qlonglong(i), QString::fromUtf8("臺北市信義區%1號").arg(i),
+                i % 7 ? QVariant(QString::fromUtf8("備註 %1").arg(i)) : QVariant(),
+                QStringLiteral("%1.%2").arg(i).arg(i % 100, 2, 10, QLatin1Char('0')), i / 8.0,
+                i % 5 ? QVariant(45000.0 + i) : QVariant(), i % 2 == 0, qlonglong(i) << 33,
+                i % 3 ? QVariant(QString(i % 50, QChar(0x6D88))) : QVariant()};
+    p.Rows.push_back(r);
+  }
+  return p;
+}
+
+}  // namespace
+
+TEST(DataPacket, LongListsDecodeOnSeveralThreadsExactlyAsOneByOne) {
+  for (int rows : {2047, 2048, 3000, 10000, 20001}) {
+    const TDataPacket p = longList(rows);
+    const QByteArray bytes = EncodePacket(p);
+    EXPECT_EQ(DecodePacket(bytes), p) << rows;
+    // A budget makes the reader count as it goes, one row after the other: the same rows.
+    MemoryBudget budget(int64_t(1) << 32);
+    MemoryShare share(&budget, int64_t(1) << 31);
+    EXPECT_EQ(DecodePacket(bytes, &share), p) << rows;
+  }
+}
+
+TEST(DataPacket, ALongListDamagedAnywhereIsRefused) {
+  const TDataPacket p = longList(10000);
+  const QByteArray bytes = EncodePacket(p);
+  // Where the last row's values start, and a decimal far into the list.
+  const qsizetype lastName = bytes.lastIndexOf(cp950::encode(QString::fromUtf8("臺北市信義區9999號")));
+  const qsizetype decimal = bytes.indexOf("7000.00");
+  ASSERT_GT(lastName, 0);
+  ASSERT_GT(decimal, 0);
+  auto patched = [&bytes](qsizetype at, const QByteArray& with) { return QByteArray(bytes).replace(at, with.size(), with); };
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } cases[] = {
+      {"cut inside the last row", bytes.left(bytes.size() - 3)},
+      {"a byte after the last row", bytes + "x"},
+      {"a decimal that is no number, far into the list", patched(decimal, "7x00.00")},
+      {"the last row's text longer than what follows", patched(lastName - 4, QByteArray("\xFF\xFF\x00\x00", 4))},
+      // The last row ends with its boolean and large integer (its memo is null).
+      {"a boolean out of range", patched(bytes.size() - 9, QByteArray(1, 7))},
+  };
+  for (const auto& c : cases) EXPECT_THROW(DecodePacket(c.bytes), EDataPacketError) << c.what;
 }

@@ -468,6 +468,89 @@ TEST(MessageCodec, StreamsOfOtherMakersInflateWholeOrAreRefused) {
   for (const Case& c : cases) EXPECT_THROW(DecodeMessage(framedAs(c.stored, c.declared)), EROInvalidMessage) << c.what;
 }
 
+namespace {
+
+// Bytes that deflate cannot shrink.
+QByteArray noise(qsizetype n, quint32 seed) {
+  QByteArray b(n, Qt::Uninitialized);
+  quint32 x = seed;
+  for (char& c : b) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = char(x);
+  }
+  return b;
+}
+
+// The body as a plain zlib reader (zlib's uncompress) reads the stored bytes of a message.
+QByteArray plainlyInflated(const QByteArray& wire, qsizetype bodySize) {
+  QByteArray out(bodySize, Qt::Uninitialized);
+  uLongf n = uLongf(bodySize);
+  const int rc = uncompress(reinterpret_cast<Bytef*>(out.data()), &n,
+                            reinterpret_cast<const Bytef*>(wire.constData() + kHeaderSize), uLong(wire.size() - kHeaderSize));
+  return rc == Z_OK ? out.left(qsizetype(n)) : QByteArray();
+}
+
+}  // namespace
+
+TEST(MessageCodec, BytesThatDoNotCompressAreStoredAndReadByAnyZlibReader) {
+  QByteArray text;
+  for (int i = 0; text.size() < (2 << 20); ++i) text += "消防安全設備檢修申報" + QByteArray::number(i % 613) + ";";
+  const struct {
+    const char* what;
+    QByteArray value;
+    double mostOfBody;  // stored bytes at most this share of the body
+  } cases[] = {
+      {"a file that does not compress", noise(3 << 19, 2463534242u), 1.001},
+      {"text, then such a file", text + noise(1 << 20, 88172645u), 0.5},
+      {"such a file, then text", noise(1 << 20, 521288629u) + text, 0.5},
+      {"a small file that does not compress", noise(20000, 7u), 1.01},
+  };
+  for (const auto& c : cases) {
+    MessageData m = sample();
+    m.params = {{QStringLiteral("Result"), Value::binary(c.value)}};
+    const QByteArray plain = EncodeMessage(m, kMaxBodySize);
+    const QByteArray body = plain.mid(kHeaderSize);
+    const QByteArray wire = EncodeMessage(m);
+    ASSERT_EQ(flagsOf(wire) & 1, 1) << c.what;
+    EXPECT_LE(double(wire.size() - kHeaderSize), c.mostOfBody * double(body.size())) << c.what;
+    EXPECT_EQ(plainlyInflated(wire, body.size()), body) << c.what;
+    EXPECT_EQ(DecodeMessage(wire).params, m.params) << c.what;
+  }
+}
+
+TEST(MessageCodec, StoredStreamsThatLieAreRefused) {
+  MessageData m = sample();
+  m.params = {{QStringLiteral("Result"), Value::binary(noise(1 << 20, 99u))}};
+  const QByteArray wire = EncodeMessage(m);
+  const QByteArray stored = wire.mid(kHeaderSize);
+  const uint32_t size = uint32_t(EncodeMessage(m, kMaxBodySize).size() - kHeaderSize);
+  ASSERT_EQ(uint8_t(stored[2]), 0) << "the first block is stored, its header on a byte of its own";
+  auto patched = [&stored](qsizetype at, char x) {
+    QByteArray b = stored;
+    b[at] = char(b[at] ^ x);
+    return b;
+  };
+  const struct {
+    const char* what;
+    QByteArray stored;
+    uint32_t declared;
+  } cases[] = {
+      {"a wrong checksum", patched(stored.size() - 1, 1), size},
+      {"a byte of the file changed", patched(stored.size() / 2, 0x20), size},
+      {"a block length that does not match its complement", patched(3, 1), size},
+      {"more bytes declared than stored", stored, size + 10},
+      {"fewer bytes declared than stored", stored, size - 10},
+      {"bytes after the end", stored + QByteArray(3, '\0'), size},
+      {"cut short", stored.left(stored.size() - 7), size},
+  };
+  for (const auto& c : cases) EXPECT_THROW(DecodeMessage(framedAs(c.stored, c.declared)), EROInvalidMessage) << c.what;
+  // Bits after a stored block's header up to the byte's end mean nothing to deflate: the
+  // stream is valid, only not of our own making, and is inflated.
+  EXPECT_EQ(DecodeMessage(framedAs(patched(2, 0x08), size)).params, m.params);
+}
+
 TEST(MessageCodec, ALargeBinaryParameterKeepsTheInflatedBodyAndArrivesExactly) {
   // The largest binary parameter of 64 KiB or more takes the inflated body's bytes; whatever
   // stands before or after it, or beside it, arrives as it was sent.

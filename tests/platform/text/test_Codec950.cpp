@@ -78,6 +78,14 @@ QString icuDecode(const QByteArray& b) {
 }  // namespace
 
 TEST(Codec950, TablesGiveExactlyIcusResults) {
+  // The first texts past ASCII go to ICU whole, the later ones through the tables: both give
+  // ICU's results.
+  for (int i = 0; i < 100; ++i) {
+    const QString s = QString::fromUtf8("王大明") + QChar(char16_t(0x4E00 + i * 97));
+    ASSERT_EQ(cp950::encode(s), icuEncode(s)) << i;
+    const QByteArray b = icuEncode(s);
+    ASSERT_EQ(cp950::decode(b), icuDecode(b)) << i;
+  }
   // Every character of the basic plane, one at a time and all together.
   QString all;
   for (char16_t c = 1; c < 0xD800; ++c) all += QChar(c);

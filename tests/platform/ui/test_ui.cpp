@@ -1,6 +1,7 @@
 // The application object, the modal seam, actions, dialogs, placement by side and bars.
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QToolButton>
 
 #include <stdexcept>
 
@@ -68,6 +70,25 @@ TEST(ApplicationObject, QtsOwnButtonsAndDialogsReadInTraditionalChinese) {
   colours.setOption(QColorDialog::DontUseNativeDialog);
   EXPECT_TRUE(colours.windowTitle().contains(QRegularExpression(QStringLiteral("\\p{Han}"))))
       << colours.windowTitle().toStdString();
+}
+
+// Whatever the desktop's language (ctest runs this program with LANG=C), Qt's own widgets
+// speak Traditional Chinese (Taiwan): a calendar's month and day names.
+TEST(ApplicationObject, TheDefaultLocaleIsTraditionalChineseWhateverTheDesktopSays) {
+  EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+  EXPECT_EQ(QLocale().territory(), QLocale::Taiwan);
+  QCalendarWidget calendar;
+  calendar.setCurrentPage(2026, 12);
+  calendar.show();
+  auto* month = calendar.findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+  ASSERT_TRUE(month);
+  EXPECT_TRUE(month->text().contains(QStringLiteral("12月"))) << month->text().toStdString();
+  EXPECT_EQ(calendar.locale().standaloneMonthName(1), QStringLiteral("1月"));
+  EXPECT_TRUE(calendar.locale().dayName(1, QLocale::ShortFormat).contains(QStringLiteral("一")))
+      << calendar.locale().dayName(1, QLocale::ShortFormat).toStdString();
+  if (qgetenv("LC_ALL") == "C") {
+    EXPECT_NE(QLocale::system().language(), QLocale::Chinese) << "the desktop's own locale stays as it is";
+  }
 }
 
 TEST(ApplicationObject, WindowsCarryOnlyTheirOwnCaption) {

@@ -1,13 +1,16 @@
 // Editors: empty dates, character case, check box values, progress limits, check combos.
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 
 #include "platform/widgets/ComboEditors.h"
 #include "platform/widgets/Editors.h"
 #include "platform/widgets/LayoutControl.h"
 #include "platform/widgets/ListEditors.h"
+#include "platform/text/Exception.h"
 
 using namespace widgets;
 
@@ -35,6 +38,128 @@ TEST(DateEditor, StartsEmptyAndCanBeEmptiedAgain) {
   DateEdit dt(nullptr, DateEdit::Kind::DateTime);
   dt.setEditValue(QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5)));
   EXPECT_EQ(dt.displayText(), "2023/01/02 03:04:05");
+}
+
+// What the user types is read when the editor is left: eight digits or a date with "/" ("-"
+// and "." as well), the date-time kind also with its time; the text then shows the date in
+// the one date format. A text that is no date, or a date outside 1899/12/31 to 2099/12/31,
+// is refused with a message and nothing is taken.
+TEST(DateEditor, TypedDatesAreReadAndWhatIsNoDateOrOutOfRangeIsRefused) {
+  const QString range = QStringLiteral("日期必須在 1899/12/31 到 2099/12/31 之間");
+  const struct {
+    const char* typed;
+    DateEdit::Kind kind;
+    QDateTime value;  // invalid: refused
+    const char* shown;
+  } rows[] = {
+      {"20261213", DateEdit::Kind::Date, {QDate(2026, 12, 13), QTime(0, 0)}, "2026/12/13"},
+      {"2026/12/13", DateEdit::Kind::Date, {QDate(2026, 12, 13), QTime(0, 0)}, "2026/12/13"},
+      {"2026/1/5", DateEdit::Kind::Date, {QDate(2026, 1, 5), QTime(0, 0)}, "2026/01/05"},
+      {"2026-12-13", DateEdit::Kind::Date, {QDate(2026, 12, 13), QTime(0, 0)}, "2026/12/13"},
+      {"18991231", DateEdit::Kind::Date, {QDate(1899, 12, 31), QTime(0, 0)}, "1899/12/31"},
+      {"20991231", DateEdit::Kind::Date, {QDate(2099, 12, 31), QTime(0, 0)}, "2099/12/31"},
+      {"18991230", DateEdit::Kind::Date, {}, ""},
+      {"21000101", DateEdit::Kind::Date, {}, ""},
+      {"20260230", DateEdit::Kind::Date, {}, ""},
+      {"2026121", DateEdit::Kind::Date, {}, ""},
+      {"202612131030", DateEdit::Kind::DateTime, {QDate(2026, 12, 13), QTime(10, 30)}, "2026/12/13 10:30:00"},
+      {"20261213103045", DateEdit::Kind::DateTime, {QDate(2026, 12, 13), QTime(10, 30, 45)}, "2026/12/13 10:30:45"},
+      {"2026/12/13 10:30", DateEdit::Kind::DateTime, {QDate(2026, 12, 13), QTime(10, 30)}, "2026/12/13 10:30:00"},
+      {"20261213", DateEdit::Kind::DateTime, {QDate(2026, 12, 13), QTime(0, 0)}, "2026/12/13 00:00:00"},
+      {"2026/12/13 25:00", DateEdit::Kind::DateTime, {}, ""},
+      {"21000101", DateEdit::Kind::DateTime, {}, ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.typed);
+    DateEdit d(nullptr, r.kind);
+    d.show();
+    QTest::keyClicks(&d, QString::fromLatin1(r.typed));
+    EXPECT_TRUE(d.isModified()) << "every key the user types is a change";
+    if (r.value.isValid()) {
+      EXPECT_NO_THROW(d.checkEditValue());
+      EXPECT_EQ(d.dateTime(), r.value);
+      EXPECT_EQ(d.editValue(), r.kind == DateEdit::Kind::Date ? QVariant(r.value.date()) : QVariant(r.value));
+      EXPECT_EQ(d.displayText(), QString::fromLatin1(r.shown));
+    } else {
+      QString message;
+      try {
+        d.checkEditValue();
+      } catch (const Exception& e) {
+        message = e.Message();
+      }
+      const bool outOfRange = QByteArray(r.typed).startsWith("1899") || QByteArray(r.typed).startsWith("2100");
+      if (outOfRange)
+        EXPECT_EQ(message, range);
+      else
+        EXPECT_TRUE(message.startsWith(QStringLiteral("「") + QString::fromLatin1(r.typed) + QStringLiteral("」不是正確的日期")))
+            << message.toStdString();
+      EXPECT_TRUE(d.isNull()) << "nothing is taken";
+    }
+  }
+  // Letters are not typed at all.
+  DateEdit d;
+  d.show();
+  QTest::keyClicks(&d, "ab20c26");
+  EXPECT_EQ(d.text(), "2026");
+  // Posting refuses a text that is no date also where no field is bound (a dialog's date), and
+  // the text stays being edited.
+  EXPECT_THROW(d.postEditValue(), Exception);
+  EXPECT_TRUE(d.isModified());
+}
+
+// Up and Down step the part of the date under the cursor; an empty editor starts at today.
+TEST(DateEditor, ArrowKeysStepThePartUnderTheCursor) {
+  DateEdit d;
+  d.show();
+  QTest::keyClick(&d, Qt::Key_Up);
+  EXPECT_EQ(d.date(), QDate::currentDate());
+  EXPECT_TRUE(d.isModified());
+  d.setEditValue(QDate(2023, 11, 30));
+  d.setCursorPosition(9);  // the day
+  QTest::keyClick(&d, Qt::Key_Up);
+  EXPECT_EQ(d.date(), QDate(2023, 12, 1));
+  d.setCursorPosition(6);  // the month
+  QTest::keyClick(&d, Qt::Key_Down);
+  EXPECT_EQ(d.date(), QDate(2023, 11, 1));
+  d.setCursorPosition(2);  // the year
+  QTest::keyClick(&d, Qt::Key_Up);
+  EXPECT_EQ(d.date(), QDate(2024, 11, 1));
+  EXPECT_EQ(d.text(), "2024/11/01");
+  d.setEditValue(QDate(2099, 12, 31));
+  d.setCursorPosition(9);
+  QTest::keyClick(&d, Qt::Key_Up);
+  EXPECT_EQ(d.date(), QDate(2099, 12, 31)) << "never past the range";
+}
+
+// The calendar drops down at the editor's date, or at today's month when it is empty; a date
+// chosen in it with the keys is the editor's value, a change like a typed one.
+TEST(DateEditor, TheCalendarOpensAtTheDateOrTodaysMonthAndHandsBackTheChoice) {
+  DateEdit d;
+  d.show();
+  QTest::keyClick(&d, Qt::Key_F4);
+  ASSERT_TRUE(d.isPopupOpen());
+  QCalendarWidget* cal = d.calendarWidget();
+  EXPECT_EQ(cal->yearShown(), QDate::currentDate().year());
+  EXPECT_EQ(cal->monthShown(), QDate::currentDate().month());
+  EXPECT_EQ(cal->minimumDate(), QDate(1899, 12, 31));
+  EXPECT_EQ(cal->maximumDate(), QDate(2099, 12, 31));
+  EXPECT_TRUE(d.isNull()) << "opening chooses nothing";
+  EXPECT_FALSE(d.isModified());
+  d.hidePopup();
+
+  d.setEditValue(QDate(2023, 11, 24));
+  QTest::keyClick(&d, Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(d.isPopupOpen());
+  EXPECT_EQ(cal->yearShown(), 2023);
+  EXPECT_EQ(cal->monthShown(), 11);
+  auto* view = cal->findChild<QTableView*>();
+  ASSERT_TRUE(view);
+  QTest::keyClick(view, Qt::Key_Right);
+  QTest::keyClick(view, Qt::Key_Return);
+  EXPECT_FALSE(d.isPopupOpen());
+  EXPECT_EQ(d.date(), QDate(2023, 11, 25));
+  EXPECT_EQ(d.text(), "2023/11/25");
+  EXPECT_TRUE(d.isModified());
 }
 
 TEST(TextEditor, UpperCaseAndPassword) {

@@ -1,0 +1,62 @@
+// Preloaded into a Qt Widgets program (LD_PRELOAD) by bench_start: once the program's first
+// main window (a QMainWindow) has painted, it writes the time (CLOCK_MONOTONIC, ns) and the
+// process's resident memory (kB) to the file named by FIRSTWINDOW_OUT and asks the program to
+// end the orderly way.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+long residentKiB() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmRSS:", 6) == 0) kb = std::strtol(line + 6, nullptr, 10);
+  std::fclose(f);
+  return kb;
+}
+
+class Watcher : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!done_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow() && watched->inherits("QMainWindow")) {
+      done_ = true;
+      // After the paint event: the window and its children have painted.
+      QTimer::singleShot(0, this, [] {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        const long rss = residentKiB();
+        if (const char* out = std::getenv("FIRSTWINDOW_OUT")) {
+          if (FILE* f = std::fopen(out, "w")) {
+            std::fprintf(f, "%lld %ld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec, rss);
+            std::fclose(f);
+          }
+        }
+        QCoreApplication::quit();
+      });
+    }
+    return false;
+  }
+
+ private:
+  bool done_ = false;
+};
+
+void watchFirstWindow() { QCoreApplication::instance()->installEventFilter(new Watcher(QCoreApplication::instance())); }
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(watchFirstWindow)

@@ -1,0 +1,131 @@
+// The client's start to its main window (update check, the certificate card's middleware and
+// card, sign-in with the access token against a local OrlimMSvr, main window painted) beside a minimal Qt Widgets program showing one main
+// window, in the same run, under the same flags (QT_QPA_PLATFORM=offscreen, the rest of this
+// process's environment). Both are timed by the same preloaded watcher (FirstWindow.cpp) from
+// the moment they are started to their first main window's paint, and their resident memory
+// is read at that moment.
+//
+// Counters: client_ms and window_ms (start to main window), ratio (client over window);
+// client_MB and window_MB (resident memory then), memory_ratio.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ShellFixture.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kAccessToken = "{0F3A9C2E-7B41-4D86-A5E0-C2D91B6F8E57}";
+
+long long nowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+struct Shown {
+  double ms = -1;
+  double mib = 0;
+};
+
+// Starts program with args and the watcher preloaded; waits for it to end.
+Shown timeToWindow(const std::string& program, const std::vector<std::string>& args, const std::string& server,
+                   const QString& outFile) {
+  QFile::remove(outFile);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string v(*e);
+    if (v.rfind("LD_PRELOAD=", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("ORLIM_SERVER=", 0) == 0)
+      continue;
+    env.push_back(v);
+  }
+  env.push_back(std::string("LD_PRELOAD=") + FIRSTWINDOW_LIBRARY);
+  env.push_back("QT_QPA_PLATFORM=offscreen");
+  env.push_back("FIRSTWINDOW_OUT=" + outFile.toStdString());
+  if (!server.empty()) env.push_back("ORLIM_SERVER=" + server);
+  std::vector<char*> envp, argv;
+  for (auto& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> all{program};
+  all.insert(all.end(), args.begin(), args.end());
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const long long t0 = nowNs();
+  const int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  Shown s;
+  if (rc != 0) return s;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  QFile f(outFile);
+  if (!f.open(QIODevice::ReadOnly)) return s;
+  const QList<QByteArray> v = f.readAll().simplified().split(' ');
+  if (v.size() != 2) return s;
+  s.ms = double(v[0].toLongLong() - t0) / 1e6;
+  s.mib = v[1].toDouble() / 1024.0;
+  return s;
+}
+
+void BM_StartToMainWindow(benchmark::State& state) {
+  QTemporaryDir dir, card;
+  shelltest::InstalledClient installed(QStringLiteral("OrlimBench%1").arg(QCoreApplication::applicationPid()));
+  shelltest::InstallMiddleware(installed.folder);
+  shelltest::MakeCertificateCard(card.path(), QStringLiteral("王大明"), QStringLiteral("6789"));
+  ServerProcess server(shelltest::CardServer());
+  const std::string program = installed.exe.toStdString();
+  const std::string address = "127.0.0.1:" + std::to_string(server.port());
+  const QString out = dir.filePath(QStringLiteral("shown"));
+  // Once each, so that both find the file system's cache as warm.
+  timeToWindow(program, {kAccessToken}, address, out);
+  timeToWindow(MINIMAL_WINDOW_BIN, {}, {}, out);
+  double client = 0, window = 0, clientMiB = 0, windowMiB = 0;
+  for (auto _ : state) {
+    const Shown c = timeToWindow(program, {kAccessToken}, address, out);
+    const Shown w = timeToWindow(MINIMAL_WINDOW_BIN, {}, {}, out);
+    if (c.ms < 0 || w.ms < 0) {
+      state.SkipWithError(c.ms < 0 ? "the client showed no main window" : "the minimal window did not show");
+      return;
+    }
+    client += c.ms;
+    window += w.ms;
+    clientMiB = std::max(clientMiB, c.mib);
+    windowMiB = std::max(windowMiB, w.mib);
+  }
+  const double n = double(state.iterations());
+  state.counters["client_ms"] = client / n;
+  state.counters["window_ms"] = window / n;
+  state.counters["ratio"] = client / window;
+  state.counters["client_MB"] = clientMiB;
+  state.counters["window_MB"] = windowMiB;
+  state.counters["memory_ratio"] = clientMiB / windowMiB;
+}
+BENCHMARK(BM_StartToMainWindow)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
