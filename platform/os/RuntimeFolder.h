@@ -1,6 +1,6 @@
 #pragma once
 // The user's runtime folder: where a program keeps what lives only while it runs (its
-// single-instance lock and socket, the font rules it writes for itself). A desktop session
+// single-instance lock and socket; Qt's own files). A desktop session
 // names it in XDG_RUNTIME_DIR. Where nothing does (a console, a container, a service), the
 // programs share a private folder of their own, TMPDIR/orlim-UID (TMPDIR: /tmp when not set):
 // made when missing, owned by the user and open to nobody else (0700), as a runtime folder
