@@ -2,6 +2,7 @@
 // OrlimMSvr admin --data DIR FAMILY STEP ...   (the bureau's steps, server/Admin.h)
 #include "server/Admin.h"
 #include "server/Server.h"
+#include "platform/os/RuntimeFolder.h"
 #include "platform/ui/Fonts.h"
 
 #include <QCoreApplication>
@@ -66,6 +67,7 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  os::setUpRuntimeFolder();  // a private one when no session named it: Qt then says nothing
   // Request buffers of a quarter megabyte and more are mapped on their own and given back to
   // the system when freed: what the memory budget counts is what the process holds, and a
   // burst of large requests does not leave the heap grown for good.

@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <climits>
+#include <cstdio>
 
 #include "declarations/uCGMQuery.h"
 #include "declarations/uCHMQuery.h"
@@ -151,10 +152,13 @@ void TMainForm::SignInAtStart() {
   }
   if (!app) return;
   if (signedIn && UserInfo) FOwnerID = UserInfo->UserID();
-  if (signedIn)
+  if (signedIn) {
     app->setShowMainForm(true);
-  else if (!app->terminated())
+  } else if (!app->terminated()) {
+    // The user gave up; the console that started the program learns why it ended.
+    std::fprintf(stderr, "%s: the sign-in was cancelled\n", qPrintable(QCoreApplication::applicationName()));
     app->terminate(ui::kExitFailed);
+  }
   // else: the program was asked to end during the sign-in (a termination signal), which
   // ended the sign-in's dialogs; that is no failure to sign in.
 }

@@ -5,7 +5,8 @@
 #   tests/pcscd-start.sh          start (does nothing when pcscd runs)
 #   tests/pcscd-start.sh stop     stops the pcscd that this script started, nothing else
 # The process id of a pcscd it started is kept in $ORLIM_PCSCD_PIDFILE (default
-# /tmp/orlim-pcscd.pid); its output goes to the same name with .log.
+# /tmp/orlim-pcscd.pid); its output goes to the same name with .log. Both go when it is
+# stopped; the log of a pcscd that would not start stays.
 set -u
 PIDFILE=${ORLIM_PCSCD_PIDFILE:-/tmp/orlim-pcscd.pid}
 LOG=${PIDFILE%.pid}.log
@@ -60,7 +61,7 @@ case "${1:-start}" in
         sleep 0.1
       done
     fi
-    rm -f "$PIDFILE"
+    rm -f "$PIDFILE" "$LOG"
     ;;
   *)
     echo "usage: $0 [start|stop]" >&2

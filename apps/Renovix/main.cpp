@@ -4,6 +4,7 @@
 #include "apps/Renovix/uRenovix.h"
 #include "lib/uLogWriter.h"
 #include "platform/os/ProgramPath.h"
+#include "platform/os/RuntimeFolder.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -11,6 +12,9 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+  // The client's lock lies in the runtime folder, and the client started again keeps using
+  // the same one.
+  os::setUpRuntimeFolder();
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() != 3) {

@@ -15,6 +15,7 @@
 #include "inspection/uCCMReport.h"
 #include "platform/remoting/ROBinMessage.h"
 #include "platform/remoting/ROHTTPChannel.h"
+#include "platform/os/RuntimeFolder.h"
 #include "platform/ui/Fonts.h"
 #include "shell/CGLibrary_Intf.h"
 #include "bench/server/ProcessMemory.h"
@@ -163,6 +164,7 @@ BENCHMARK(BM_RenderCCM)->Unit(benchmark::kMillisecond)->Iterations(5);
 int main(int argc, char** argv) {
   setenv("TZ", "Asia/Taipei", 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  os::setUpRuntimeFolder();  // Qt then says nothing of a missing one
   ui::installFontConfig();
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

@@ -7,11 +7,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/os/RuntimeFolder.h"
+
 namespace os {
 
 QString instanceLockPath(const QString& name) {
-  QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (dir.isEmpty()) dir = QStringLiteral("/tmp/orlim-%1").arg(::getuid());
+  const QString dir = runtimeFolder();
+  if (dir.isEmpty()) return QString();  // no lock can be taken
   QDir().mkpath(dir);
   return QDir(dir).filePath(name + QStringLiteral(".lock"));
 }

@@ -5,8 +5,9 @@
 
 namespace os {
 
-// The lock file of a program: the user's runtime folder (XDG_RUNTIME_DIR, else
-// /tmp/orlim-UID) + name + ".lock".
+// The lock file of a program: the user's runtime folder (platform/os/RuntimeFolder.h:
+// XDG_RUNTIME_DIR, else TMPDIR/orlim-UID) + name + ".lock"; empty when there is no runtime
+// folder. ./run computes the same path to find a running client.
 QString instanceLockPath(const QString& name);
 
 class InstanceLock {

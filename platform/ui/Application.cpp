@@ -1,6 +1,7 @@
 #include "platform/ui/Application.h"
 
 #include "platform/os/ProgramPath.h"
+#include "platform/os/RuntimeFolder.h"
 
 #include <QAbstractEventDispatcher>
 #include <QFileInfo>
@@ -63,6 +64,8 @@ bool installQtTranslation(QCoreApplication* app) {
 }  // namespace
 
 void prepareEnvironment() {
+  // Before Qt looks for it: it would warn and choose a folder of its own.
+  os::setUpRuntimeFolder();
   installFontConfig();
   // The screens are laid out for 96 DPI.
   if (qEnvironmentVariableIsEmpty("QT_FONT_DPI")) qputenv("QT_FONT_DPI", "96");

@@ -21,8 +21,9 @@ struct HintStyle {
   bool rounded = true;      // rounded call-out
 };
 
-// Prepares the process before the GUI starts: the project's fontconfig rules and the
-// 96 DPI screen. Application's constructor calls it; call it yourself only before a
+// Prepares the process before the GUI starts: the user's runtime folder (a private one when
+// the session names none, platform/os/RuntimeFolder.h), the project's fontconfig rules and
+// the 96 DPI screen. Application's constructor calls it; call it yourself only before a
 // QApplication of another kind is made.
 void prepareEnvironment();
 

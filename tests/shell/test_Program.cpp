@@ -5,9 +5,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ShellFixture.h"
 #include "platform/os/InstanceLock.h"
@@ -129,6 +133,54 @@ TEST(Program, WithoutALockThereIsNoStart) {
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/dev/null/orlim"));
   auto p = client.start(QStringLiteral("127.0.0.1:1"), {}, env);
   expectEndsSilently(*p);
+}
+
+// Started where no desktop session named a runtime folder (a console, a container), the
+// program makes a private one of its own, keeps its lock and socket there, leaves nothing else
+// in the temporary folder, and Qt says nothing about it.
+TEST(Program, WithoutARuntimeFolderItMakesAPrivateOneAndSaysNothingOfIt) {
+  InstalledClient client(uniqueName("OrlimRt"));
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  env.insert(QStringLiteral("TMPDIR"), temp.path());
+  env.insert(QStringLiteral("ORLIM_SERVER"), QStringLiteral("127.0.0.1:1"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(client.exe, QStringList());
+  ASSERT_TRUE(p.waitForStarted(10000));
+  // Asked through that folder, it answers from its update check's failure message.
+  const QString own = temp.filePath(QStringLiteral("orlim-%1").arg(::getuid()));
+  const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(own));
+  TInstanceAnswer answer;
+  const bool raised = WaitFor(
+      [&] {
+        answer = AskRunningInstance(client.title(), 2000);
+        return answer.kind == TInstanceAnswer::Raised;
+      },
+      30000);
+  if (before.isEmpty())
+    qunsetenv("XDG_RUNTIME_DIR");
+  else
+    qputenv("XDG_RUNTIME_DIR", before);
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(answer.window, QStringLiteral("請確認"));
+  p.terminate();
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QByteArray said = p.readAll();
+
+  EXPECT_FALSE(said.contains("XDG_RUNTIME_DIR")) << said.toStdString();
+  struct stat st = {};
+  ASSERT_EQ(::lstat(QFile::encodeName(own).constData(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toStdString(),
+            QFileInfo(own).fileName().toStdString());
+  EXPECT_TRUE(QFile::exists(QDir(own).filePath(client.title() + QStringLiteral(".lock"))));
 }
 
 TEST(Program, OnceTitledTheFirstCopyStillComesForwardAndACurrentProgramStartsNoUpdater) {

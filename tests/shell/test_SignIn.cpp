@@ -205,6 +205,24 @@ TEST_F(SignIn, CancellingThePinAfterAWrongOneEndsWithoutAMessage) {
   EXPECT_TRUE(terminated());
 }
 
+// Whoever started the program from a console (./run) learns why it ended with status 1.
+TEST_F(SignIn, CancellingThePinSaysOnTheConsoleThatTheSignInWasCancelled) {
+  card();
+  ui::ModalScript script;
+  Seen seen;
+  script.then(Choose("bnCDC")).then(Pin(QString(), &seen));
+  testing::internal::CaptureStderr();
+  form.reset(ui::create<TMainForm>());
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(';').toStdString();
+  EXPECT_EQ(seen.pinDialogs.size(), 1);
+  EXPECT_TRUE(seen.messages.isEmpty());
+  EXPECT_TRUE(terminated());
+  EXPECT_EQ(ui::Application::instance()->exitCode(), ui::kExitFailed);
+  const std::string line = QCoreApplication::applicationName().toStdString() + ": the sign-in was cancelled\n";
+  EXPECT_EQ(said, line);
+}
+
 TEST_F(SignIn, ClosingTheMethodChoiceEndsSilently) {
   card();
   ui::ModalScript script;

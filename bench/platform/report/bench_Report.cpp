@@ -22,6 +22,7 @@
 #include "platform/report/TextMetrics.h"
 #include "platform/report/Units.h"
 #include "platform/report/View.h"
+#include "platform/os/RuntimeFolder.h"
 #include "platform/ui/Fonts.h"
 
 namespace {
@@ -246,6 +247,7 @@ BENCHMARK(BM_PaintOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  os::setUpRuntimeFolder();  // Qt then says nothing of a missing one
   ui::installFontConfig();
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

@@ -1,0 +1,43 @@
+// The server program as a service manager or a console starts it: no desktop session has
+// named a runtime folder (XDG_RUNTIME_DIR).
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+TEST(ServerProgram, WithoutARuntimeFolderItMakesAPrivateOneAndSaysNothingOfIt) {
+  QTemporaryDir data, temp;
+  ASSERT_TRUE(data.isValid() && temp.isValid());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  env.insert(QStringLiteral("TMPDIR"), temp.path());
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+  p.start(QStringLiteral(ORLIM_SERVER_BIN),
+          {QStringLiteral("--data"), data.path(), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+  QByteArray said;
+  while (!said.contains("listening") && p.waitForReadyRead(20000)) said += p.readAll();
+  ASSERT_TRUE(said.contains("listening")) << said.toStdString();
+  p.terminate();
+  ASSERT_TRUE(p.waitForFinished(10000));
+  said += p.readAll();
+
+  EXPECT_FALSE(said.contains("XDG_RUNTIME_DIR")) << said.toStdString();
+  const QString own = QStringLiteral("orlim-%1").arg(::getuid());
+  struct stat st = {};
+  ASSERT_EQ(::lstat(QFile::encodeName(temp.filePath(own)).constData(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  // It leaves nothing else in the temporary folder (no font rules, no folder of Qt's).
+  EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toStdString(),
+            own.toStdString());
+}
