@@ -25,9 +25,11 @@ void onSignal(int) {
   if (running) running->stop();
 }
 
-int usage() {
+// The usage text: asked for (--help) on standard output with status 0, after a wrong
+// argument on standard error with status 2.
+int usage(bool asked = false) {
   const svr::ServerOptions d;
-  std::fprintf(stderr,
+  std::fprintf(asked ? stdout : stderr,
                "usage: OrlimMSvr --data DIR [--listen HOST:PORT] [--updates DIR] [--trust-unproven-sign-in]\n"
                "                 [options] [--test-modules]\n"
                "  --data          folder of the database (created on first start)\n"
@@ -52,7 +54,7 @@ int usage() {
                d.http.workers, d.http.perAddress, d.http.requestSeconds, d.http.idleSeconds,
                static_cast<long long>(d.sessions.idle.count() / 1000), d.sessions.maxSessions,
                static_cast<long long>(d.statementBudget.count()));
-  return 2;
+  return asked ? 0 : 2;
 }
 
 // The server renders documents (fonts, PDF) and never shows anything: a GUI application on
@@ -83,6 +85,7 @@ int main(int argc, char** argv) {
   QString listen = QStringLiteral("127.0.0.1:8099");
   for (int i = 1; i < args.size(); ++i) {
     const QString& a = args[i];
+    if (a == QLatin1String("--help") || a == QLatin1String("-h")) return usage(true);
     if (a == QLatin1String("--test-modules")) {
       opt.testModules = true;
       continue;
