@@ -3,6 +3,7 @@
 #include "platform/data/DataPacket.h"
 #include "platform/remoting/RODataModule.h"
 #include "platform/remoting/ROMessageCodec.h"
+#include "server/HttpServer.h"
 #include "shell/CGLibrary_Intf.h"
 #include "tests/support/HostileMessages.h"
 #include "tests/support/RawHttp.h"
@@ -209,4 +210,80 @@ TEST_F(Hostile, TheRequestLogHoldsOneLinePerRequestAndNoParameterValues) {
   for (const char* hidden : {"not-the-password-xyz", "demo@orlim.example", "secret-condition", "SELECT"})
     EXPECT_FALSE(all.contains(hidden)) << hidden;
   EXPECT_TRUE(all4());
+}
+
+// The HTTP layer alone on 127.0.0.1, with limits a test chooses: each limit is seen to end a
+// connection where no shorter one would have ended it already.
+namespace {
+
+class Layer {
+ public:
+  Layer(svr::HttpLimits limits, int64_t budget, int64_t ceiling)
+      : memory_(budget), http_(limits, memory_, ceiling) {
+    http_.setRefusal([](const QString& cls, const QString&) { return cls.toLatin1(); });
+    http_.post(kPath, [](svr::HttpRequest& r) { return svr::HttpReply{"ok " + QByteArray::number(r.body.size()), {}}; });
+    port_ = http_.listen(U("127.0.0.1"), 0);
+    if (port_ > 0) thread_ = std::thread([this] { http_.serve(); });
+  }
+  ~Layer() {
+    http_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  int port() const { return port_; }
+  MemoryBudget& memory() { return memory_; }
+  // What a whole POST of `body` from `source` is answered, or "closed".
+  QByteArray answer(const QByteArray& body, const char* source = "127.0.0.1") {
+    RawHttp c(port_, source);
+    return answer(c, body);
+  }
+  static QByteArray answer(RawHttp& c, const QByteArray& body) {
+    QByteArray reply;
+    return c.post(kPath, body, &reply, 10000) == 200 ? reply : QByteArray("closed");
+  }
+
+ private:
+  MemoryBudget memory_;
+  svr::HttpServer http_;
+  int port_ = -1;
+  std::thread thread_;
+};
+
+svr::HttpLimits limitsFor(int idle, int request, int perAddress, int maxConnections) {
+  svr::HttpLimits l;
+  l.ioThreads = 2;
+  l.workers = 2;
+  l.idleSeconds = idle;
+  l.requestSeconds = request;
+  l.perAddress = perAddress;
+  l.maxConnections = maxConnections;
+  return l;
+}
+
+}  // namespace
+
+TEST(HttpLayer, EachDeadlineAndConnectionLimitEndsWhatItBounds) {
+  constexpr int kIdle = 10, kRequest = 1, kPer = 4;
+  Layer layer(limitsFor(kIdle, kRequest, kPer, 64), 64 << 20, 16 << 20);
+  ASSERT_GT(layer.port(), 0);
+
+  // A request whose body trickles a byte at a time, each well within the idle time, is cut
+  // at the request's deadline (the reply's is far longer).
+  {
+    RawHttp c(layer.port(), "127.0.0.2");
+    ASSERT_TRUE(c.send(RawHttp::Head(kPath, 100)));
+    int sent = 0;
+    while (sent < 60 && c.send("x") && !c.closedWithin(100)) ++sent;
+    EXPECT_LT(sent, 10 * (kRequest + 2)) << "still receiving after " << sent << " bytes";
+  }
+  // One address opens as many connections as it may, each served; the next from it is closed
+  // at once, long before the idle time; another address is served meanwhile.
+  {
+    std::vector<std::unique_ptr<RawHttp>> held;
+    for (int i = 0; i < kPer; ++i) held.push_back(std::make_unique<RawHttp>(layer.port(), "127.0.0.3"));
+    for (auto& c : held) EXPECT_EQ(Layer::answer(*c, "a"), "ok 1");
+    RawHttp surplus(layer.port(), "127.0.0.3");
+    EXPECT_TRUE(surplus.closedWithin(2000));
+    EXPECT_EQ(layer.answer("b", "127.0.0.4"), "ok 1");
+    for (auto& c : held) EXPECT_EQ(Layer::answer(*c, "cc"), "ok 2");
+  }
 }
