@@ -78,16 +78,18 @@ struct ReplyBuffer {
 
 const char* const kRefusedTooLarge = "訊息格式錯誤: 訊息超過伺服器接受的大小";
 const char* const kBusy = "伺服器忙碌中,請稍後再試";
+constexpr int64_t kFirstStep = 16 * 1024;  // what a body takes of the budget with its first bytes
 
 struct Request {
-  enum State { Fresh, Receiving, Refused, Queued, Ready, Answered };
+  enum State { Fresh, Receiving, Discarding, Refused, Queued, Ready, Answered };
   HttpServer::Impl* server;
   Conn* conn;
   MHD_Connection* mhd;
   State state = Fresh;
   const HttpServer::Handler* handler = nullptr;
   MemoryShare share;
-  int64_t reserved = 0;  // body bytes taken from the share
+  int64_t declared = -1;  // the body's Content-Length, when it has one
+  int64_t reserved = 0;   // body bytes taken from the share
   HttpRequest req;
   HttpReply reply;
   int64_t started = nowMs();
@@ -396,6 +398,13 @@ struct HttpServer::Impl {
         r->state = Request::Answered;
         self->inFlight.fetch_sub(1);
         return self->send(*r, MHD_HTTP_OK, std::move(r->reply.body), "application/octet-stream");
+      case Request::Discarding:
+        if (*uploadSize > 0) {
+          r->bytesIn += qint64(*uploadSize);
+          *uploadSize = 0;
+          return MHD_YES;
+        }
+        return self->refuse(*r, "EServerBusy", kBusy);
       case Request::Refused:
         *uploadSize = 0;  // the rest of a refused body is dropped
         return MHD_YES;
@@ -418,26 +427,36 @@ struct HttpServer::Impl {
       errno = 0;
       const unsigned long long n = std::strtoull(length, &end, 10);
       if (errno != 0 || n > uint64_t(ceiling)) return refuse(r, "EROInvalidMessage", kRefusedTooLarge);
-      switch (r.share.take(int64_t(n))) {
-        case MemoryShare::Result::Taken: break;
-        case MemoryShare::Result::OverCeiling: return refuse(r, "EROInvalidMessage", kRefusedTooLarge);
-        case MemoryShare::Result::SharedExhausted: return refuse(r, "EServerBusy", kBusy);
-      }
-      r.reserved = int64_t(n);
-      r.req.body.reserve(qsizetype(n));
+      r.declared = int64_t(n);
     }
     return MHD_YES;
   }
 
+  // The body takes its memory as it arrives, in steps of at most what has come so far (and a
+  // little more), never all that was declared at once: a connection that declares a large body
+  // and sends it slowly holds no more of the budget than it has sent.
   MHD_Result receive(Request& r, const char* data, size_t n) {
     const int64_t need = int64_t(r.req.body.size()) + int64_t(n);
     if (need > r.reserved) {
-      // A chunked body (or one longer than declared): room in steps, within the ceiling. It
-      // cannot be answered in the middle of its upload, so one past the limit is cut off.
-      const int64_t step = std::max(need, std::min<int64_t>(2 * r.reserved + 64 * 1024, ceiling));
-      if (r.share.take(step - r.reserved) != MemoryShare::Result::Taken) {
-        r.req.result = QStringLiteral("EROInvalidMessage");
-        return MHD_NO;
+      int64_t step = std::max(need, std::min<int64_t>(2 * r.reserved + kFirstStep, ceiling));
+      if (r.declared >= 0) step = std::max(need, std::min(step, r.declared));
+      switch (r.share.take(step - r.reserved)) {
+        case MemoryShare::Result::Taken: break;
+        case MemoryShare::Result::SharedExhausted:
+          if (r.declared >= 0) {
+            // The rest of the body is read and dropped; the request is answered busy then.
+            r.state = Request::Discarding;
+            r.req.body = QByteArray();
+            r.share.release();
+            r.reserved = 0;
+            r.bytesIn = need;
+            return MHD_YES;
+          }
+          [[fallthrough]];
+        case MemoryShare::Result::OverCeiling:
+          // A chunked body cannot be answered in the middle of its upload: cut off.
+          r.req.result = QStringLiteral("EROInvalidMessage");
+          return MHD_NO;
       }
       r.reserved = step;
       r.req.body.reserve(qsizetype(step));

@@ -287,3 +287,38 @@ TEST(HttpLayer, EachDeadlineAndConnectionLimitEndsWhatItBounds) {
     for (auto& c : held) EXPECT_EQ(Layer::answer(*c, "cc"), "ok 2");
   }
 }
+
+TEST(HttpLayer, BodiesDeclaredButNotSentHoldNoBudget) {
+  // Four connections declare nearly all of the budget and send one byte of it; a 2 MiB upload
+  // from elsewhere goes through meanwhile.
+  constexpr int64_t kBudget = 64 << 20, kCeiling = 16 << 20;
+  Layer layer(limitsFor(30, 30, 8, 64), kBudget, kCeiling);
+  ASSERT_GT(layer.port(), 0);
+  std::vector<std::unique_ptr<RawHttp>> slow;
+  for (int i = 0; i < 4; ++i) {
+    slow.push_back(std::make_unique<RawHttp>(layer.port(), "127.0.0.5"));
+    ASSERT_TRUE(slow.back()->send(RawHttp::Head(kPath, kBudget / 4 - (1 << 20)) + "x"));
+  }
+  int64_t seen = -1;
+  for (int i = 0; i < 50 && layer.memory().used() != seen; ++i) {
+    seen = layer.memory().used();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(layer.answer(QByteArray(2 << 20, 'u'), "127.0.0.6"), "ok 2097152");
+  for (auto& c : slow) EXPECT_FALSE(c->closedWithin(0));
+
+  // When the budget runs out part-way through a declared body, the rest is read and the
+  // request is answered busy; the budget is whole again afterwards.
+  const int64_t before = layer.memory().used();
+  layer.memory().force(kBudget - before - (4 << 20));
+  EXPECT_EQ(layer.answer(QByteArray(8 << 20, 'v'), "127.0.0.6"), "EServerBusy");
+  layer.memory().give(kBudget - before - (4 << 20));
+  EXPECT_EQ(layer.answer(QByteArray(8 << 20, 'v'), "127.0.0.6"), "ok 8388608");
+
+  // A body declared past what one request may take is refused before any of it is read.
+  RawHttp big(layer.port(), "127.0.0.7");
+  ASSERT_TRUE(big.send(RawHttp::Head(kPath, kCeiling + 1)));
+  QByteArray reply;
+  EXPECT_EQ(big.read(&reply, 5000), 200);
+  EXPECT_EQ(reply, "EROInvalidMessage");
+}
