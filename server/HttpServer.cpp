@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QHash>
 #include <QThread>
 
 #include <atomic>
@@ -43,8 +44,16 @@ struct Conn {
   QString peer;
   std::atomic<int> phase{int(Phase::Idle)};
   std::atomic<int64_t> since{0};
+  QString source;              // what the connection counts against (AddressSource)
   bool killed = false;         // under the registry lock
+  bool counted = false;        // under the registry lock: in the counts of connections
+  // Under the registry lock: in the list of connections that have sent no whole request yet,
+  // oldest first.
+  bool waiting = false;
+  Conn* prevWaiting = nullptr;
+  Conn* nextWaiting = nullptr;
   Request* current = nullptr;  // on the connection's I/O thread only
+  bool asked = false;          // on the I/O thread: a whole request has arrived
 
   void enter(Phase p) {
     since.store(nowMs(), std::memory_order_relaxed);
@@ -64,6 +73,27 @@ QString addressText(const sockaddr* sa) {
 socklen_t addressLength(const sockaddr* sa) {
   return sa->sa_family == AF_INET6 ? socklen_t(sizeof(sockaddr_in6)) : socklen_t(sizeof(sockaddr_in));
 }
+
+}  // namespace
+
+QString AddressSource(const QString& peer) {
+  const QByteArray text = peer.toLatin1();
+  in6_addr a6{};
+  if (inet_pton(AF_INET6, text.constData(), &a6) == 1) {
+    static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    char buf[INET6_ADDRSTRLEN] = {};
+    if (std::memcmp(a6.s6_addr, mapped, sizeof mapped) == 0) {
+      inet_ntop(AF_INET, a6.s6_addr + 12, buf, sizeof buf);
+      return QString::fromLatin1(buf);
+    }
+    std::memset(a6.s6_addr + 8, 0, 8);
+    inet_ntop(AF_INET6, &a6, buf, sizeof buf);
+    return QString::fromLatin1(buf) + QStringLiteral("/64");
+  }
+  return peer;
+}
+
+namespace {
 
 // A reply handed to the library without a copy; its memory stays counted until it is sent.
 struct ReplyBuffer {
@@ -118,6 +148,12 @@ struct HttpServer::Impl {
 
   std::mutex connLock;
   std::unordered_set<Conn*> conns;
+  // Under connLock: connections counted against the limits, in all and by source, and those
+  // of them that have sent no whole request yet, oldest first.
+  int counted = 0;
+  QHash<QString, int> bySource;
+  Conn* oldestWaiting = nullptr;
+  Conn* newestWaiting = nullptr;
 
   std::mutex jobLock;
   std::condition_variable jobCv;
@@ -318,6 +354,52 @@ struct HttpServer::Impl {
     watchdog.join();
   }
 
+  // ---- connections in all and per source (the registry lock held)
+
+  void unlinkWaiting(Conn* c) {
+    if (!c->waiting) return;
+    (c->prevWaiting ? c->prevWaiting->nextWaiting : oldestWaiting) = c->nextWaiting;
+    (c->nextWaiting ? c->nextWaiting->prevWaiting : newestWaiting) = c->prevWaiting;
+    c->prevWaiting = c->nextWaiting = nullptr;
+    c->waiting = false;
+  }
+
+  void uncount(Conn* c) {
+    if (!c->counted) return;
+    c->counted = false;
+    --counted;
+    auto it = bySource.find(c->source);
+    if (it != bySource.end() && --it.value() <= 0) bySource.erase(it);
+    unlinkWaiting(c);
+  }
+
+  // Closes a connection the registry holds (the library has not closed it yet).
+  static void cut(Conn* c) {
+    if (c->killed) return;
+    shutdown(c->fd, SHUT_RDWR);
+    c->killed = true;
+  }
+
+  // A new connection within the limits: its source has room, and so has the server, or the
+  // oldest connection that has sent no whole request gives way to it.
+  bool admit(Conn* c) {
+    if (bySource.value(c->source) >= limits.perAddress) return false;
+    if (counted >= limits.maxConnections) {
+      Conn* old = oldestWaiting;
+      if (!old) return false;
+      uncount(old);
+      cut(old);
+    }
+    ++counted;
+    ++bySource[c->source];
+    c->counted = true;
+    c->waiting = true;
+    c->prevWaiting = newestWaiting;
+    (newestWaiting ? newestWaiting->nextWaiting : oldestWaiting) = c;
+    newestWaiting = c;
+    return true;
+  }
+
   // ---- library callbacks
 
   static void onConnection(void* cls, MHD_Connection* c, void** socketContext, MHD_ConnectionNotificationCode code) {
@@ -331,16 +413,19 @@ struct HttpServer::Impl {
         std::memcpy(&conn->addr, a->client_addr, conn->addrLen);
         conn->peer = addressText(a->client_addr);
       }
+      conn->source = AddressSource(conn->peer);
       conn->enter(Phase::Idle);
       *socketContext = conn;
       std::lock_guard<std::mutex> g(self->connLock);
       self->conns.insert(conn);
+      if (!self->admit(conn)) cut(conn);  // closed before it is read
       return;
     }
     auto* conn = static_cast<Conn*>(*socketContext);
     if (!conn) return;
     {
       std::lock_guard<std::mutex> g(self->connLock);
+      self->uncount(conn);
       self->conns.erase(conn);
     }
     if (Request* r = conn->current) {  // cut off before its handler ever saw it
@@ -467,6 +552,11 @@ struct HttpServer::Impl {
   }
 
   MHD_Result dispatch(Request& r) {
+    if (!r.conn->asked) {  // no longer one that gives way at the connection limit
+      r.conn->asked = true;
+      std::lock_guard<std::mutex> g(connLock);
+      unlinkWaiting(r.conn);
+    }
     r.state = Request::Queued;
     r.bytesIn = r.req.body.size();
     r.conn->enter(Phase::Working);
@@ -507,7 +597,8 @@ int HttpServer::listen(const QString& host, int port) {
     setrlimit(RLIMIT_NOFILE, &nofile);
   }
   if (getrlimit(RLIMIT_NOFILE, &nofile) == 0 && nofile.rlim_cur != RLIM_INFINITY)
-    d->limits.maxConnections = int(std::min<rlim_t>(rlim_t(d->limits.maxConnections), nofile.rlim_cur > 128 ? nofile.rlim_cur - 96 : 32));
+    d->limits.maxConnections =
+        int(std::min<rlim_t>(rlim_t(d->limits.maxConnections), nofile.rlim_cur > 128 ? (nofile.rlim_cur - 96) / 5 * 4 : 32));
 
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -549,8 +640,9 @@ int HttpServer::listen(const QString& host, int port) {
       flags, 0, nullptr, nullptr, &Impl::onAccess, d.get(),
       MHD_OPTION_LISTEN_SOCKET, MHD_socket(fd),
       MHD_OPTION_THREAD_POOL_SIZE, unsigned(d->limits.ioThreads),
-      MHD_OPTION_CONNECTION_LIMIT, unsigned(d->limits.maxConnections),
-      MHD_OPTION_PER_IP_CONNECTION_LIMIT, unsigned(d->limits.perAddress),
+      // The limits in all and per source are the server's own (onConnection); the library's
+      // leaves room for connections that are giving way and for I/O threads accepting unevenly.
+      MHD_OPTION_CONNECTION_LIMIT, unsigned(d->limits.maxConnections + std::max(64, d->limits.maxConnections / 4)),
       MHD_OPTION_CONNECTION_TIMEOUT, unsigned(d->limits.idleSeconds),
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, d->limits.headerMemory,
       MHD_OPTION_NOTIFY_CONNECTION, &Impl::onConnection, d.get(),

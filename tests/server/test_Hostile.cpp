@@ -322,3 +322,28 @@ TEST(HttpLayer, BodiesDeclaredButNotSentHoldNoBudget) {
   EXPECT_EQ(big.read(&reply, 5000), 200);
   EXPECT_EQ(reply, "EROInvalidMessage");
 }
+
+TEST(HttpLayer, AtTheConnectionCapConnectionsWithoutARequestGiveWayOldestFirst) {
+  constexpr int kCap = 12, kPer = 4;
+  Layer layer(limitsFor(30, 30, kPer, kCap), 64 << 20, 16 << 20);
+  ASSERT_GT(layer.port(), 0);
+  // Three addresses fill the cap: the first connection has had a request answered and waits
+  // for its next one, the others have sent nothing or part of a request.
+  const char* const sources[] = {"127.0.0.10", "127.0.0.11", "127.0.0.12"};
+  std::vector<std::unique_ptr<RawHttp>> held;
+  for (int i = 0; i < kCap; ++i) held.push_back(std::make_unique<RawHttp>(layer.port(), sources[i / kPer]));
+  EXPECT_EQ(Layer::answer(*held[0], "k"), "ok 1");
+  ASSERT_TRUE(held[2]->send(RawHttp::Head(kPath, 10) + "abc"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  // A newcomer is served; the oldest connection without a whole request gave way to it.
+  RawHttp first(layer.port(), "127.0.0.20");
+  EXPECT_EQ(Layer::answer(first, "new"), "ok 3");
+  EXPECT_TRUE(held[1]->closedWithin(2000));
+  EXPECT_EQ(Layer::answer(*held[0], "kk"), "ok 2");
+  // The next newcomer takes the place of the next oldest, the one part-way through its request.
+  RawHttp second(layer.port(), "127.0.0.21");
+  EXPECT_EQ(Layer::answer(second, "new2"), "ok 4");
+  EXPECT_TRUE(held[2]->closedWithin(2000));
+  for (int i = 3; i < kCap; ++i) EXPECT_EQ(Layer::answer(*held[i], "z"), "ok 1") << i;
+}
