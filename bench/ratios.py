@@ -15,6 +15,9 @@ import sys
 
 # (binary under BUILD_DIR/bench, benchmark filter, counters to report)
 RUNS = [
+    ("server/bench_load", "BM_EmptyCalls",
+     ["orlim_per_s", "bare_per_s", "plain_per_s", "plain_ratio", "bare_ratio", "orlim_cpu_us", "bare_cpu_us",
+      "plain_cpu_us"]),
     ("server/bench_provider", "BM_OpenRows", ["open_ms", "direct_ms", "ratio", "sqlite3_ms", "shell_ratio"]),
     ("platform/ui/bench_start", "BM_StartToMainWindow",
      ["client_ms", "window_ms", "ratio", "client_MB", "window_MB", "memory_ratio"]),

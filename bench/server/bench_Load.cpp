@@ -10,11 +10,13 @@
 //   request a byte a second, each opened again when the server closes it) while one client
 //   signs in and out for twenty seconds (past the server's idle and request deadlines). Counters: signin_p99_ms, signin_max_ms, errors,
 //   hostile_reopened (connections the server closed and the attacker opened again).
-// BM_EmptyCalls: calls that do nothing (a log-out without a session) sent as fast as they are
-//   answered over eight connections to OrlimMSvr and at the same time over eight to
-//   bare_server (the same HTTP layer and settings answering every call with a fixed reply),
-//   in nine rounds of 0.7 s. Counters: orlim_per_s, bare_per_s, ratio (OrlimMSvr over bare;
-//   medians of the rounds), and the servers' CPU time per call, orlim_cpu_us and bare_cpu_us.
+// BM_EmptyCalls/N: calls that do nothing (a log-out without a session) sent as fast as they
+//   are answered over N connections (8, 64) to each of OrlimMSvr, bare_server (the same HTTP
+//   layer and settings answering every call with a fixed reply) and plain_server (libmicrohttpd
+//   alone, four threads answering in its handler with the same bytes) at the same time, in nine
+//   rounds of 0.7 s. Counters: orlim_per_s, bare_per_s, plain_per_s, plain_ratio (OrlimMSvr over
+//   plain; goal >= 0.7), bare_ratio (bare over plain), ratio (OrlimMSvr over bare; medians of
+//   the rounds), and each server's CPU time per call, *_cpu_us.
 // BM_BadShapes: sixteen attackers send the hostile requests of the robustness tests over and
 //   over for five seconds (nulls, a zlib bomb, a delta of undeclared fields, a declared body
 //   past the limit, a chunked body of a gigabyte, a list request with IN lists of 500 values
@@ -252,49 +254,63 @@ double cpuMicros(qint64 pid) {
   return (utime + stime) * 1e6 / double(sysconf(_SC_CLK_TCK));
 }
 
-// Calls answered by each of two servers in `ms` milliseconds, eight connections to each at
-// the same time: whatever else the machine does weighs on both alike.
-std::pair<double, double> emptyCalls(int portA, int portB, int ms) {
-  std::atomic<long long> doneA{0}, doneB{0};
+// Calls answered by each server in `ms` milliseconds, `clients` connections to each at the
+// same time: whatever else the machine does weighs on all alike.
+std::vector<double> emptyCalls(const std::vector<int>& ports, int clients, int ms) {
+  std::vector<std::atomic<long long>> done(ports.size());
   std::vector<std::thread> threads;
   const QByteArray req = request(QUuid::createUuid(), "CGService", "LogOut");
-  for (int i = 0; i < 16; ++i)
+  for (int i = 0; i < clients * int(ports.size()); ++i)
     threads.emplace_back([&, i] {
-      RawHttp c(i % 2 ? portB : portA);
+      const size_t server = size_t(i) % ports.size();
+      RawHttp c(ports[server]);
       const auto t0 = Clock::now();
       long long n = 0;
       while (msSince(t0) < ms && c.post(kPath, req) == 200) ++n;
-      (i % 2 ? doneB : doneA) += n;
+      done[server] += n;
     });
   for (auto& t : threads) t.join();
-  return {double(doneA.load()) * 1000.0 / ms, double(doneB.load()) * 1000.0 / ms};
+  std::vector<double> perSecond;
+  for (auto& d : done) perSecond.push_back(double(d.load()) * 1000.0 / ms);
+  return perSecond;
 }
 
+// BM_EmptyCalls/N: N clients to each of OrlimMSvr, bare_server and plain_server at once.
 void BM_EmptyCalls(benchmark::State& state) {
+  const int clients = int(state.range(0));
   ServerProcess orlim(testServer());
-  ServerProcess::Options bareOptions;
+  ServerProcess::Options bareOptions, plainOptions;
   bareOptions.program = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_server");
+  plainOptions.program = QCoreApplication::applicationDirPath() + QStringLiteral("/plain_server");
   ServerProcess bare(bareOptions);
+  ServerProcess plain(plainOptions);
+  const std::vector<int> ports = {orlim.port(), bare.port(), plain.port()};
+  const qint64 pids[] = {orlim.processId(), bare.processId(), plain.processId()};
+  const char* const names[] = {"orlim", "bare", "plain"};
   for (auto _ : state) {
-    emptyCalls(orlim.port(), bare.port(), 300);  // warm both
-    std::vector<double> o, b, ratio;
-    double oCpu = 0, bCpu = 0, oCalls = 0, bCalls = 0;
+    emptyCalls(ports, clients, 300);  // warm all
+    std::vector<double> perSecond[3], ratio, bareRatio, orlimOverBare;
+    double cpu[3] = {}, calls[3] = {};
     for (int round = 0; round < 9; ++round) {
-      const double oc = cpuMicros(orlim.processId()), bc = cpuMicros(bare.processId());
-      const auto [op, bp] = emptyCalls(orlim.port(), bare.port(), 700);
-      oCpu += cpuMicros(orlim.processId()) - oc;
-      bCpu += cpuMicros(bare.processId()) - bc;
-      oCalls += op * 0.7;
-      bCalls += bp * 0.7;
-      o.push_back(op);
-      b.push_back(bp);
-      ratio.push_back(op / bp);
+      double before[3];
+      for (int k = 0; k < 3; ++k) before[k] = cpuMicros(pids[k]);
+      const std::vector<double> r = emptyCalls(ports, clients, 700);
+      for (int k = 0; k < 3; ++k) {
+        cpu[k] += cpuMicros(pids[k]) - before[k];
+        calls[k] += r[size_t(k)] * 0.7;
+        perSecond[k].push_back(r[size_t(k)]);
+      }
+      ratio.push_back(r[0] / r[2]);
+      bareRatio.push_back(r[1] / r[2]);
+      orlimOverBare.push_back(r[0] / r[1]);
     }
-    state.counters["orlim_per_s"] = percentile(o, 0.5);
-    state.counters["bare_per_s"] = percentile(b, 0.5);
-    state.counters["ratio"] = percentile(ratio, 0.5);
-    state.counters["orlim_cpu_us"] = oCpu / oCalls;
-    state.counters["bare_cpu_us"] = bCpu / bCalls;
+    for (int k = 0; k < 3; ++k) {
+      state.counters[std::string(names[k]) + "_per_s"] = percentile(perSecond[k], 0.5);
+      state.counters[std::string(names[k]) + "_cpu_us"] = cpu[k] / calls[k];
+    }
+    state.counters["plain_ratio"] = percentile(ratio, 0.5);
+    state.counters["bare_ratio"] = percentile(bareRatio, 0.5);
+    state.counters["ratio"] = percentile(orlimOverBare, 0.5);
   }
 }
 
@@ -759,7 +775,7 @@ void BM_IdleFromManyAddresses(benchmark::State& state) {
 
 BENCHMARK(BM_Clients200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SlowAndIdle64)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_EmptyCalls)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_EmptyCalls)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BadShapes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ChallengeFlood)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LikeOnMemo)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
