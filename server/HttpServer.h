@@ -14,9 +14,10 @@
 // - A request whose body has arrived whole goes to a bounded queue of worker threads; its
 //   connection is suspended meanwhile and resumed when the reply is ready (or, for a reply
 //   held back on purpose, when its time has come).
-// - Request bodies take their memory from the server's shared budget as they arrive: a body
-//   declared larger than the request ceiling is refused unread, a chunked one is cut off
-//   when it passes it.
+// - Request bodies take their memory from the server's shared budget as they arrive (never
+//   what they only declare): a body declared larger than the request ceiling is refused
+//   unread, a chunked one is cut off when it passes it, and a declared one that the shared
+//   budget cannot hold is read to its end and answered busy.
 #include "platform/text/MemoryBudget.h"
 
 #include <QByteArray>
