@@ -7,14 +7,17 @@
 //   first line; a kept-alive connection must start its next request within the idle time;
 //   a reply must be taken by the client within its own deadline. A watchdog closes
 //   connections that overrun.
-// - Connections are bounded in all and per client address; the listen backlog suits
-//   hundreds of clients at once; keep-alive is unlimited in requests.
+// - Connections are bounded in all and per source (an IPv4 address, an IPv6 /64); past its
+//   share a source's new connection is closed at once. At the bound in all, the oldest
+//   connection that has not yet sent a whole request gives way to a new one. The listen
+//   backlog suits hundreds of clients at once; keep-alive is unlimited in requests.
 // - A request whose body has arrived whole goes to a bounded queue of worker threads; its
 //   connection is suspended meanwhile and resumed when the reply is ready (or, for a reply
 //   held back on purpose, when its time has come).
-// - Request bodies take their memory from the server's shared budget as they arrive: a body
-//   declared larger than the request ceiling is refused unread, a chunked one is cut off
-//   when it passes it.
+// - Request bodies take their memory from the server's shared budget as they arrive (never
+//   what they only declare): a body declared larger than the request ceiling is refused
+//   unread, a chunked one is cut off when it passes it, and a declared one that the shared
+//   budget cannot hold is read to its end and answered busy.
 #include "platform/text/MemoryBudget.h"
 
 #include <QByteArray>
@@ -33,7 +36,7 @@ struct HttpLimits {
   int queue = 1024;            // requests waiting for a worker; past it: EServerBusy
   int backlog = 1024;          // the listen queue
   int maxConnections = 4000;
-  int perAddress = 64;         // connections of one client address
+  int perAddress = 64;         // connections of one source (AddressSource)
   int idleSeconds = 15;        // a kept-alive connection waiting for its next request
   int requestSeconds = 30;     // a whole request, headers and body
   int replySeconds = 120;      // a client taking one reply
@@ -41,6 +44,11 @@ struct HttpLimits {
 };
 
 using SteadyTime = std::chrono::steady_clock::time_point;
+
+// The source an address counts against (connections here, sign-in challenges in Challenges):
+// the IPv4 address itself (also when written as an IPv4-mapped IPv6 address), the first 64 bits
+// of an IPv6 address, or the text as it is when it is neither.
+QString AddressSource(const QString& peer);
 
 // One request as its handler sees it.
 struct HttpRequest {

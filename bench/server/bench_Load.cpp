@@ -10,11 +10,13 @@
 //   request a byte a second, each opened again when the server closes it) while one client
 //   signs in and out for twenty seconds (past the server's idle and request deadlines). Counters: signin_p99_ms, signin_max_ms, errors,
 //   hostile_reopened (connections the server closed and the attacker opened again).
-// BM_EmptyCalls: calls that do nothing (a log-out without a session) sent as fast as they are
-//   answered over eight connections to OrlimMSvr and at the same time over eight to
-//   bare_server (the same HTTP layer and settings answering every call with a fixed reply),
-//   in nine rounds of 0.7 s. Counters: orlim_per_s, bare_per_s, ratio (OrlimMSvr over bare;
-//   medians of the rounds), and the servers' CPU time per call, orlim_cpu_us and bare_cpu_us.
+// BM_EmptyCalls/N: calls that do nothing (a log-out without a session) sent as fast as they
+//   are answered over N connections (8, 64) to each of OrlimMSvr, bare_server (the same HTTP
+//   layer and settings answering every call with a fixed reply) and plain_server (libmicrohttpd
+//   alone, four threads answering in its handler with the same bytes) at the same time, in nine
+//   rounds of 0.7 s. Counters: orlim_per_s, bare_per_s, plain_per_s, plain_ratio (OrlimMSvr over
+//   plain; goal >= 0.7), bare_ratio (bare over plain), ratio (OrlimMSvr over bare; medians of
+//   the rounds), and each server's CPU time per call, *_cpu_us.
 // BM_BadShapes: sixteen attackers send the hostile requests of the robustness tests over and
 //   over for five seconds (nulls, a zlib bomb, a delta of undeclared fields, a declared body
 //   past the limit, a chunked body of a gigabyte, a list request with IN lists of 500 values
@@ -28,7 +30,10 @@
 //   in (see the function).
 #include "CardFixture.h"
 #include "platform/data/DataPacket.h"
+#include "platform/remoting/RODataModule.h"
 #include "platform/remoting/ROMessageCodec.h"
+#include "platform/remoting/ROBinMessage.h"
+#include "platform/remoting/ROHTTPChannel.h"
 #include "tests/support/HostileMessages.h"
 #include "tests/support/RawHttp.h"
 #include "tests/support/ServerProcess.h"
@@ -36,6 +41,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -43,6 +49,7 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -247,49 +254,63 @@ double cpuMicros(qint64 pid) {
   return (utime + stime) * 1e6 / double(sysconf(_SC_CLK_TCK));
 }
 
-// Calls answered by each of two servers in `ms` milliseconds, eight connections to each at
-// the same time: whatever else the machine does weighs on both alike.
-std::pair<double, double> emptyCalls(int portA, int portB, int ms) {
-  std::atomic<long long> doneA{0}, doneB{0};
+// Calls answered by each server in `ms` milliseconds, `clients` connections to each at the
+// same time: whatever else the machine does weighs on all alike.
+std::vector<double> emptyCalls(const std::vector<int>& ports, int clients, int ms) {
+  std::vector<std::atomic<long long>> done(ports.size());
   std::vector<std::thread> threads;
   const QByteArray req = request(QUuid::createUuid(), "CGService", "LogOut");
-  for (int i = 0; i < 16; ++i)
+  for (int i = 0; i < clients * int(ports.size()); ++i)
     threads.emplace_back([&, i] {
-      RawHttp c(i % 2 ? portB : portA);
+      const size_t server = size_t(i) % ports.size();
+      RawHttp c(ports[server]);
       const auto t0 = Clock::now();
       long long n = 0;
       while (msSince(t0) < ms && c.post(kPath, req) == 200) ++n;
-      (i % 2 ? doneB : doneA) += n;
+      done[server] += n;
     });
   for (auto& t : threads) t.join();
-  return {double(doneA.load()) * 1000.0 / ms, double(doneB.load()) * 1000.0 / ms};
+  std::vector<double> perSecond;
+  for (auto& d : done) perSecond.push_back(double(d.load()) * 1000.0 / ms);
+  return perSecond;
 }
 
+// BM_EmptyCalls/N: N clients to each of OrlimMSvr, bare_server and plain_server at once.
 void BM_EmptyCalls(benchmark::State& state) {
+  const int clients = int(state.range(0));
   ServerProcess orlim(testServer());
-  ServerProcess::Options bareOptions;
+  ServerProcess::Options bareOptions, plainOptions;
   bareOptions.program = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_server");
+  plainOptions.program = QCoreApplication::applicationDirPath() + QStringLiteral("/plain_server");
   ServerProcess bare(bareOptions);
+  ServerProcess plain(plainOptions);
+  const std::vector<int> ports = {orlim.port(), bare.port(), plain.port()};
+  const qint64 pids[] = {orlim.processId(), bare.processId(), plain.processId()};
+  const char* const names[] = {"orlim", "bare", "plain"};
   for (auto _ : state) {
-    emptyCalls(orlim.port(), bare.port(), 300);  // warm both
-    std::vector<double> o, b, ratio;
-    double oCpu = 0, bCpu = 0, oCalls = 0, bCalls = 0;
+    emptyCalls(ports, clients, 300);  // warm all
+    std::vector<double> perSecond[3], ratio, bareRatio, orlimOverBare;
+    double cpu[3] = {}, calls[3] = {};
     for (int round = 0; round < 9; ++round) {
-      const double oc = cpuMicros(orlim.processId()), bc = cpuMicros(bare.processId());
-      const auto [op, bp] = emptyCalls(orlim.port(), bare.port(), 700);
-      oCpu += cpuMicros(orlim.processId()) - oc;
-      bCpu += cpuMicros(bare.processId()) - bc;
-      oCalls += op * 0.7;
-      bCalls += bp * 0.7;
-      o.push_back(op);
-      b.push_back(bp);
-      ratio.push_back(op / bp);
+      double before[3];
+      for (int k = 0; k < 3; ++k) before[k] = cpuMicros(pids[k]);
+      const std::vector<double> r = emptyCalls(ports, clients, 700);
+      for (int k = 0; k < 3; ++k) {
+        cpu[k] += cpuMicros(pids[k]) - before[k];
+        calls[k] += r[size_t(k)] * 0.7;
+        perSecond[k].push_back(r[size_t(k)]);
+      }
+      ratio.push_back(r[0] / r[2]);
+      bareRatio.push_back(r[1] / r[2]);
+      orlimOverBare.push_back(r[0] / r[1]);
     }
-    state.counters["orlim_per_s"] = percentile(o, 0.5);
-    state.counters["bare_per_s"] = percentile(b, 0.5);
-    state.counters["ratio"] = percentile(ratio, 0.5);
-    state.counters["orlim_cpu_us"] = oCpu / oCalls;
-    state.counters["bare_cpu_us"] = bCpu / bCalls;
+    for (int k = 0; k < 3; ++k) {
+      state.counters[std::string(names[k]) + "_per_s"] = percentile(perSecond[k], 0.5);
+      state.counters[std::string(names[k]) + "_cpu_us"] = cpu[k] / calls[k];
+    }
+    state.counters["plain_ratio"] = percentile(ratio, 0.5);
+    state.counters["bare_ratio"] = percentile(bareRatio, 0.5);
+    state.counters["ratio"] = percentile(orlimOverBare, 0.5);
   }
 }
 
@@ -597,14 +618,169 @@ void BM_LikeOnMemo(benchmark::State& state) {
   }
 }
 
+// ---------------------------------------------------------------------------------------
+// Connections and bodies that hold the server's room without using it.
+
+// A legitimate client at 127.0.0.1 for the shapes below: each round opens a connection of
+// its own (as a new client does), signs in, stores a row with a 1 MiB picture through the test
+// module (random bytes: as large on the wire), and signs out. Latencies of sign-ins and of
+// uploads; errors of either.
+struct LegitimateRounds {
+  explicit LegitimateRounds(qsizetype pictureBytes) : pictureBytes(pictureBytes) {}
+  qsizetype pictureBytes;
+  std::vector<double> signIns, uploads;
+  int signInErrors = 0, uploadErrors = 0;
+
+  void run(int port, int ms) {
+    QByteArray picture(pictureBytes, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(picture.data()), picture.size() / 4);
+    QList<data::TFieldDef> fields;
+    const auto t0 = Clock::now();
+    for (int round = 0; msSince(t0) < ms; ++round) {
+      const QUuid id = QUuid::createUuid();
+      Caller c(port, "127.0.0.1");
+      const double signIn = c.call(login(id, kUsers[0]));
+      if (signIn < 0) {
+        ++signInErrors;
+        continue;
+      }
+      signIns.push_back(signIn);
+      ro::TROBinMessage m;
+      m.ClientID = id;
+      ro::TROHTTPChannel ch;
+      ch.TargetURL = QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QString::fromLatin1(kPath));
+      ro::TRODataModuleClient module(&m, &ch, QStringLiteral("ITestRM"));
+      try {
+        if (fields.isEmpty())
+          fields = module.GetRecords(QStringLiteral("pTest"), {ro::StringParam(QStringLiteral("ID"), QStringLiteral("-"))}).Fields;
+        data::TDeltaRow row;
+        row.RowId = 1;
+        row.Kind = data::TUpdateKind::ukInsert;
+        row.NewValues = QList<QVariant>(fields.size());
+        row.Assigned = QBitArray(int(fields.size()), false);
+        for (int f = 0; f < fields.size(); ++f) {
+          if (fields[f].Name == QLatin1String("ID")) row.NewValues[f] = QUuid::createUuid().toString();
+          else if (fields[f].Name == QLatin1String("PHOTO")) row.NewValues[f] = picture;
+          else continue;
+          row.Assigned.setBit(f);
+        }
+        const auto u0 = Clock::now();
+        if (module.ApplyUpdates(QStringLiteral("pTest"), data::TDelta{fields, {row}}, 0).ErrorCount == 0)
+          uploads.push_back(msSince(u0));
+        else
+          ++uploadErrors;
+      } catch (const std::exception&) {
+        ++uploadErrors;
+      }
+      c.call(request(id, "CGService", "LogOut"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  void report(benchmark::State& state) const {
+    state.counters["signins"] = double(signIns.size());
+    state.counters["signin_errors"] = signInErrors;
+    state.counters["signin_p99_ms"] = percentile(signIns, 0.99);
+    state.counters["uploads"] = double(uploads.size());
+    state.counters["upload_errors"] = uploadErrors;
+    state.counters["upload_p99_ms"] = percentile(uploads, 0.99);
+    state.counters["upload_MiB"] = double(pictureBytes) / (1 << 20);
+  }
+};
+
+// BM_ReservedBodies: four connections from 127.0.0.2 declare bodies of 715 MiB in all and send
+// a byte of them every 5 s, for ten seconds, beside the legitimate rounds above with pictures
+// of 2 MiB (past what a small request may take from the budget's reserve). Counters:
+// server_peak_MB (goal: under --memory-mb, 1024), signin_p99_ms and upload_p99_ms (goal:
+// < 1000), their errors (goal: none).
+void BM_ReservedBodies(benchmark::State& state) {
+  ServerProcess server(testServer());
+  for (auto _ : state) {
+    server.resetPeak();
+    std::atomic<bool> stop{false};
+    std::thread attacker([&] {
+      std::vector<std::unique_ptr<RawHttp>> slow;
+      for (int i = 0; i < 4; ++i) {
+        slow.push_back(std::make_unique<RawHttp>(server.port(), "127.0.0.2"));
+        slow.back()->send(RawHttp::Head(kPath, (qint64(715) << 20) / 4) + "x");
+      }
+      while (!stop) {
+        for (int k = 0; k < 50 && !stop; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (auto& c : slow) c->send("x");
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    LegitimateRounds legit(2 << 20);
+    legit.run(server.port(), 10000);
+    stop = true;
+    attacker.join();
+    legit.report(state);
+    state.counters["server_peak_MB"] = server.peakResidentMiB();
+  }
+}
+
+// BM_IdleFromManyAddresses: 5,000 connections from 100 addresses (127.0.4.1 on, 50 each) held
+// open without a request, each opened again when the server closes it, for fifteen seconds
+// beside the legitimate rounds above; past the server's cap of 4,000 connections. Counters:
+// signin_p99_ms (goal: < 1000), upload_p99_ms, their errors, held (connections open at the
+// end), reopened, server_peak_MB.
+void BM_IdleFromManyAddresses(benchmark::State& state) {
+  constexpr int kHeld = 5000, kAddresses = 100;
+  rlimit nofile{};
+  getrlimit(RLIMIT_NOFILE, &nofile);
+  if (nofile.rlim_cur < nofile.rlim_max) {
+    nofile.rlim_cur = nofile.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &nofile);
+  }
+  if (nofile.rlim_cur < rlim_t(kHeld + 512)) {
+    state.SkipWithError("too few descriptors allowed for 5000 connections");
+    return;
+  }
+  ServerProcess server(testServer());
+  for (auto _ : state) {
+    server.resetPeak();
+    std::atomic<bool> stop{false};
+    std::atomic<long long> reopened{0};
+    std::atomic<int> held{0};
+    std::thread attacker([&] {
+      std::vector<std::unique_ptr<RawHttp>> conns(kHeld);
+      while (!stop) {
+        int open = 0;
+        for (int i = 0; i < kHeld && !stop; ++i) {
+          auto& c = conns[size_t(i)];
+          if (c && c->connected() && !c->closedWithin(0)) {
+            ++open;
+            continue;
+          }
+          if (c) ++reopened;
+          c = std::make_unique<RawHttp>(server.port(), ("127.0.4." + std::to_string(1 + i % kAddresses)).c_str());
+          ++open;
+        }
+        held = open;
+        for (int k = 0; k < 5 && !stop; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    LegitimateRounds legit(1 << 20);
+    legit.run(server.port(), 15000);
+    stop = true;
+    attacker.join();
+    legit.report(state);
+    state.counters["held"] = held.load();
+    state.counters["reopened"] = double(reopened.load());
+    state.counters["server_peak_MB"] = server.peakResidentMiB();
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Clients200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SlowAndIdle64)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_EmptyCalls)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_EmptyCalls)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BadShapes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ChallengeFlood)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LikeOnMemo)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ReservedBodies)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_IdleFromManyAddresses)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
