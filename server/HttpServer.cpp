@@ -11,6 +11,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace svr {
@@ -149,10 +151,11 @@ struct HttpServer::Impl {
     logger(x);
   }
 
-  MHD_Result send(Request& r, unsigned status, QByteArray body, const char* type) {
+  MHD_Result send(Request& r, unsigned status, QByteArray body, const char* type, int64_t counted = 0) {
     const qsizetype n = body.size();
     r.bytesOut = n;
-    memory.force(n);
+    memory.force(n - std::min<int64_t>(counted, n));
+    if (counted > n) memory.give(counted - n);
     auto* buf = new ReplyBuffer{std::move(body), &memory};
     MHD_Response* resp = MHD_create_response_from_buffer_with_free_callback_cls(
         size_t(n), const_cast<char*>(buf->bytes.constData()), &ReplyBuffer::release, buf);
@@ -219,6 +222,7 @@ struct HttpServer::Impl {
   }
 
   void busy(Request& r) {
+    memory.give(std::exchange(r.reply.counted, 0));
     r.req.result = QStringLiteral("EServerBusy");
     r.reply.body = refusal ? refusal(r.req.result, QString::fromUtf8(kBusy)) : QByteArray();
   }
@@ -227,6 +231,7 @@ struct HttpServer::Impl {
     try {
       r.reply = (*r.handler)(r.req);
     } catch (const std::exception&) {
+      r.reply.counted = 0;
       r.req.result = QStringLiteral("EServerError");
       r.reply.body = refusal ? refusal(r.req.result, QStringLiteral("伺服器內部錯誤")) : QByteArray();
     }
@@ -343,6 +348,7 @@ struct HttpServer::Impl {
     }
     if (Request* r = conn->current) {  // cut off before its handler ever saw it
       self->log(*r, conn->killed ? QStringLiteral("deadline") : QStringLiteral("closed"));
+      self->memory.give(std::exchange(r->reply.counted, 0));
       delete r;
     }
     delete conn;
@@ -372,6 +378,7 @@ struct HttpServer::Impl {
     if (toe == MHD_REQUEST_TERMINATED_TIMEOUT_REACHED) fallback = QStringLiteral("timeout");
     else if (toe != MHD_REQUEST_TERMINATED_COMPLETED_OK) fallback = r->conn->killed ? QStringLiteral("deadline") : QStringLiteral("closed");
     self->log(*r, fallback);
+    self->memory.give(std::exchange(r->reply.counted, 0));  // a reply never sent
     r->conn->current = nullptr;
     r->conn->enter(Phase::Idle);
     delete r;
@@ -395,7 +402,8 @@ struct HttpServer::Impl {
       case Request::Ready:
         r->state = Request::Answered;
         self->inFlight.fetch_sub(1);
-        return self->send(*r, MHD_HTTP_OK, std::move(r->reply.body), "application/octet-stream");
+        return self->send(*r, MHD_HTTP_OK, std::move(r->reply.body), "application/octet-stream",
+                          std::exchange(r->reply.counted, 0));
       case Request::Refused:
         *uploadSize = 0;  // the rest of a refused body is dropped
         return MHD_YES;

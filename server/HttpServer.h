@@ -54,6 +54,9 @@ struct HttpRequest {
 struct HttpReply {
   QByteArray body;
   SteadyTime notBefore{};  // hold the reply until then (a slowed-down sign-in)
+  // Bytes of the body the handler already counted in the shared budget; the server gives
+  // them back once the body is sent (and counts the rest of it meanwhile).
+  int64_t counted = 0;
 };
 
 // One exchange as the request log records it.

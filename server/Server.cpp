@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <sqlite3.h>
+
 #include <cstdio>
 
 namespace svr {
@@ -37,6 +39,12 @@ Server::Server(ServerOptions options)
   if (options_.trustUnprovenSignIn)
     std::fprintf(stderr, "OrlimMSvr: sign-ins without proof (health-insurance card, access token) are trusted\n");
   db_->setReaders(options_.http.workers);
+  // SQLite's own memory (page caches, the rows a statement assembles and sorts) lies outside
+  // the requests' three quarters: it is held to an eighth of the whole, and a statement that
+  // would need more fails (DbOutOfMemory) and its request is refused as busy. Past half of
+  // that, SQLite gives up cached pages first.
+  sqlite3_soft_heap_limit64(options_.memoryBudget / 16);
+  sqlite3_hard_heap_limit64(options_.memoryBudget / 8);
   declarations_.setStatementBudget(options_.statementBudget);
   RegisterCGService(declarations_, *db_, signIn_);
   RegisterUpdateService(updates_, options_.updatesDir);
@@ -58,6 +66,7 @@ Server::Server(ServerOptions options)
       HttpReply reply;
       reply.body = d.handle(std::move(req.body), &info);  // the body goes once decoded
       reply.notBefore = info.notBefore;
+      reply.counted = info.replyCounted;
       req.operation = std::move(info.operation);
       req.user = std::move(info.user);
       req.result = std::move(info.result);

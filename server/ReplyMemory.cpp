@@ -1,0 +1,41 @@
+#include "server/ReplyMemory.h"
+
+#include "server/Dispatcher.h"
+
+#include <algorithm>
+
+namespace svr {
+
+const char* const kReplyTooLarge = "回覆的資料超過伺服器一次能送出的大小,請縮小範圍後再試";
+
+void ReplyMemory::take(int64_t n) {
+  if (n <= 0 || !shared_) return;
+  if (n > ceiling_ - requestTaken_ - taken_)
+    throw ServerError{QStringLiteral("EServerError"), QString::fromUtf8(kReplyTooLarge)};
+  // A small reply of a small request may use the budget's reserve, as a small request does:
+  // sign-ins go on while large replies fill the rest.
+  const bool small = requestTaken_ + taken_ + n <= MemoryShare::kSmall;
+  if (!shared_->take(n, small))
+    throw ServerError{QStringLiteral("EServerBusy"), QStringLiteral("伺服器忙碌中,請稍後再試")};
+  taken_ += n;
+}
+
+void ReplyMemory::give(int64_t n) {
+  n = std::min(n, taken_);
+  if (n <= 0) return;
+  taken_ -= n;
+  if (shared_) shared_->give(n);
+}
+
+void ReplyMemory::holdExactly(int64_t n) {
+  if (n > taken_) take(n - taken_);
+  else give(taken_ - n);
+}
+
+int64_t ReplyMemory::handOver() {
+  const int64_t n = shared_ ? taken_ : 0;
+  taken_ = 0;
+  return n;
+}
+
+}  // namespace svr
