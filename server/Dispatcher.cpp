@@ -61,6 +61,60 @@ int64_t EncodeMemory(int64_t values) {
   return values + values / 64 + 4096 + (values >= 128 * 1024 ? 8 : 1) * kState;
 }
 
+std::shared_ptr<PendingReply> CallContext::defer() {
+  if (!info.defer || info.deferred) return info.deferred;
+  ro::MessageData header;
+  header.kind = ro::MessageKind::Response;
+  header.clientId = reply.clientId;
+  header.library = reply.library;
+  header.interfaceName = reply.interfaceName;
+  header.operation = reply.operation;
+  info.deferred = std::make_shared<PendingReply>(std::move(header), info.memory ? info.memory->shared() : nullptr,
+                                                 info.memory ? info.memory->ceiling() : 0, info.defer());
+  return info.deferred;
+}
+
+void PendingReply::send(const ro::MessageData& m, const QString& result, int64_t counted) {
+  if (!send_(ro::EncodeMessage(m), counted, result) && budget_) budget_->give(counted);
+  send_ = nullptr;
+}
+
+void PendingReply::respond(ro::Value result) {
+  if (answered_.exchange(true)) return;
+  ro::MessageData m = header_;
+  QByteArray out;
+  int64_t counted = 0;
+  try {
+    ReplyMemory memory(budget_, ceiling_);
+    const int64_t values = ValueMemory(result);
+    memory.take(values + EncodeMemory(values));  // at once: never refused half way
+    m.params.append({QStringLiteral("Result"), std::move(result)});
+    out = ro::EncodeMessage(m);
+    m.params.clear();
+    memory.holdExactly(out.size());
+    counted = memory.handOver();
+  } catch (const ServerError& e) {
+    answered_ = false;
+    refuse(e.className, e.message);
+    return;
+  } catch (const Exception& e) {
+    answered_ = false;
+    refuse(QStringLiteral("EServerError"), e.Message());
+    return;
+  }
+  if (!send_(std::move(out), counted, QStringLiteral("ok")) && budget_) budget_->give(counted);
+  send_ = nullptr;
+}
+
+void PendingReply::refuse(const QString& className, const QString& message) {
+  if (answered_.exchange(true)) return;
+  ro::MessageData m = header_;
+  m.kind = ro::MessageKind::Exception;
+  m.exceptionClass = className;
+  m.exceptionMessage = message;
+  send(m, className, 0);
+}
+
 void CallContext::result(const QString& name, ro::Value v, ReplyMemory::Held* counted) {
   int64_t cost = ValueMemory(v);
   if (replies) {
@@ -104,6 +158,7 @@ QByteArray Dispatcher::handle(QByteArray requestBytes, CallInfo* infoIn) const {
   ro::MessageData reply;
   reply.kind = ro::MessageKind::Response;
   info.result = QStringLiteral("ok");
+  info.deferred = nullptr;
   auto fail = [&](const QString& cls, const QString& msg) {
     reply.kind = ro::MessageKind::Exception;
     reply.params.clear();
@@ -159,10 +214,16 @@ QByteArray Dispatcher::handle(QByteArray requestBytes, CallInfo* infoIn) const {
   } catch (const std::bad_alloc&) {
     fail(QStringLiteral("EServerBusy"), QStringLiteral("伺服器忙碌中,請稍後再試"));
   }
+  if (info.deferred) {
+    // The operation handed its reply over; one that raised after it is answered here.
+    if (reply.kind == ro::MessageKind::Exception) info.deferred->refuse(reply.exceptionClass, reply.exceptionMessage);
+    info.result = QStringLiteral("deferred");
+    return QByteArray();
+  }
   try {
     // Room for the encoded message beside the values; once it is built the values go and
     // the message keeps exactly its own size counted, handed to the caller.
-    if (reply.kind == ro::MessageKind::Response) replies.take(EncodeMemory(replies.taken()));
+    if (reply.kind == ro::MessageKind::Response) replies.takeEncodingRoom();
     QByteArray out = ro::EncodeMessage(reply);
     reply.params.clear();
     if (reply.kind == ro::MessageKind::Response && replies.shared()) {

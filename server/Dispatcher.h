@@ -7,8 +7,10 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace svr {
 
@@ -30,6 +32,35 @@ int64_t ValueMemory(const ro::Value& v);
 // stored, with the deflate states of the threads that compress it.
 int64_t EncodeMemory(int64_t values);
 
+// Hands an encoded reply, with the bytes of it counted in the budget, to the HTTP side, with
+// the result for the request log; false when the request was answered already (the server
+// stopped), and the counted bytes are then the caller's to give back.
+using ReplySender = std::function<bool(QByteArray body, int64_t counted, const QString& result)>;
+
+// A reply an operation finishes later, from another thread (CallContext::defer): encoded and
+// counted in the budget as Dispatcher::handle does it. The first answer counts; later ones
+// are ignored.
+class PendingReply {
+ public:
+  PendingReply(ro::MessageData header, MemoryBudget* budget, int64_t ceiling, ReplySender send)
+      : header_(std::move(header)), budget_(budget), ceiling_(ceiling), send_(std::move(send)) {}
+  // The response with this "Result"; refused as busy when the budget cannot hold it.
+  void respond(ro::Value result);
+  // An exception reply.
+  void refuse(const QString& className, const QString& message);
+  bool answered() const { return answered_.load(); }
+  // The budget the reply is counted in (null: none).
+  MemoryBudget* budget() const { return budget_; }
+
+ private:
+  void send(const ro::MessageData& m, const QString& result, int64_t counted);
+  ro::MessageData header_;
+  MemoryBudget* budget_;
+  int64_t ceiling_;
+  ReplySender send_;
+  std::atomic<bool> answered_{false};
+};
+
 // What the HTTP side tells a call and learns back from it.
 struct CallInfo {
   QString peer;                   // in: the client's address
@@ -42,6 +73,11 @@ struct CallInfo {
   // out: bytes of the encoded reply counted in the shared budget (ReplyMemory.h), to be given
   // back to it once the reply is sent
   int64_t replyCounted = 0;
+  // in: defers the reply on the HTTP side and gives what sends it later; empty where replies
+  // cannot be deferred
+  std::function<ReplySender()> defer;
+  // out: the reply was deferred (handle() returned nothing to send) to this
+  std::shared_ptr<PendingReply> deferred;
 };
 
 struct CallContext {
@@ -64,6 +100,11 @@ struct CallContext {
   ro::Value takeArg(const QString& name);
   QString argString(const QString& name) const;
   int argInt(const QString& name) const;
+  // Defers the reply: the operation hands the PendingReply to whoever finishes it (another
+  // thread) and returns; the worker is free at once. Null where replies cannot be deferred
+  // (the operation then answers as usual). After it, the operation must not raise.
+  std::shared_ptr<PendingReply> defer();
+
   // Adds a result value; what it holds is taken from the reply's memory first (refused as
   // busy when the budget is spent). Memory a builder already took for it (`counted`) is kept
   // for it instead of being taken twice.

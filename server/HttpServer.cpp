@@ -81,6 +81,8 @@ struct ReplyBuffer {
 const char* const kRefusedTooLarge = "訊息格式錯誤: 訊息超過伺服器接受的大小";
 const char* const kBusy = "伺服器忙碌中,請稍後再試";
 
+struct Deferred;
+
 struct Request {
   enum State { Fresh, Receiving, Refused, Queued, Ready, Answered };
   HttpServer::Impl* server;
@@ -94,12 +96,28 @@ struct Request {
   HttpReply reply;
   int64_t started = nowMs();
   qint64 bytesIn = 0, bytesOut = 0;
+  std::shared_ptr<Deferred> deferred;  // while its handler runs, when it deferred its reply
 
   Request(HttpServer::Impl* s, Conn* c, MHD_Connection* m, MemoryBudget& budget, int64_t ceiling)
       : server(s), conn(c), mhd(m), share(&budget, ceiling) {
     req.peer = c->peer;
     req.memory = &share;
   }
+};
+
+// Where the worker that ran a handler and the thread that finishes its deferred reply meet:
+// whichever comes second resumes the connection. At stop the server answers it busy.
+struct Deferred final : DeferredReply {
+  std::mutex lock;
+  HttpServer::Impl* server;
+  Request* request;            // null once answered
+  bool handlerDone = false;    // the worker has let go of the request
+  bool finishedEarly = false;  // finished while the handler still ran: reply and result wait here
+  HttpReply reply;
+  QString result;
+
+  Deferred(HttpServer::Impl* s, Request* r) : server(s), request(r) {}
+  bool finish(HttpReply aReply, const QString& aResult) override;
 };
 
 }  // namespace
@@ -132,6 +150,9 @@ struct HttpServer::Impl {
   std::thread watchdog;
 
   std::atomic<int> inFlight{0};  // requests handed to a worker and not yet answered
+
+  std::mutex deferredLock;
+  std::unordered_set<std::shared_ptr<Deferred>> deferreds;  // replies deferred and not yet sent
 
   Impl(HttpLimits l, MemoryBudget& m, int64_t c) : limits(l), memory(m), ceiling(c) {}
 
@@ -228,6 +249,12 @@ struct HttpServer::Impl {
   }
 
   void run(Request& r) {
+    r.req.deferReply = [this, &r]() -> std::shared_ptr<DeferredReply> {
+      r.deferred = std::make_shared<Deferred>(this, &r);
+      std::lock_guard<std::mutex> g(deferredLock);
+      deferreds.insert(r.deferred);
+      return r.deferred;
+    };
     try {
       r.reply = (*r.handler)(r.req);
     } catch (const std::exception&) {
@@ -235,9 +262,19 @@ struct HttpServer::Impl {
       r.req.result = QStringLiteral("EServerError");
       r.reply.body = refusal ? refusal(r.req.result, QStringLiteral("伺服器內部錯誤")) : QByteArray();
     }
+    r.req.deferReply = nullptr;
     // What the request decoded is gone; the body goes now too.
     r.req.body = QByteArray();
     r.share.release();
+    if (r.deferred) {
+      const std::shared_ptr<Deferred> d = std::move(r.deferred);
+      std::lock_guard<std::mutex> g(d->lock);
+      memory.give(std::exchange(r.reply.counted, 0));  // what the handler returned is not sent
+      d->handlerDone = true;
+      if (!d->finishedEarly || !d->request) return;  // finish() resumes (or stop() has answered)
+      answerDeferred(*d, std::move(d->reply), d->result);
+      return;
+    }
     if (r.reply.notBefore > Clock::now()) {
       std::lock_guard<std::mutex> g(timerLock);
       timers.emplace(r.reply.notBefore, &r);
@@ -301,6 +338,39 @@ struct HttpServer::Impl {
     }
     for (auto& [when, r] : timers) resume(r);
     timers.clear();
+  }
+
+  // Sends a deferred reply; under the deferred's lock, with its request not yet answered.
+  void answerDeferred(Deferred& d, HttpReply reply, const QString& result) {
+    Request* r = std::exchange(d.request, nullptr);
+    r->reply = std::move(reply);
+    r->req.result = result;
+    {
+      std::lock_guard<std::mutex> g(deferredLock);
+      for (auto it = deferreds.begin(); it != deferreds.end(); ++it)
+        if (it->get() == &d) {
+          deferreds.erase(it);
+          break;
+        }
+    }
+    resume(r);
+  }
+
+  // Answers busy every reply still deferred (the workers have ended: no handler runs).
+  void answerDeferredBusy() {
+    std::vector<std::shared_ptr<Deferred>> left;
+    {
+      std::lock_guard<std::mutex> g(deferredLock);
+      left.assign(deferreds.begin(), deferreds.end());
+    }
+    for (const std::shared_ptr<Deferred>& d : left) {
+      std::lock_guard<std::mutex> g(d->lock);
+      if (!d->request) continue;
+      Request* r = d->request;
+      memory.give(std::exchange(d->reply.counted, 0));  // finished early, never sent
+      busy(*r);
+      answerDeferred(*d, std::move(r->reply), r->req.result);
+    }
   }
 
   // Ends the workers (a job not yet started is answered busy) and the watchdog (held-back
@@ -471,6 +541,21 @@ struct HttpServer::Impl {
   }
 };
 
+bool Deferred::finish(HttpReply aReply, const QString& aResult) {
+  std::lock_guard<std::mutex> g(lock);
+  // Answered already (the server stopped): the reply is dropped; its finisher gives back what
+  // it counted, as the server may be gone.
+  if (!request) return false;
+  if (!handlerDone) {
+    finishedEarly = true;
+    reply = std::move(aReply);
+    result = aResult;
+    return true;
+  }
+  server->answerDeferred(*this, std::move(aReply), aResult);
+  return true;
+}
+
 HttpServer::HttpServer(HttpLimits limits, MemoryBudget& memory, int64_t requestCeiling)
     : d(std::make_unique<Impl>(limits, memory, requestCeiling)) {}
 
@@ -564,6 +649,7 @@ void HttpServer::serve() {
   // they had not started), held-back replies go now, then every connection ends.
   MHD_quiesce_daemon(d->daemon);
   d->stopThreads();
+  d->answerDeferredBusy();
   for (int i = 0; i < 200 && d->inFlight.load() > 0; ++i) QThread::msleep(10);
   MHD_stop_daemon(d->daemon);
   d->daemon = nullptr;

@@ -373,7 +373,13 @@ class RowSource : public data::TPacketRowSource {
 
   bool Next() override {
     if (!st_->step()) return false;
-    if (building_) building_->take(kRowCopies * textBytes());
+    if (building_) {
+      // A large row takes the room to encode it with it: large reads that start together are
+      // refused before they build, not once they have.
+      const int64_t n = kRowCopies * textBytes();
+      if (n >= MemoryShare::kSmall) building_->takeWithRoom(n);
+      else building_->take(n);
+    }
     return true;
   }
 

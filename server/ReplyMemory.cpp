@@ -20,10 +20,24 @@ void ReplyMemory::take(int64_t n) {
   taken_ += n;
 }
 
+void ReplyMemory::takeWithRoom(int64_t values) {
+  if (!shared_) return;
+  const int64_t room = EncodeMemory(values);
+  take(values + room);
+  prepaid_ += room;
+}
+
+void ReplyMemory::takeEncodingRoom() {
+  const int64_t need = EncodeMemory(taken_ - prepaid_) - prepaid_;
+  prepaid_ = 0;
+  if (need > 0) take(need);
+}
+
 void ReplyMemory::give(int64_t n) {
   n = std::min(n, taken_);
   if (n <= 0) return;
   taken_ -= n;
+  prepaid_ = std::min(prepaid_, taken_);
   if (shared_) shared_->give(n);
 }
 
@@ -35,6 +49,7 @@ void ReplyMemory::holdExactly(int64_t n) {
 int64_t ReplyMemory::handOver() {
   const int64_t n = shared_ ? taken_ : 0;
   taken_ = 0;
+  prepaid_ = 0;
   return n;
 }
 

@@ -40,6 +40,10 @@ class ReplyMemory {
   int64_t handOver();
 
   int64_t taken() const { return taken_; }
+  // Of what is taken, the room already taken for encoding (Held::takeWithRoom).
+  int64_t prepaid() const { return prepaid_; }
+  // Takes the room to encode what else is taken, less what is prepaid.
+  void takeEncodingRoom();
   MemoryBudget* shared() const { return shared_; }
 
   // Bytes of the same ReplyMemory held for the life of a scope (what a builder takes as it
@@ -58,6 +62,14 @@ class ReplyMemory {
       held_ += n;
     }
     int64_t held() const { return held_; }
+    // Takes `values` bytes for a value about to be built and, in the same step, the room to
+    // encode it (ReplyMemory::prepaid): a large reply is refused before it starts, never half
+    // way, when several start at once.
+    void takeWithRoom(int64_t values) {
+      if (!memory_) return;
+      memory_->takeWithRoom(values);
+      held_ += values;
+    }
     // Gives back everything held (what was built is gone).
     void clear() {
       if (memory_) memory_->give(held_);
@@ -81,6 +93,8 @@ class ReplyMemory {
   int64_t ceiling_;
   int64_t requestTaken_;
   int64_t taken_ = 0;
+  int64_t prepaid_ = 0;
+  void takeWithRoom(int64_t values);
 };
 
 }  // namespace svr

@@ -39,6 +39,7 @@ Server::Server(ServerOptions options)
   if (options_.trustUnprovenSignIn)
     std::fprintf(stderr, "OrlimMSvr: sign-ins without proof (health-insurance card, access token) are trusted\n");
   db_->setReaders(options_.http.workers);
+  SetCCMRenderLimits(options_.renders);
   // SQLite's own memory (page caches, the rows a statement assembles and sorts) lies outside
   // the requests' three quarters: it is held to an eighth of the whole, and a statement that
   // would need more fails (DbOutOfMemory) and its request is refused as busy. Past half of
@@ -63,6 +64,15 @@ Server::Server(ServerOptions options)
       CallInfo info;
       info.peer = req.peer;
       info.memory = req.memory;
+      info.defer = [&req]() -> ReplySender {
+        std::shared_ptr<DeferredReply> later = req.deferReply();
+        return [later](QByteArray body, int64_t counted, const QString& result) {
+          HttpReply r;
+          r.body = std::move(body);
+          r.counted = counted;
+          return later->finish(std::move(r), result);
+        };
+      };
       HttpReply reply;
       reply.body = d.handle(std::move(req.body), &info);  // the body goes once decoded
       reply.notBefore = info.notBefore;
@@ -79,7 +89,10 @@ Server::Server(ServerOptions options)
   http_->setLogger([this](const HttpExchange& x) { log_->write(x); });
 }
 
-Server::~Server() = default;
+Server::~Server() {
+  // Documents rendered for this server count their memory in its budget.
+  ForgetCCMRenders(&memory_);
+}
 
 int Server::bind() { return http_->listen(options_.host, options_.port); }
 

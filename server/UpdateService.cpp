@@ -93,7 +93,7 @@ void RegisterUpdateService(Dispatcher& d, const QString& folder) {
       throw updateError(QStringLiteral("伺服器沒有檔案 %1").arg(QFileInfo(path).fileName()));
     if (f.size() > qint64(ro::kMaxBodySize) / 2) throw updateError(QStringLiteral("檔案過大"));
     ReplyMemory::Held bytes(ctx.replyMemory());
-    bytes.take(f.size());  // before it is read
+    bytes.takeWithRoom(f.size());  // before it is read
     ctx.result(QStringLiteral("Result"), ro::Value::binary(f.readAll()), &bytes);
   });
 
@@ -110,7 +110,7 @@ void RegisterUpdateService(Dispatcher& d, const QString& folder) {
       const qint64 size = f.size();
       if (start < size) {
         const qint64 n = std::min<qint64>({count, kMaxChunk, size - start});
-        held.take(n);
+        held.takeWithRoom(n);
         f.seek(start);
         bytes = f.read(n);
         next = start + bytes.size();
