@@ -136,6 +136,7 @@ TEST(RenderQueue, DocumentsPastTheQueuesBoundsAreRefusedWithTheirMessage) {
   struct Ask {
     const QString& user;
     int lines;
+    bool comes = false;  // must come whole whatever the others do
   };
   const struct {
     const char* what;
@@ -149,7 +150,7 @@ TEST(RenderQueue, DocumentsPastTheQueuesBoundsAreRefusedWithTheirMessage) {
        svr::kCCMRenderQueueFull},
       {"two documents of a user at once: the user's third is refused, another user's comes",
        {U("--renders-per-user"), U("2")},
-       {{kWang, kSlow}, {kWang, kSlow}, {kWang, kSlow}, {kWang, kSlow}, {kChen, kQuick}},
+       {{kWang, kSlow}, {kWang, kSlow}, {kWang, kSlow}, {kWang, kSlow}, {kChen, kQuick, true}},
        svr::kCCMRenderUserBusy},
       {"three seconds for a document: the first come, those behind three rounds of them are refused",
        {U("--render-seconds"), U("3")},
@@ -158,7 +159,7 @@ TEST(RenderQueue, DocumentsPastTheQueuesBoundsAreRefusedWithTheirMessage) {
        svr::kCCMRenderTimedOut},
       {"17 MiB for a request: the document of many lines is refused, the short one comes",
        {U("--request-mb"), U("17")},
-       {{kWang, kSlow}, {kWang, kQuick}},
+       {{kWang, kSlow}, {kWang, kQuick, true}},
        svr::kCCMRenderTooLarge},
   };
   for (const auto& r : rows) {
@@ -167,7 +168,12 @@ TEST(RenderQueue, DocumentsPastTheQueuesBoundsAreRefusedWithTheirMessage) {
     std::vector<QByteArray> requests;
     for (const Ask& a : r.asks) requests.push_back(print(signIn(server, a.user), putCase(server, a.user, a.lines)));
     int pdfs = 0, refused = 0;
-    for (const Answer& a : callAtOnce(server.port(), requests)) {
+    const std::vector<Answer> answers = callAtOnce(server.port(), requests);
+    for (size_t i = 0; i < answers.size(); ++i) {
+      const Answer& a = answers[i];
+      if (r.asks[i].comes) {
+        EXPECT_EQ(a.what, U("pdf")) << i << ": " << a.message.toStdString();
+      }
       if (a.what == U("pdf")) ++pdfs;
       else if (a.message == U(r.refusal)) ++refused;
       else ADD_FAILURE() << a.what.toStdString() << ": " << a.message.toStdString();
