@@ -95,14 +95,19 @@ QString putCase(const ServerProcess& server, const QString& user, int lines) {
 
 
 constexpr int kSlow = 400;  // value lines per page: a document of a second or more
+constexpr int kSlower = 2 * kSlow;  // two seconds or more
 constexpr int kQuick = 1;
 
-// Sends the requests at once, each from a thread of its own; their answers in order.
-std::vector<Answer> callAtOnce(int port, const std::vector<QByteArray>& requests) {
+// Sends the requests at once, each from a thread of its own, the first `ahead` of them 200 ms
+// before the others (they are queued first); their answers in order.
+std::vector<Answer> callAtOnce(int port, const std::vector<QByteArray>& requests, size_t ahead = 0) {
   std::vector<Answer> answers(requests.size());
   std::vector<std::thread> threads;
   for (size_t i = 0; i < requests.size(); ++i)
-    threads.emplace_back([&, i] { answers[i] = call(port, requests[i]); });
+    threads.emplace_back([&, i] {
+      if (i >= ahead) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      answers[i] = call(port, requests[i]);
+    });
   for (auto& t : threads) t.join();
   return answers;
 }
@@ -143,6 +148,7 @@ TEST(RenderQueue, DocumentsPastTheQueuesBoundsAreRefusedWithTheirMessage) {
     QStringList args;
     std::vector<Ask> asks;
     const char* refusal;
+    size_t ahead = 0;  // asks sent first
   } rows[] = {
       {"one document may wait: two are rendered, one waits, the rest are refused",
        {U("--render-queue"), U("1")},
@@ -152,11 +158,10 @@ TEST(RenderQueue, DocumentsPastTheQueuesBoundsAreRefusedWithTheirMessage) {
        {U("--renders-per-user"), U("2")},
        {{kWang, kSlow}, {kWang, kSlow}, {kWang, kSlow}, {kWang, kSlow}, {kChen, kQuick, true}},
        svr::kCCMRenderUserBusy},
-      {"three seconds for a document: the first come, those behind three rounds of them are refused",
-       {U("--render-seconds"), U("3")},
-       {{kWang, kSlow}, {kWang, kSlow}, {kWang, kSlow}, {kWang, kSlow},
-        {kChen, kSlow}, {kChen, kSlow}, {kChen, kSlow}, {kChen, kSlow}},
-       svr::kCCMRenderTimedOut},
+      {"two seconds for a document: a short one sent first comes, those behind two long ones are refused",
+       {U("--render-seconds"), U("2")},
+       {{kChen, kQuick, true}, {kWang, kSlower}, {kWang, kSlower}, {kWang, kSlower}, {kWang, kSlower}},
+       svr::kCCMRenderTimedOut, 1},
       {"17 MiB for a request: the document of many lines is refused, the short one comes",
        {U("--request-mb"), U("17")},
        {{kWang, kSlow}, {kWang, kQuick, true}},
@@ -168,7 +173,7 @@ TEST(RenderQueue, DocumentsPastTheQueuesBoundsAreRefusedWithTheirMessage) {
     std::vector<QByteArray> requests;
     for (const Ask& a : r.asks) requests.push_back(print(signIn(server, a.user), putCase(server, a.user, a.lines)));
     int pdfs = 0, refused = 0;
-    const std::vector<Answer> answers = callAtOnce(server.port(), requests);
+    const std::vector<Answer> answers = callAtOnce(server.port(), requests, r.ahead);
     for (size_t i = 0; i < answers.size(); ++i) {
       const Answer& a = answers[i];
       if (r.asks[i].comes) {
