@@ -27,8 +27,9 @@ struct ServerOptions {
   bool testModules = false;  // serve the data module ITestRM (tests and benchmarks only)
   HttpLimits http;
   SessionLimits sessions;
-  // The resident memory the server keeps under: requests together may take three quarters
-  // of it (the rest is the program, SQLite's caches and the sockets), one request at most
+  // The resident memory the server keeps under: requests together, with their replies and
+  // the documents being rendered, may take three quarters of it (the rest is the program,
+  // SQLite's own memory, held to an eighth, and the sockets), one request at most
   // requestMemory of that.
   int64_t memoryBudget = int64_t(1024) << 20;
   int64_t requestMemory = int64_t(192) << 20;
