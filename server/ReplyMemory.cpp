@@ -15,6 +15,10 @@ void ReplyMemory::take(int64_t n) {
   // A small reply of a small request may use the budget's reserve, as a small request does:
   // sign-ins go on while large replies fill the rest.
   const bool small = requestTaken_ + taken_ + n <= MemoryShare::kSmall;
+  // Large replies leave a quarter of the budget to requests (an upload's body) and small
+  // replies: downloads at once cannot keep every upload out.
+  if (!small && shared_->used() + n > shared_->limit() - shared_->limit() / 4)
+    throw ServerError{QStringLiteral("EServerBusy"), QStringLiteral("伺服器忙碌中,請稍後再試")};
   if (!shared_->take(n, small))
     throw ServerError{QStringLiteral("EServerBusy"), QStringLiteral("伺服器忙碌中,請稍後再試")};
   taken_ += n;

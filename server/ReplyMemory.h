@@ -5,7 +5,7 @@
 // packet), the encoded message with its deflated body, and the HTTP reply buffer until the
 // client has taken it. A reply that finds the budget spent is refused with EServerBusy; one
 // larger than a request may take is refused with kReplyTooLarge. Memory is never taken past
-// the budget.
+// the budget, and large replies leave a quarter of it to requests and small replies.
 //
 // A ReplyMemory belongs to one request and one thread at a time; what it holds goes back to
 // the budget when it ends, unless handed over (handOver) to whoever frees the memory later.
