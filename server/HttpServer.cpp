@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace svr {
@@ -110,6 +112,8 @@ const char* const kRefusedTooLarge = "訊息格式錯誤: 訊息超過伺服器�
 const char* const kBusy = "伺服器忙碌中,請稍後再試";
 constexpr int64_t kFirstStep = 16 * 1024;  // what a body takes of the budget with its first bytes
 
+struct Deferred;
+
 struct Request {
   enum State { Fresh, Receiving, Discarding, Refused, Queued, Ready, Answered };
   HttpServer::Impl* server;
@@ -124,12 +128,28 @@ struct Request {
   HttpReply reply;
   int64_t started = nowMs();
   qint64 bytesIn = 0, bytesOut = 0;
+  std::shared_ptr<Deferred> deferred;  // while its handler runs, when it deferred its reply
 
   Request(HttpServer::Impl* s, Conn* c, MHD_Connection* m, MemoryBudget& budget, int64_t ceiling)
       : server(s), conn(c), mhd(m), share(&budget, ceiling) {
     req.peer = c->peer;
     req.memory = &share;
   }
+};
+
+// Where the worker that ran a handler and the thread that finishes its deferred reply meet:
+// whichever comes second resumes the connection. At stop the server answers it busy.
+struct Deferred final : DeferredReply {
+  std::mutex lock;
+  HttpServer::Impl* server;
+  Request* request;            // null once answered
+  bool handlerDone = false;    // the worker has let go of the request
+  bool finishedEarly = false;  // finished while the handler still ran: reply and result wait here
+  HttpReply reply;
+  QString result;
+
+  Deferred(HttpServer::Impl* s, Request* r) : server(s), request(r) {}
+  bool finish(HttpReply aReply, const QString& aResult) override;
 };
 
 }  // namespace
@@ -169,6 +189,9 @@ struct HttpServer::Impl {
 
   std::atomic<int> inFlight{0};  // requests handed to a worker and not yet answered
 
+  std::mutex deferredLock;
+  std::unordered_set<std::shared_ptr<Deferred>> deferreds;  // replies deferred and not yet sent
+
   Impl(HttpLimits l, MemoryBudget& m, int64_t c) : limits(l), memory(m), ceiling(c) {}
 
   // ---- replies
@@ -187,10 +210,11 @@ struct HttpServer::Impl {
     logger(x);
   }
 
-  MHD_Result send(Request& r, unsigned status, QByteArray body, const char* type) {
+  MHD_Result send(Request& r, unsigned status, QByteArray body, const char* type, int64_t counted = 0) {
     const qsizetype n = body.size();
     r.bytesOut = n;
-    memory.force(n);
+    memory.force(n - std::min<int64_t>(counted, n));
+    if (counted > n) memory.give(counted - n);
     auto* buf = new ReplyBuffer{std::move(body), &memory};
     MHD_Response* resp = MHD_create_response_from_buffer_with_free_callback_cls(
         size_t(n), const_cast<char*>(buf->bytes.constData()), &ReplyBuffer::release, buf);
@@ -257,20 +281,38 @@ struct HttpServer::Impl {
   }
 
   void busy(Request& r) {
+    memory.give(std::exchange(r.reply.counted, 0));
     r.req.result = QStringLiteral("EServerBusy");
     r.reply.body = refusal ? refusal(r.req.result, QString::fromUtf8(kBusy)) : QByteArray();
   }
 
   void run(Request& r) {
+    r.req.deferReply = [this, &r]() -> std::shared_ptr<DeferredReply> {
+      r.deferred = std::make_shared<Deferred>(this, &r);
+      std::lock_guard<std::mutex> g(deferredLock);
+      deferreds.insert(r.deferred);
+      return r.deferred;
+    };
     try {
       r.reply = (*r.handler)(r.req);
     } catch (const std::exception&) {
+      r.reply.counted = 0;
       r.req.result = QStringLiteral("EServerError");
       r.reply.body = refusal ? refusal(r.req.result, QStringLiteral("伺服器內部錯誤")) : QByteArray();
     }
+    r.req.deferReply = nullptr;
     // What the request decoded is gone; the body goes now too.
     r.req.body = QByteArray();
     r.share.release();
+    if (r.deferred) {
+      const std::shared_ptr<Deferred> d = std::move(r.deferred);
+      std::lock_guard<std::mutex> g(d->lock);
+      memory.give(std::exchange(r.reply.counted, 0));  // what the handler returned is not sent
+      d->handlerDone = true;
+      if (!d->finishedEarly || !d->request) return;  // finish() resumes (or stop() has answered)
+      answerDeferred(*d, std::move(d->reply), d->result);
+      return;
+    }
     if (r.reply.notBefore > Clock::now()) {
       std::lock_guard<std::mutex> g(timerLock);
       timers.emplace(r.reply.notBefore, &r);
@@ -334,6 +376,39 @@ struct HttpServer::Impl {
     }
     for (auto& [when, r] : timers) resume(r);
     timers.clear();
+  }
+
+  // Sends a deferred reply; under the deferred's lock, with its request not yet answered.
+  void answerDeferred(Deferred& d, HttpReply reply, const QString& result) {
+    Request* r = std::exchange(d.request, nullptr);
+    r->reply = std::move(reply);
+    r->req.result = result;
+    {
+      std::lock_guard<std::mutex> g(deferredLock);
+      for (auto it = deferreds.begin(); it != deferreds.end(); ++it)
+        if (it->get() == &d) {
+          deferreds.erase(it);
+          break;
+        }
+    }
+    resume(r);
+  }
+
+  // Answers busy every reply still deferred (the workers have ended: no handler runs).
+  void answerDeferredBusy() {
+    std::vector<std::shared_ptr<Deferred>> left;
+    {
+      std::lock_guard<std::mutex> g(deferredLock);
+      left.assign(deferreds.begin(), deferreds.end());
+    }
+    for (const std::shared_ptr<Deferred>& d : left) {
+      std::lock_guard<std::mutex> g(d->lock);
+      if (!d->request) continue;
+      Request* r = d->request;
+      memory.give(std::exchange(d->reply.counted, 0));  // finished early, never sent
+      busy(*r);
+      answerDeferred(*d, std::move(r->reply), r->req.result);
+    }
   }
 
   // Ends the workers (a job not yet started is answered busy) and the watchdog (held-back
@@ -430,6 +505,7 @@ struct HttpServer::Impl {
     }
     if (Request* r = conn->current) {  // cut off before its handler ever saw it
       self->log(*r, conn->killed ? QStringLiteral("deadline") : QStringLiteral("closed"));
+      self->memory.give(std::exchange(r->reply.counted, 0));
       delete r;
     }
     delete conn;
@@ -459,6 +535,7 @@ struct HttpServer::Impl {
     if (toe == MHD_REQUEST_TERMINATED_TIMEOUT_REACHED) fallback = QStringLiteral("timeout");
     else if (toe != MHD_REQUEST_TERMINATED_COMPLETED_OK) fallback = r->conn->killed ? QStringLiteral("deadline") : QStringLiteral("closed");
     self->log(*r, fallback);
+    self->memory.give(std::exchange(r->reply.counted, 0));  // a reply never sent
     r->conn->current = nullptr;
     r->conn->enter(Phase::Idle);
     delete r;
@@ -482,7 +559,8 @@ struct HttpServer::Impl {
       case Request::Ready:
         r->state = Request::Answered;
         self->inFlight.fetch_sub(1);
-        return self->send(*r, MHD_HTTP_OK, std::move(r->reply.body), "application/octet-stream");
+        return self->send(*r, MHD_HTTP_OK, std::move(r->reply.body), "application/octet-stream",
+                          std::exchange(r->reply.counted, 0));
       case Request::Discarding:
         if (*uploadSize > 0) {
           r->bytesIn += qint64(*uploadSize);
@@ -571,6 +649,21 @@ struct HttpServer::Impl {
     return MHD_YES;
   }
 };
+
+bool Deferred::finish(HttpReply aReply, const QString& aResult) {
+  std::lock_guard<std::mutex> g(lock);
+  // Answered already (the server stopped): the reply is dropped; its finisher gives back what
+  // it counted, as the server may be gone.
+  if (!request) return false;
+  if (!handlerDone) {
+    finishedEarly = true;
+    reply = std::move(aReply);
+    result = aResult;
+    return true;
+  }
+  server->answerDeferred(*this, std::move(aReply), aResult);
+  return true;
+}
 
 HttpServer::HttpServer(HttpLimits limits, MemoryBudget& memory, int64_t requestCeiling)
     : d(std::make_unique<Impl>(limits, memory, requestCeiling)) {}
@@ -667,6 +760,7 @@ void HttpServer::serve() {
   // they had not started), held-back replies go now, then every connection ends.
   MHD_quiesce_daemon(d->daemon);
   d->stopThreads();
+  d->answerDeferredBusy();
   for (int i = 0; i < 200 && d->inFlight.load() > 0; ++i) QThread::msleep(10);
   MHD_stop_daemon(d->daemon);
   d->daemon = nullptr;

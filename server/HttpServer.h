@@ -14,6 +14,9 @@
 // - A request whose body has arrived whole goes to a bounded queue of worker threads; its
 //   connection is suspended meanwhile and resumed when the reply is ready (or, for a reply
 //   held back on purpose, when its time has come).
+// - A handler may defer its reply (HttpRequest::deferReply): its worker returns at once, the
+//   connection stays suspended, and the reply is finished later from any thread; at stop()
+//   every reply still deferred is answered busy.
 // - Request bodies take their memory from the server's shared budget as they arrive (never
 //   what they only declare): a body declared larger than the request ceiling is refused
 //   unread, a chunked one is cut off when it passes it, and a declared one that the shared
@@ -50,6 +53,24 @@ using SteadyTime = std::chrono::steady_clock::time_point;
 // of an IPv6 address, or the text as it is when it is neither.
 QString AddressSource(const QString& peer);
 
+struct HttpReply {
+  QByteArray body;
+  SteadyTime notBefore{};  // hold the reply until then (a slowed-down sign-in)
+  // Bytes of the body the handler already counted in the shared budget; the server gives
+  // them back once the body is sent (and counts the rest of it meanwhile).
+  int64_t counted = 0;
+};
+
+// A reply a handler deferred: finished once, from any thread.
+class DeferredReply {
+ public:
+  virtual ~DeferredReply() = default;
+  // Sends the reply (`result` goes into the request log). False when the request was answered
+  // already (the server stopped meanwhile): the reply is dropped and its counted bytes go
+  // back to the budget.
+  virtual bool finish(HttpReply reply, const QString& result) = 0;
+};
+
 // One request as its handler sees it.
 struct HttpRequest {
   QByteArray body;
@@ -57,11 +78,9 @@ struct HttpRequest {
   MemoryShare* memory;   // what the request may take; the body is already in it
   // What the request was, for the request log; the handler fills them.
   QString operation, user, result;
-};
-
-struct HttpReply {
-  QByteArray body;
-  SteadyTime notBefore{};  // hold the reply until then (a slowed-down sign-in)
+  // Defers the reply: what the handler returns is not sent; the reply goes when the handle
+  // returned is finished. Called at most once, on the handler's thread.
+  std::function<std::shared_ptr<DeferredReply>()> deferReply;
 };
 
 // One exchange as the request log records it.

@@ -28,6 +28,8 @@
 //   card holder signs in with the certificate card (see the function).
 // BM_LikeOnMemo: a LIKE over a 1 MiB memo read by sixteen clients while another user signs
 //   in (see the function).
+// BM_UpdateDownloads16, BM_MemoReads8, BM_Renders48: large replies and documents asked for at
+//   once while sign-ins and 1 MiB uploads go on alongside (see the functions).
 #include "CardFixture.h"
 #include "platform/data/DataPacket.h"
 #include "platform/remoting/RODataModule.h"
@@ -56,6 +58,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -771,6 +774,260 @@ void BM_IdleFromManyAddresses(benchmark::State& state) {
   }
 }
 
+// ---- Replies and documents under load, with legitimate traffic alongside
+
+// Legitimate traffic while an attack runs: one client at 127.0.0.1 signs in and out, another
+// (127.0.0.9, the user 林志豪) stores a row with a 1 MiB picture through ITestRM, each again
+// and again with a pause of 20 ms. Their latencies and failures.
+class Alongside {
+ public:
+  explicit Alongside(const ServerProcess& server) : port_(server.port()) {
+    signins_ = std::thread([this] {
+      Caller c(port_, "127.0.0.1");
+      while (!stop_) {
+        const QUuid id = QUuid::createUuid();
+        const double ms = c.call(login(id, kUsers[1]));
+        if (ms < 0) ++signinErrors_;
+        else signinMs_.push_back(ms);
+        c.call(request(id, "CGService", "LogOut"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+    uploads_ = std::thread([this] {
+      Caller c(port_, "127.0.0.9");
+      const QUuid id = QUuid::createUuid();
+      c.call(login(id, kUsers[2]));
+      while (!stop_) {
+        const double ms = c.call(upload(id));
+        if (ms < 0) ++uploadErrors_;
+        else uploadMs_.push_back(ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      c.call(request(id, "CGService", "LogOut"));
+    });
+  }
+  // Stops the traffic and puts its counters into the state: signins, signin_errors,
+  // signin_p99_ms, uploads, upload_errors, upload_p99_ms (goal of both p99: < 1000).
+  void finish(benchmark::State& state) {
+    stop_ = true;
+    signins_.join();
+    uploads_.join();
+    state.counters["signins"] = double(signinMs_.size());
+    state.counters["signin_errors"] = signinErrors_;
+    state.counters["signin_p99_ms"] = percentile(signinMs_, 0.99);
+    state.counters["uploads"] = double(uploadMs_.size());
+    state.counters["upload_errors"] = uploadErrors_;
+    state.counters["upload_p99_ms"] = percentile(uploadMs_, 0.99);
+  }
+
+ private:
+  // An insert into pTest of a row with a 1 MiB picture.
+  static QByteArray upload(const QUuid& client) {
+    static const data::TDelta delta = [] {
+      data::TDelta d;
+      const char* names[] = {"ID", "NAME", "PHOTO"};
+      const data::TFieldType types[] = {data::TFieldType::ftString, data::TFieldType::ftString, data::TFieldType::ftBlob};
+      const int sizes[] = {38, 60, 0};
+      for (int i = 0; i < 3; ++i) {
+        data::TFieldDef f;
+        f.Name = QString::fromLatin1(names[i]);
+        f.DataType = types[i];
+        f.Size = sizes[i];
+        d.Fields.append(f);
+      }
+      return d;
+    }();
+    data::TDelta d = delta;
+    data::TDeltaRow row;
+    row.RowId = 1;
+    row.Kind = data::TUpdateKind::ukInsert;
+    QByteArray photo(1 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < photo.size(); ++i) photo[i] = char((i * 7919) >> 3);
+    row.NewValues = {QUuid::createUuid().toString(QUuid::WithBraces).toUpper(), QStringLiteral("upload"), photo};
+    row.Assigned = QBitArray(3, true);
+    d.Rows.push_back(std::move(row));
+    return request(client, "ITestRM", "ApplyUpdates",
+                   {{QStringLiteral("ProviderName"), ro::Value::ansi(QStringLiteral("pTest"))},
+                    {QStringLiteral("Delta"), ro::Value::binary(data::EncodeDelta(d))},
+                    {QStringLiteral("MaxErrors"), ro::Value::integer(-1)}});
+  }
+
+  int port_;
+  std::atomic<bool> stop_{false};
+  std::thread signins_, uploads_;
+  std::vector<double> signinMs_, uploadMs_;
+  int signinErrors_ = 0, uploadErrors_ = 0;
+};
+
+// What the attack's calls came back with.
+struct Tally {
+  std::atomic<long long> whole{0}, busy{0}, refused{0}, failed{0};
+  void count(const QByteArray& reply, bool ok) {
+    if (!ok) {
+      ++failed;
+      return;
+    }
+    try {
+      const ro::MessageData m = ro::DecodeMessage(reply);
+      if (m.kind != ro::MessageKind::Exception) ++whole;
+      else if (m.exceptionClass == QStringLiteral("EServerBusy")) ++busy;
+      else ++refused;
+    } catch (const std::exception&) {
+      ++failed;
+    }
+  }
+  void report(benchmark::State& state) const {
+    state.counters["answered_whole"] = double(whole.load());
+    state.counters["busy"] = double(busy.load());
+    state.counters["refused"] = double(refused.load());
+    state.counters["failed"] = double(failed.load());
+  }
+};
+
+// Threads that each send `make(k)` over their own connection from 127.0.7.(1 + thread) until
+// `ms` have passed; their answers tallied.
+void attack(const ServerProcess& server, int threads, int ms, const char* path,
+            const std::function<QByteArray(int thread, int k)>& make, Tally& tally) {
+  std::vector<std::thread> all;
+  const auto t0 = Clock::now();
+  for (int t = 0; t < threads; ++t)
+    all.emplace_back([&, t] {
+      std::unique_ptr<RawHttp> c;
+      for (int k = 0; msSince(t0) < ms; ++k) {
+        if (!c || !c->connected()) c = std::make_unique<RawHttp>(server.port(), ("127.0.7." + std::to_string(1 + t)).c_str());
+        QByteArray reply;
+        const bool ok = c->post(path, make(t, k), &reply, 60000) == 200;
+        if (!ok) c.reset();
+        tally.count(reply, ok);
+      }
+    });
+  for (auto& t : all) t.join();
+}
+
+// BM_UpdateDownloads16: sixteen clients without sign-in download an 83 MB file of the update
+// folder for ten seconds, half of them whole (UpdateClient), half in chunks asked for at
+// 64 MiB each (UpdateChunk), with sign-ins and 1 MiB uploads alongside. Counters: answered_whole,
+// busy, refused, failed (no answer), server_peak_MB (goal: under --memory-mb, 1024), and
+// Alongside's.
+void BM_UpdateDownloads16(benchmark::State& state) {
+  ServerProcess server(testServer());
+  {
+    QFile f(QDir(server.updatesDir()).filePath(QStringLiteral("big.bin")));
+    f.open(QIODevice::WriteOnly);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (int i = 0; i < 83; ++i) {
+      for (qsizetype k = 0; k < block.size(); ++k) block[k] = char((k * 2654435761u + i) >> 13);
+      f.write(block);
+    }
+  }
+  const char* const updates = "/RenovixISAPI.dll/bin";
+  for (auto _ : state) {
+    server.resetPeak();
+    Tally tally;
+    Alongside legit(server);
+    attack(server, 16, 10000, updates,
+           [](int t, int k) {
+             const QString name = QStringLiteral("big.bin");
+             if (t % 2 == 0)
+               return request(QUuid::createUuid(), "UpdateService", "UpdateClient", {{QStringLiteral("FileName"), ro::Value::wide(name)}});
+             return request(QUuid::createUuid(), "UpdateService", "UpdateChunk",
+                            {{QStringLiteral("FileName"), ro::Value::wide(name)},
+                             {QStringLiteral("StartPos"), ro::Value::integer((k % 80) << 20)},
+                             {QStringLiteral("Count"), ro::Value::integer(64 << 20)}});
+           },
+           tally);
+    legit.finish(state);
+    tally.report(state);
+    state.counters["server_peak_MB"] = server.peakResidentMiB();
+  }
+}
+
+// A case of the demo user 王大明 with a memo of `bytes` "a", written into the server's file.
+void addMemoCase(const ServerProcess& server, const char* id, qsizetype bytes) {
+  sqlite3* db = nullptr;
+  sqlite3_open(QDir(server.dataDir()).filePath(QStringLiteral("orlim.db")).toUtf8().constData(), &db);
+  sqlite3_busy_timeout(db, 10000);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO CGM (CGMID, CGUSERID, CGMSTATUS, CGMNAME, CGMMEMO) VALUES (?, ?, ?, ?, ?)", -1, &st, nullptr);
+  const QByteArray values[] = {id, kUsers[0].toUtf8(), QString::fromUtf8("編輯中").toUtf8(), "memo", QByteArray(bytes, 'a')};
+  for (int i = 0; i < 5; ++i) sqlite3_bind_text(st, i + 1, values[i].constData(), int(values[i].size()), SQLITE_STATIC);
+  sqlite3_step(st);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+// BM_MemoReads8: eight clients of 王大明 read his case with a 30 MB memo (pCGMList) for ten
+// seconds, with sign-ins and 1 MiB uploads alongside. Counters as BM_UpdateDownloads16.
+void BM_MemoReads8(benchmark::State& state) {
+  ServerProcess server(testServer());
+  const char* const id = "{0C5E0D1A-0000-4000-8000-0000000030DB}";
+  addMemoCase(server, id, 30 << 20);
+  const QByteArray read = [&] {
+    const QUuid client = QUuid::createUuid();
+    Caller(server.port(), "127.0.0.1").call(login(client, kUsers[0]));
+    return declarationList(client, QStringLiteral("M.CGMID = '%1'").arg(QLatin1String(id)));
+  }();
+  for (auto _ : state) {
+    server.resetPeak();
+    Tally tally;
+    Alongside legit(server);
+    attack(server, 8, 10000, kPath, [&](int, int) { return read; }, tally);
+    legit.finish(state);
+    tally.report(state);
+    state.counters["server_peak_MB"] = server.peakResidentMiB();
+  }
+}
+
+// A case of 王大明 with all 61 page kinds, each page holding `lines` value lines.
+QString addPagesCase(const ServerProcess& server, int lines) {
+  const QString id = QStringLiteral("{B0000000-0000-4000-0070-000000004861}");
+  sqlite3* db = nullptr;
+  sqlite3_open(QDir(server.dataDir()).filePath(QStringLiteral("orlim.db")).toUtf8().constData(), &db);
+  sqlite3_busy_timeout(db, 10000);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  auto run = [db](const char* sql, const QList<QByteArray>& values) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    for (int i = 0; i < values.size(); ++i)
+      sqlite3_bind_text(st, i + 1, values[i].constData(), int(values[i].size()), SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+  };
+  run("INSERT INTO CCM (CCMID, IBUSERID, IBSTATUS, SBMNAME) VALUES (?, ?, ?, ?)",
+      {id.toUtf8(), kUsers[0].toUtf8(), QString::fromUtf8("編輯中").toUtf8(), QString::fromUtf8("澄岳大樓").toUtf8()});
+  QStringList data;
+  for (int k = 1; k <= lines; ++k) data << QString::fromUtf8("%1=外觀良好無異狀,第%1項").arg(k);
+  const QByteArray pageData = (data.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+  for (int kind = 1; kind <= 61; ++kind)
+    run("INSERT INTO CCMPAGE (CCMPAGEGUID, CCMID, CCMCODEID, CCMDATA, CCMPAGENOTE) VALUES (?, ?, ?, ?, ?)",
+        {QStringLiteral("{B0000000-0000-4000-0071-%1}").arg(kind, 12, 10, QLatin1Char('0')).toUtf8(), id.toUtf8(),
+         QByteArray::number(kind), pageData, QString::fromUtf8("1樓-區域").toUtf8()});
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return id;
+}
+
+// BM_Renders48: 48 clients of 王大明 ask for the declaration of his 61-page case (400 value
+// lines a page, about a second to render) again and again for fifteen seconds, with sign-ins
+// and 1 MiB uploads alongside. Counters as BM_UpdateDownloads16 (answered_whole: documents
+// rendered; busy: refused by the render queue's bounds or as busy).
+void BM_Renders48(benchmark::State& state) {
+  ServerProcess server(testServer());
+  const QString id = addPagesCase(server, 400);
+  const QUuid client = QUuid::createUuid();
+  Caller(server.port(), "127.0.0.1").call(login(client, kUsers[0]));
+  const QByteArray print = request(client, "CGService", "PrintCCM", {{QStringLiteral("CCMID"), ro::Value::wide(id)}});
+  for (auto _ : state) {
+    server.resetPeak();
+    Tally tally;
+    Alongside legit(server);
+    attack(server, 48, 15000, kPath, [&](int, int) { return print; }, tally);
+    legit.finish(state);
+    tally.report(state);
+    state.counters["server_peak_MB"] = server.peakResidentMiB();
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Clients200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -781,6 +1038,9 @@ BENCHMARK(BM_ChallengeFlood)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_LikeOnMemo)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ReservedBodies)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_IdleFromManyAddresses)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_UpdateDownloads16)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MemoReads8)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Renders48)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
