@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -396,7 +397,10 @@ TEST_F(DeclarationAdminE2E, ACaseUnderAnotherUsersKeyInOtherLettersIsAnotherCase
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(mine.Status(), decl::kStatusAccepted);
     EXPECT_EQ(theirs.Status(), decl::kStatusApplied);
-    r = Admin(*server, {fam, U("return"), twin.mid(1, 8), U("--reason"), U("鍵號與他案重複")});
+    // A prefix tells the two apart only once it holds a letter (digits are alike in both).
+    const qsizetype letter = twin.indexOf(QRegularExpression(U("[a-f]")));
+    const QString prefix = letter < 0 ? twin : twin.mid(1, std::max<qsizetype>(8, letter));
+    r = Admin(*server, {fam, U("return"), prefix, U("--reason"), U("鍵號與他案重複")});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(theirs.Status(), decl::kStatusReturned);
     EXPECT_EQ(mine.Status(), decl::kStatusAccepted);
