@@ -4,13 +4,12 @@
 #include <QVBoxLayout>
 
 #include <dlfcn.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
+#include "platform/os/EmbeddedModule.h"
 #include "platform/widgets/charts/ChartDrawing.h"
 #include "platform/widgets/XlsWriter.h"
 
-// The chart module's bytes, linked into the program (ChartModuleBlob.s).
+// The chart module's bytes, carried inside the program (orlim_embed_module).
 extern "C" const unsigned char orlim_chart_module_start[];
 extern "C" const unsigned char orlim_chart_module_end[];
 
@@ -24,24 +23,13 @@ struct ChartModule {
   charts::ChartOf chartOf = nullptr;
 };
 
-// Writes the module to an anonymous file and loads it from there, once; it stays loaded for
-// the life of the process. Null when it cannot be loaded (Qt Charts missing).
+// Loads the module once; null when it cannot be loaded (Qt Charts missing).
 const ChartModule* chartModule() {
   static const ChartModule* loaded = []() -> const ChartModule* {
-    const int fd = memfd_create("orlim-charts", MFD_CLOEXEC);
-    if (fd < 0) return nullptr;
-    const unsigned char* p = orlim_chart_module_start;
-    while (p < orlim_chart_module_end) {
-      const ssize_t n = ::write(fd, p, size_t(orlim_chart_module_end - p));
-      if (n <= 0) break;
-      p += n;
-    }
-    void* so = nullptr;
-    if (p == orlim_chart_module_end)
-      so = dlopen(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), RTLD_NOW | RTLD_LOCAL);
-    ::close(fd);  // the loaded module keeps its own mapping
+    QString error;
+    void* so = os::loadEmbeddedModule(orlim_chart_module_start, orlim_chart_module_end, "orlim-charts", &error);
     if (!so) {
-      qWarning("chart views stay empty: %s", dlerror());
+      qWarning("chart views stay empty: %s", qPrintable(error));
       return nullptr;
     }
     static ChartModule m;

@@ -1,7 +1,8 @@
 # cmake -DCLIENT=path/to/OrlimCln -P ClientLibraries.cmake
 # The client's program file names only the libraries its start needs up to the first window,
 # so that the start neither loads nor binds the others: the single-instance guard speaks
-# over a plain local socket (no Qt Network).
+# over a plain local socket (no Qt Network); charts, printing and TIFF pictures load Qt
+# Charts, Qt PrintSupport and libtiff when first used.
 if(NOT EXISTS "${CLIENT}")
   message(FATAL_ERROR "no client program at '${CLIENT}'")
 endif()
@@ -14,7 +15,7 @@ if(NOT needed MATCHES "libQt6Widgets")
   message(FATAL_ERROR "no NEEDED entries read from ${CLIENT}:\n${dynamic}")
 endif()
 set(unwanted "")
-foreach(lib libQt6Network libQt6Charts libtiff)
+foreach(lib libQt6Network libQt6Charts libQt6PrintSupport libtiff)
   if(needed MATCHES "\\[${lib}\\.so")
     list(APPEND unwanted ${lib})
   endif()
