@@ -2,9 +2,10 @@
 """Runs the benchmarks that compare the system with a peer, RUNS times each, and prints every
 ratio's minimum, median and maximum with the load average before and after.
 
-    bench/ratios.py BUILD_DIR [RUNS]
+    bench/ratios.py BUILD_DIR [RUNS [BENCHMARK...]]
 
-BUILD_DIR is a build with the benchmarks (build or build-ci); RUNS defaults to 5. The peers
+BUILD_DIR is a build with the benchmarks (build or build-ci); RUNS defaults to 5; naming
+benchmarks (BM_EmptyCalls ...) runs those only. The peers
 need Debian's sqlite3 and python3-xlwt.
 """
 import json
@@ -15,6 +16,9 @@ import sys
 
 # (binary under BUILD_DIR/bench, benchmark filter, counters to report)
 RUNS = [
+    ("server/bench_load", "BM_EmptyCalls",
+     ["orlim_per_s", "bare_per_s", "plain_per_s", "plain_ratio", "bare_ratio", "orlim_cpu_us", "bare_cpu_us",
+      "plain_cpu_us"]),
     ("server/bench_provider", "BM_OpenRows", ["open_ms", "direct_ms", "ratio", "sqlite3_ms", "shell_ratio"]),
     ("platform/ui/bench_start", "BM_StartToMainWindow",
      ["client_ms", "window_ms", "ratio", "client_MB", "window_MB", "memory_ratio"]),
@@ -34,8 +38,11 @@ def main():
         sys.exit(__doc__)
     build = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    only = set(sys.argv[3:])
     env = dict(os.environ, PATH="/usr/bin:" + os.environ.get("PATH", ""))
     for binary, name, counters in RUNS:
+        if only and name not in only:
+            continue
         path = os.path.join(build, "bench", binary)
         seen = {}
         loads = [load()]

@@ -8,10 +8,14 @@
 
 #include <QGuiApplication>
 
+#include <QHash>
+
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,6 +24,10 @@ namespace svr {
 
 const char* const kCCMDocumentNoCase = "查無此檢修申報案件,或案件不屬於目前登入的使用者";
 const char* const kCCMDocumentNotAccepted = "案件尚未受理,沒有受理單";
+const char* const kCCMRenderQueueFull = "文件產生中的案件過多,請稍後再試";
+const char* const kCCMRenderUserBusy = "您的文件正在產生中,請等候完成後再列印其他文件";
+const char* const kCCMRenderTooLarge = "案件內容過多,伺服器無法產生文件,請減少頁面內容後再試";
+const char* const kCCMRenderTimedOut = "文件產生超過時間限制,請稍後再試";
 
 namespace {
 
@@ -65,10 +73,24 @@ QString printed(const QVariant& stored, Kind kind) {
   return stored.toString();
 }
 
+// One document to render, and the reply it finishes.
+struct RenderJob {
+  TCCMPrintCase print;
+  TCCMDocumentKind kind;
+  QString user;
+  MemoryBudget* budget;  // where its memory is counted (null: nowhere)
+  int64_t memory;        // what it takes while it is rendered
+  std::chrono::steady_clock::time_point deadline;
+  std::shared_ptr<PendingReply> reply;
+};
+
 // The threads that render documents. Fonts are kept per thread, tens of megabytes each once a
 // document has used them, so documents are rendered here and not on whichever worker took the
 // request: the fonts are loaded kCCMRenderersAtOnce times at most, and at most that many
-// documents are being laid out at once. A request waits for its document.
+// documents are being laid out at once. A request hands its reply over and its worker goes
+// on; the render thread finishes the reply. A timer thread answers documents whose time has
+// passed, waiting or being rendered (a render cannot be stopped half-way: its result is then
+// dropped).
 class Renderers {
  public:
   static Renderers& Instance() {
@@ -82,69 +104,184 @@ class Renderers {
     return *renderers;
   }
 
-  // Runs aJob on a renderer thread and gives its result, or raises what it raised.
-  QByteArray Render(std::function<QByteArray()> aJob) {
-    std::packaged_task<QByteArray()> task(std::move(aJob));
-    std::future<QByteArray> result = task.get_future();
+  void SetLimits(const CCMRenderLimits& aLimits) {
+    std::lock_guard<std::mutex> g(lock_);
+    limits_ = aLimits;
+  }
+  CCMRenderLimits Limits() {
+    std::lock_guard<std::mutex> g(lock_);
+    return limits_;
+  }
+
+  // Queues the document of ctx's request and defers its reply; raises a ServerError when it
+  // cannot be queued (nothing is deferred then).
+  void Submit(CallContext& ctx, RenderJob aJob) {
     {
       std::lock_guard<std::mutex> g(lock_);
-      if (stopping_) throw ServerError{QStringLiteral("EServerError"), U("伺服器停止中,無法產生文件")};
-      queue_.push_back(std::move(task));
+      if (stopping_) throw ServerError{QStringLiteral("EServerBusy"), U("伺服器停止中,無法產生文件")};
+      if (int(queue_.size()) >= limits_.waiting)
+        throw ServerError{QStringLiteral("EServerBusy"), U(kCCMRenderQueueFull)};
+      if (users_.value(aJob.user) >= limits_.perUser)
+        throw ServerError{QStringLiteral("EServerBusy"), U(kCCMRenderUserBusy)};
+      // Documents are answered only through a deferred reply (the HTTP server's dispatchers).
+      aJob.reply = ctx.defer();
+      if (!aJob.reply) throw ServerError{QStringLiteral("EServerError"), U("伺服器無法產生文件")};
+      aJob.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits_.seconds);
+      users_[aJob.user] += 1;
+      queue_.push_back(std::make_shared<RenderJob>(std::move(aJob)));
     }
     ready_.notify_one();
-    return result.get();
+    timer_.notify_one();
+  }
+
+  void Forget(const MemoryBudget* aBudget) {
+    std::vector<std::shared_ptr<RenderJob>> dropped;
+    std::unique_lock<std::mutex> g(lock_);
+    for (auto it = queue_.begin(); it != queue_.end();) {
+      if ((*it)->budget == aBudget) {
+        dropped.push_back(*it);
+        Done(**it);
+        it = queue_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    idle_.wait(g, [&] {
+      for (const auto& j : running_)
+        if (j->budget == aBudget) return false;
+      return true;
+    });
+    g.unlock();
+    for (const auto& j : dropped) j->reply->refuse(QStringLiteral("EServerBusy"), U("伺服器忙碌中,請稍後再試"));
   }
 
  private:
   Renderers() {
     for (int i = 0; i < kCCMRenderersAtOnce; ++i) threads_.emplace_back([this] { Serve(); });
+    timerThread_ = std::thread([this] { Time(); });
+  }
+
+  // Under lock_: the job leaves its user's share.
+  void Done(const RenderJob& j) {
+    auto it = users_.find(j.user);
+    if (it != users_.end() && --it.value() <= 0) users_.erase(it);
   }
 
   void Serve() {
     for (;;) {
-      std::packaged_task<QByteArray()> task;
+      std::shared_ptr<RenderJob> job;
       {
         std::unique_lock<std::mutex> g(lock_);
         ready_.wait(g, [this] { return stopping_ || !queue_.empty(); });
         if (stopping_) return;
-        task = std::move(queue_.front());
+        job = queue_.front();
         queue_.pop_front();
+        running_.push_back(job);
       }
-      task();
+      Run(*job);
+      {
+        std::lock_guard<std::mutex> g(lock_);
+        Done(*job);
+        running_.erase(std::find(running_.begin(), running_.end(), job));
+      }
+      idle_.notify_all();
+    }
+  }
+
+  void Run(RenderJob& j) {
+    if (j.reply->answered()) return;  // its time passed while it waited
+    if (j.budget && !j.budget->take(j.memory)) {
+      j.reply->refuse(QStringLiteral("EServerBusy"), U("伺服器忙碌中,請稍後再試"));
+      return;
+    }
+    try {
+      QByteArray pdf = CCMDocumentPdf(j.print, j.kind);
+      j.print = TCCMPrintCase();
+      j.reply->respond(ro::Value::binary(std::move(pdf)));
+    } catch (const std::exception&) {
+      j.reply->refuse(QStringLiteral("EServerError"), U("伺服器無法產生文件"));
+    }
+    if (j.budget) j.budget->give(j.memory);
+  }
+
+  // Answers documents whose time has passed, waiting or being rendered.
+  void Time() {
+    std::unique_lock<std::mutex> g(lock_);
+    while (!stopping_) {
+      auto next = std::chrono::steady_clock::time_point::max();
+      const auto now = std::chrono::steady_clock::now();
+      std::vector<std::shared_ptr<RenderJob>> late;
+      for (auto it = queue_.begin(); it != queue_.end();) {
+        if ((*it)->deadline <= now) {
+          late.push_back(*it);
+          Done(**it);
+          it = queue_.erase(it);
+          continue;
+        }
+        next = std::min(next, (*it)->deadline);
+        ++it;
+      }
+      for (const auto& j : running_) {
+        if (j->reply->answered()) continue;
+        if (j->deadline <= now) late.push_back(j);
+        else next = std::min(next, j->deadline);
+      }
+      if (!late.empty()) {
+        g.unlock();
+        for (const auto& j : late) j->reply->refuse(QStringLiteral("EServerBusy"), U(kCCMRenderTimedOut));
+        g.lock();
+        continue;
+      }
+      if (next == std::chrono::steady_clock::time_point::max()) timer_.wait(g);
+      else timer_.wait_until(g, next);
     }
   }
 
   void Stop() {
+    std::deque<std::shared_ptr<RenderJob>> left;
     {
       std::lock_guard<std::mutex> g(lock_);
       stopping_ = true;
-      queue_.clear();  // their requests get a broken promise: the server is going
+      left.swap(queue_);
     }
+    for (const auto& j : left) j->reply->refuse(QStringLiteral("EServerBusy"), U("伺服器忙碌中,請稍後再試"));
     ready_.notify_all();
+    timer_.notify_all();
     for (std::thread& t : threads_)
       if (t.joinable()) t.join();
+    if (timerThread_.joinable()) timerThread_.join();
   }
 
   std::mutex lock_;
-  std::condition_variable ready_;
-  std::deque<std::packaged_task<QByteArray()>> queue_;
+  std::condition_variable ready_, timer_, idle_;
+  std::deque<std::shared_ptr<RenderJob>> queue_;
+  std::vector<std::shared_ptr<RenderJob>> running_;
+  QHash<QString, int> users_;  // documents of each user waiting or being rendered
+  CCMRenderLimits limits_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
+  std::thread timerThread_;
 };
 
 void addDocument(Dispatcher& d, Database& db, const char* operation, TCCMDocumentKind kind) {
   d.add(QStringLiteral("CGService"), U(operation), true, [&db, kind](CallContext& ctx) {
     const QString id = ctx.argString(QStringLiteral("CCMID")).trimmed();
-    const std::optional<CCMDocumentCase> c = LoadCCMDocumentCase(db, ctx.user->userId, id);
+    std::optional<CCMDocumentCase> c = LoadCCMDocumentCase(db, ctx.user->userId, id);
     if (!c) throw ServerError{QStringLiteral("EServerError"), U(kCCMDocumentNoCase)};
     if (kind == TCCMDocumentKind::Receipt && c->status != ccm::Accepted())
       throw ServerError{QStringLiteral("EServerError"), U(kCCMDocumentNotAccepted)};
     // Fonts need a GUI application (on the screen-less platform): OrlimMSvr makes one.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
       throw ServerError{QStringLiteral("EServerError"), U("伺服器無法產生文件")};
-    const TCCMPrintCase print = c->print;
-    const QByteArray pdf = Renderers::Instance().Render([print, kind] { return CCMDocumentPdf(print, kind); });
-    ctx.result(QStringLiteral("Result"), ro::Value::binary(pdf));
+    RenderJob job;
+    job.memory = CCMRenderMemory(c->print);
+    job.print = std::move(c->print);
+    job.kind = kind;
+    job.user = ctx.user->userId;
+    job.budget = ctx.memory() ? ctx.memory()->shared() : nullptr;
+    if (ctx.memory() && job.memory > ctx.memory()->ceiling())
+      throw ServerError{QStringLiteral("EServerError"), U(kCCMRenderTooLarge)};
+    Renderers::Instance().Submit(ctx, std::move(job));
   });
 }
 
@@ -189,6 +326,18 @@ std::optional<CCMDocumentCase> LoadCCMDocumentCase(Database& db, const QString& 
   }
   return c;
 }
+
+int64_t CCMRenderMemory(const TCCMPrintCase& aCase) {
+  qsizetype characters = aCase.CCMID.size();
+  for (auto it = aCase.Fields.cbegin(); it != aCase.Fields.cend(); ++it) characters += it.key().size() + it.value().size();
+  for (const TCCMPrintPage& p : aCase.Pages) characters += p.Name.size() + p.Note.size() + p.Data.size();
+  const CCMRenderLimits limits = Renderers::Instance().Limits();
+  return limits.baseBytes + limits.bytesPerCharacter * int64_t(characters);
+}
+
+void SetCCMRenderLimits(const CCMRenderLimits& aLimits) { Renderers::Instance().SetLimits(aLimits); }
+
+void ForgetCCMRenders(const MemoryBudget* aBudget) { Renderers::Instance().Forget(aBudget); }
 
 void RegisterCCMDocuments(Dispatcher& d, Database& db) {
   addDocument(d, db, "PrintCCM", TCCMDocumentKind::Declaration);

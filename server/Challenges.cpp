@@ -1,10 +1,10 @@
 #include "server/Challenges.h"
 
-#include <arpa/inet.h>
+#include "server/HttpServer.h"
+
 #include <openssl/rand.h>
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 namespace svr {
@@ -15,22 +15,7 @@ std::chrono::steady_clock::time_point Challenges::now() const {
   return clock_ ? clock_() : std::chrono::steady_clock::now();
 }
 
-QString Challenges::SourceOf(const QString& peer) {
-  const QByteArray text = peer.toLatin1();
-  in6_addr a6{};
-  if (inet_pton(AF_INET6, text.constData(), &a6) == 1) {
-    static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
-    char buf[INET6_ADDRSTRLEN] = {};
-    if (std::memcmp(a6.s6_addr, mapped, sizeof mapped) == 0) {
-      inet_ntop(AF_INET, a6.s6_addr + 12, buf, sizeof buf);
-      return QString::fromLatin1(buf);
-    }
-    std::memset(a6.s6_addr + 8, 0, 8);
-    inet_ntop(AF_INET6, &a6, buf, sizeof buf);
-    return QString::fromLatin1(buf) + QStringLiteral("/64");
-  }
-  return peer;
-}
+QString Challenges::SourceOf(const QString& peer) { return AddressSource(peer); }
 
 void Challenges::countSource(const QString& source, int delta) {
   const int before = int(bySource_.value(source).size()) - delta;

@@ -48,9 +48,8 @@ class Challenges {
   // The challenges open for the source of `peer`.
   int openFrom(const QString& peer) const;
 
-  // The source an address counts against: the IPv4 address itself (also when written as an
-  // IPv4-mapped IPv6 address), the first 64 bits of an IPv6 address, or the text as it is
-  // when it is neither.
+  // The source an address counts against, as the HTTP layer counts connections
+  // (AddressSource): an IPv4 address, an IPv6 /64.
   static QString SourceOf(const QString& peer);
 
  private:

@@ -36,7 +36,10 @@ void RegisterDataModule(Dispatcher& d, Database& db, std::shared_ptr<const DataM
   d.add(module->name(), QStringLiteral("GetRecords"), true, [&db, module](CallContext& ctx) {
     const Provider& p = providerOf(*module, ctx);
     const ro::TRODataParams params = ro::DecodeDataParams(ctx.arg(QStringLiteral("Params")));
-    ctx.result(QStringLiteral("Result"), ro::Value::binary(FetchRecordsEncoded(db, p, params, *ctx.user)));
+    // The rows take their memory as they are read; the packet keeps what it holds.
+    ReplyMemory::Held rows(ctx.replyMemory());
+    QByteArray packet = FetchRecordsEncoded(db, p, params, *ctx.user, &rows);
+    ctx.result(QStringLiteral("Result"), ro::Value::binary(std::move(packet)), &rows);
   });
   d.add(module->name(), QStringLiteral("ApplyUpdates"), true, [&db, module](CallContext& ctx) {
     const Provider& p = providerOf(*module, ctx);

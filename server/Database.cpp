@@ -86,6 +86,7 @@ bool Statement::step() {
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   if (rc == SQLITE_INTERRUPT) throw DbTimeout("SQL statement past its time budget");
+  if (rc == SQLITE_NOMEM) throw DbOutOfMemory("SQL statement past the heap limit");
   throw DbError(std::string("SQL error: ") + sqlite3_errmsg(db_));
 }
 
@@ -131,8 +132,10 @@ sqlite3* Database::openConnection(const QString& path, bool readOnly) {
     char* err = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
       const std::string msg = err ? err : "unknown";
+      const bool noMemory = sqlite3_errcode(db) == SQLITE_NOMEM;
       sqlite3_free(err);
       sqlite3_close(db);
+      if (noMemory) throw DbOutOfMemory("cannot set up a connection within the heap limit");
       throw DbError("cannot set up the database: " + msg);
     }
   };
@@ -166,6 +169,10 @@ ReadLease::~ReadLease() {
   // A statement left in the middle of its rows would hold its snapshot of the file.
   for (Statement* st : given_) st->reset();
   more_.clear();
+  if (drop_) {
+    slot_->statements.clear();
+    sqlite3_db_release_memory(slot_->db);
+  }
   db_->giveBack(slot_);
 }
 

@@ -32,6 +32,13 @@ class DbError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A statement SQLite could not run within its heap limit (sqlite3_hard_heap_limit64, which
+// the server sets): the request is refused as busy, the server goes on.
+class DbOutOfMemory : public DbError {
+ public:
+  using DbError::DbError;
+};
+
 // A statement interrupted because it ran past the StatementBudget of its thread.
 class DbTimeout : public DbError {
  public:
@@ -91,7 +98,7 @@ class ReadLease {
  public:
   ~ReadLease();
   ReadLease(ReadLease&& o) noexcept
-      : db_(o.db_), slot_(o.slot_), given_(std::move(o.given_)), more_(std::move(o.more_)) {
+      : db_(o.db_), slot_(o.slot_), given_(std::move(o.given_)), more_(std::move(o.more_)), drop_(o.drop_) {
     o.db_ = nullptr;
   }
   ReadLease(const ReadLease&) = delete;
@@ -101,6 +108,10 @@ class ReadLease {
   // The statement of this SQL on this connection, reset; prepared on its first use. Asked
   // again within the lease it is another statement of the same SQL (both may be stepping).
   Statement& prepared(const QString& sql);
+  // The connection's statements are finalized when the lease ends instead of being kept: a
+  // statement keeps the memory of the largest row it read until then (its registers and
+  // sorter), which after a large read would stay held outside any budget.
+  void dropStatementsAtEnd() { drop_ = true; }
 
  private:
   friend class Database;
@@ -110,6 +121,7 @@ class ReadLease {
   Slot* slot_;
   std::vector<Statement*> given_;                 // statements this lease has handed out
   std::vector<std::unique_ptr<Statement>> more_;  // second ones of the same SQL, for this lease only
+  bool drop_ = false;
 };
 
 // How long a statement waits for another connection's write to end before it fails.

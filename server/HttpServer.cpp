@@ -9,8 +9,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QHash>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace svr {
@@ -43,8 +46,16 @@ struct Conn {
   QString peer;
   std::atomic<int> phase{int(Phase::Idle)};
   std::atomic<int64_t> since{0};
+  QString source;              // what the connection counts against (AddressSource)
   bool killed = false;         // under the registry lock
+  bool counted = false;        // under the registry lock: in the counts of connections
+  // Under the registry lock: in the list of connections that have sent no whole request yet,
+  // oldest first.
+  bool waiting = false;
+  Conn* prevWaiting = nullptr;
+  Conn* nextWaiting = nullptr;
   Request* current = nullptr;  // on the connection's I/O thread only
+  bool asked = false;          // on the I/O thread: a whole request has arrived
 
   void enter(Phase p) {
     since.store(nowMs(), std::memory_order_relaxed);
@@ -65,6 +76,27 @@ socklen_t addressLength(const sockaddr* sa) {
   return sa->sa_family == AF_INET6 ? socklen_t(sizeof(sockaddr_in6)) : socklen_t(sizeof(sockaddr_in));
 }
 
+}  // namespace
+
+QString AddressSource(const QString& peer) {
+  const QByteArray text = peer.toLatin1();
+  in6_addr a6{};
+  if (inet_pton(AF_INET6, text.constData(), &a6) == 1) {
+    static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    char buf[INET6_ADDRSTRLEN] = {};
+    if (std::memcmp(a6.s6_addr, mapped, sizeof mapped) == 0) {
+      inet_ntop(AF_INET, a6.s6_addr + 12, buf, sizeof buf);
+      return QString::fromLatin1(buf);
+    }
+    std::memset(a6.s6_addr + 8, 0, 8);
+    inet_ntop(AF_INET6, &a6, buf, sizeof buf);
+    return QString::fromLatin1(buf) + QStringLiteral("/64");
+  }
+  return peer;
+}
+
+namespace {
+
 // A reply handed to the library without a copy; its memory stays counted until it is sent.
 struct ReplyBuffer {
   QByteArray bytes;
@@ -78,26 +110,46 @@ struct ReplyBuffer {
 
 const char* const kRefusedTooLarge = "訊息格式錯誤: 訊息超過伺服器接受的大小";
 const char* const kBusy = "伺服器忙碌中,請稍後再試";
+constexpr int64_t kFirstStep = 16 * 1024;  // what a body takes of the budget with its first bytes
+
+struct Deferred;
 
 struct Request {
-  enum State { Fresh, Receiving, Refused, Queued, Ready, Answered };
+  enum State { Fresh, Receiving, Discarding, Refused, Queued, Ready, Answered };
   HttpServer::Impl* server;
   Conn* conn;
   MHD_Connection* mhd;
   State state = Fresh;
   const HttpServer::Handler* handler = nullptr;
   MemoryShare share;
-  int64_t reserved = 0;  // body bytes taken from the share
+  int64_t declared = -1;  // the body's Content-Length, when it has one
+  int64_t reserved = 0;   // body bytes taken from the share
   HttpRequest req;
   HttpReply reply;
   int64_t started = nowMs();
   qint64 bytesIn = 0, bytesOut = 0;
+  std::shared_ptr<Deferred> deferred;  // while its handler runs, when it deferred its reply
 
   Request(HttpServer::Impl* s, Conn* c, MHD_Connection* m, MemoryBudget& budget, int64_t ceiling)
       : server(s), conn(c), mhd(m), share(&budget, ceiling) {
     req.peer = c->peer;
     req.memory = &share;
   }
+};
+
+// Where the worker that ran a handler and the thread that finishes its deferred reply meet:
+// whichever comes second resumes the connection. At stop the server answers it busy.
+struct Deferred final : DeferredReply {
+  std::mutex lock;
+  HttpServer::Impl* server;
+  Request* request;            // null once answered
+  bool handlerDone = false;    // the worker has let go of the request
+  bool finishedEarly = false;  // finished while the handler still ran: reply and result wait here
+  HttpReply reply;
+  QString result;
+
+  Deferred(HttpServer::Impl* s, Request* r) : server(s), request(r) {}
+  bool finish(HttpReply aReply, const QString& aResult) override;
 };
 
 }  // namespace
@@ -116,6 +168,12 @@ struct HttpServer::Impl {
 
   std::mutex connLock;
   std::unordered_set<Conn*> conns;
+  // Under connLock: connections counted against the limits, in all and by source, and those
+  // of them that have sent no whole request yet, oldest first.
+  int counted = 0;
+  QHash<QString, int> bySource;
+  Conn* oldestWaiting = nullptr;
+  Conn* newestWaiting = nullptr;
 
   std::mutex jobLock;
   std::condition_variable jobCv;
@@ -130,6 +188,9 @@ struct HttpServer::Impl {
   std::thread watchdog;
 
   std::atomic<int> inFlight{0};  // requests handed to a worker and not yet answered
+
+  std::mutex deferredLock;
+  std::unordered_set<std::shared_ptr<Deferred>> deferreds;  // replies deferred and not yet sent
 
   Impl(HttpLimits l, MemoryBudget& m, int64_t c) : limits(l), memory(m), ceiling(c) {}
 
@@ -149,10 +210,11 @@ struct HttpServer::Impl {
     logger(x);
   }
 
-  MHD_Result send(Request& r, unsigned status, QByteArray body, const char* type) {
+  MHD_Result send(Request& r, unsigned status, QByteArray body, const char* type, int64_t counted = 0) {
     const qsizetype n = body.size();
     r.bytesOut = n;
-    memory.force(n);
+    memory.force(n - std::min<int64_t>(counted, n));
+    if (counted > n) memory.give(counted - n);
     auto* buf = new ReplyBuffer{std::move(body), &memory};
     MHD_Response* resp = MHD_create_response_from_buffer_with_free_callback_cls(
         size_t(n), const_cast<char*>(buf->bytes.constData()), &ReplyBuffer::release, buf);
@@ -219,20 +281,38 @@ struct HttpServer::Impl {
   }
 
   void busy(Request& r) {
+    memory.give(std::exchange(r.reply.counted, 0));
     r.req.result = QStringLiteral("EServerBusy");
     r.reply.body = refusal ? refusal(r.req.result, QString::fromUtf8(kBusy)) : QByteArray();
   }
 
   void run(Request& r) {
+    r.req.deferReply = [this, &r]() -> std::shared_ptr<DeferredReply> {
+      r.deferred = std::make_shared<Deferred>(this, &r);
+      std::lock_guard<std::mutex> g(deferredLock);
+      deferreds.insert(r.deferred);
+      return r.deferred;
+    };
     try {
       r.reply = (*r.handler)(r.req);
     } catch (const std::exception&) {
+      r.reply.counted = 0;
       r.req.result = QStringLiteral("EServerError");
       r.reply.body = refusal ? refusal(r.req.result, QStringLiteral("伺服器內部錯誤")) : QByteArray();
     }
+    r.req.deferReply = nullptr;
     // What the request decoded is gone; the body goes now too.
     r.req.body = QByteArray();
     r.share.release();
+    if (r.deferred) {
+      const std::shared_ptr<Deferred> d = std::move(r.deferred);
+      std::lock_guard<std::mutex> g(d->lock);
+      memory.give(std::exchange(r.reply.counted, 0));  // what the handler returned is not sent
+      d->handlerDone = true;
+      if (!d->finishedEarly || !d->request) return;  // finish() resumes (or stop() has answered)
+      answerDeferred(*d, std::move(d->reply), d->result);
+      return;
+    }
     if (r.reply.notBefore > Clock::now()) {
       std::lock_guard<std::mutex> g(timerLock);
       timers.emplace(r.reply.notBefore, &r);
@@ -298,6 +378,39 @@ struct HttpServer::Impl {
     timers.clear();
   }
 
+  // Sends a deferred reply; under the deferred's lock, with its request not yet answered.
+  void answerDeferred(Deferred& d, HttpReply reply, const QString& result) {
+    Request* r = std::exchange(d.request, nullptr);
+    r->reply = std::move(reply);
+    r->req.result = result;
+    {
+      std::lock_guard<std::mutex> g(deferredLock);
+      for (auto it = deferreds.begin(); it != deferreds.end(); ++it)
+        if (it->get() == &d) {
+          deferreds.erase(it);
+          break;
+        }
+    }
+    resume(r);
+  }
+
+  // Answers busy every reply still deferred (the workers have ended: no handler runs).
+  void answerDeferredBusy() {
+    std::vector<std::shared_ptr<Deferred>> left;
+    {
+      std::lock_guard<std::mutex> g(deferredLock);
+      left.assign(deferreds.begin(), deferreds.end());
+    }
+    for (const std::shared_ptr<Deferred>& d : left) {
+      std::lock_guard<std::mutex> g(d->lock);
+      if (!d->request) continue;
+      Request* r = d->request;
+      memory.give(std::exchange(d->reply.counted, 0));  // finished early, never sent
+      busy(*r);
+      answerDeferred(*d, std::move(r->reply), r->req.result);
+    }
+  }
+
   // Ends the workers (a job not yet started is answered busy) and the watchdog (held-back
   // replies go at once).
   void stopThreads() {
@@ -316,6 +429,52 @@ struct HttpServer::Impl {
     watchdog.join();
   }
 
+  // ---- connections in all and per source (the registry lock held)
+
+  void unlinkWaiting(Conn* c) {
+    if (!c->waiting) return;
+    (c->prevWaiting ? c->prevWaiting->nextWaiting : oldestWaiting) = c->nextWaiting;
+    (c->nextWaiting ? c->nextWaiting->prevWaiting : newestWaiting) = c->prevWaiting;
+    c->prevWaiting = c->nextWaiting = nullptr;
+    c->waiting = false;
+  }
+
+  void uncount(Conn* c) {
+    if (!c->counted) return;
+    c->counted = false;
+    --counted;
+    auto it = bySource.find(c->source);
+    if (it != bySource.end() && --it.value() <= 0) bySource.erase(it);
+    unlinkWaiting(c);
+  }
+
+  // Closes a connection the registry holds (the library has not closed it yet).
+  static void cut(Conn* c) {
+    if (c->killed) return;
+    shutdown(c->fd, SHUT_RDWR);
+    c->killed = true;
+  }
+
+  // A new connection within the limits: its source has room, and so has the server, or the
+  // oldest connection that has sent no whole request gives way to it.
+  bool admit(Conn* c) {
+    if (bySource.value(c->source) >= limits.perAddress) return false;
+    if (counted >= limits.maxConnections) {
+      Conn* old = oldestWaiting;
+      if (!old) return false;
+      uncount(old);
+      cut(old);
+    }
+    ++counted;
+    ++bySource[c->source];
+    c->counted = true;
+    c->waiting = true;
+    c->prevWaiting = newestWaiting;
+    (newestWaiting ? newestWaiting->nextWaiting : oldestWaiting) = c;
+    newestWaiting = c;
+    return true;
+  }
+
   // ---- library callbacks
 
   static void onConnection(void* cls, MHD_Connection* c, void** socketContext, MHD_ConnectionNotificationCode code) {
@@ -329,20 +488,24 @@ struct HttpServer::Impl {
         std::memcpy(&conn->addr, a->client_addr, conn->addrLen);
         conn->peer = addressText(a->client_addr);
       }
+      conn->source = AddressSource(conn->peer);
       conn->enter(Phase::Idle);
       *socketContext = conn;
       std::lock_guard<std::mutex> g(self->connLock);
       self->conns.insert(conn);
+      if (!self->admit(conn)) cut(conn);  // closed before it is read
       return;
     }
     auto* conn = static_cast<Conn*>(*socketContext);
     if (!conn) return;
     {
       std::lock_guard<std::mutex> g(self->connLock);
+      self->uncount(conn);
       self->conns.erase(conn);
     }
     if (Request* r = conn->current) {  // cut off before its handler ever saw it
       self->log(*r, conn->killed ? QStringLiteral("deadline") : QStringLiteral("closed"));
+      self->memory.give(std::exchange(r->reply.counted, 0));
       delete r;
     }
     delete conn;
@@ -372,6 +535,7 @@ struct HttpServer::Impl {
     if (toe == MHD_REQUEST_TERMINATED_TIMEOUT_REACHED) fallback = QStringLiteral("timeout");
     else if (toe != MHD_REQUEST_TERMINATED_COMPLETED_OK) fallback = r->conn->killed ? QStringLiteral("deadline") : QStringLiteral("closed");
     self->log(*r, fallback);
+    self->memory.give(std::exchange(r->reply.counted, 0));  // a reply never sent
     r->conn->current = nullptr;
     r->conn->enter(Phase::Idle);
     delete r;
@@ -395,7 +559,15 @@ struct HttpServer::Impl {
       case Request::Ready:
         r->state = Request::Answered;
         self->inFlight.fetch_sub(1);
-        return self->send(*r, MHD_HTTP_OK, std::move(r->reply.body), "application/octet-stream");
+        return self->send(*r, MHD_HTTP_OK, std::move(r->reply.body), "application/octet-stream",
+                          std::exchange(r->reply.counted, 0));
+      case Request::Discarding:
+        if (*uploadSize > 0) {
+          r->bytesIn += qint64(*uploadSize);
+          *uploadSize = 0;
+          return MHD_YES;
+        }
+        return self->refuse(*r, "EServerBusy", kBusy);
       case Request::Refused:
         *uploadSize = 0;  // the rest of a refused body is dropped
         return MHD_YES;
@@ -418,26 +590,36 @@ struct HttpServer::Impl {
       errno = 0;
       const unsigned long long n = std::strtoull(length, &end, 10);
       if (errno != 0 || n > uint64_t(ceiling)) return refuse(r, "EROInvalidMessage", kRefusedTooLarge);
-      switch (r.share.take(int64_t(n))) {
-        case MemoryShare::Result::Taken: break;
-        case MemoryShare::Result::OverCeiling: return refuse(r, "EROInvalidMessage", kRefusedTooLarge);
-        case MemoryShare::Result::SharedExhausted: return refuse(r, "EServerBusy", kBusy);
-      }
-      r.reserved = int64_t(n);
-      r.req.body.reserve(qsizetype(n));
+      r.declared = int64_t(n);
     }
     return MHD_YES;
   }
 
+  // The body takes its memory as it arrives, in steps of at most what has come so far (and a
+  // little more), never all that was declared at once: a connection that declares a large body
+  // and sends it slowly holds no more of the budget than it has sent.
   MHD_Result receive(Request& r, const char* data, size_t n) {
     const int64_t need = int64_t(r.req.body.size()) + int64_t(n);
     if (need > r.reserved) {
-      // A chunked body (or one longer than declared): room in steps, within the ceiling. It
-      // cannot be answered in the middle of its upload, so one past the limit is cut off.
-      const int64_t step = std::max(need, std::min<int64_t>(2 * r.reserved + 64 * 1024, ceiling));
-      if (r.share.take(step - r.reserved) != MemoryShare::Result::Taken) {
-        r.req.result = QStringLiteral("EROInvalidMessage");
-        return MHD_NO;
+      int64_t step = std::max(need, std::min<int64_t>(2 * r.reserved + kFirstStep, ceiling));
+      if (r.declared >= 0) step = std::max(need, std::min(step, r.declared));
+      switch (r.share.take(step - r.reserved)) {
+        case MemoryShare::Result::Taken: break;
+        case MemoryShare::Result::SharedExhausted:
+          if (r.declared >= 0) {
+            // The rest of the body is read and dropped; the request is answered busy then.
+            r.state = Request::Discarding;
+            r.req.body = QByteArray();
+            r.share.release();
+            r.reserved = 0;
+            r.bytesIn = need;
+            return MHD_YES;
+          }
+          [[fallthrough]];
+        case MemoryShare::Result::OverCeiling:
+          // A chunked body cannot be answered in the middle of its upload: cut off.
+          r.req.result = QStringLiteral("EROInvalidMessage");
+          return MHD_NO;
       }
       r.reserved = step;
       r.req.body.reserve(qsizetype(step));
@@ -448,6 +630,11 @@ struct HttpServer::Impl {
   }
 
   MHD_Result dispatch(Request& r) {
+    if (!r.conn->asked) {  // no longer one that gives way at the connection limit
+      r.conn->asked = true;
+      std::lock_guard<std::mutex> g(connLock);
+      unlinkWaiting(r.conn);
+    }
     r.state = Request::Queued;
     r.bytesIn = r.req.body.size();
     r.conn->enter(Phase::Working);
@@ -462,6 +649,21 @@ struct HttpServer::Impl {
     return MHD_YES;
   }
 };
+
+bool Deferred::finish(HttpReply aReply, const QString& aResult) {
+  std::lock_guard<std::mutex> g(lock);
+  // Answered already (the server stopped): the reply is dropped; its finisher gives back what
+  // it counted, as the server may be gone.
+  if (!request) return false;
+  if (!handlerDone) {
+    finishedEarly = true;
+    reply = std::move(aReply);
+    result = aResult;
+    return true;
+  }
+  server->answerDeferred(*this, std::move(aReply), aResult);
+  return true;
+}
 
 HttpServer::HttpServer(HttpLimits limits, MemoryBudget& memory, int64_t requestCeiling)
     : d(std::make_unique<Impl>(limits, memory, requestCeiling)) {}
@@ -488,7 +690,8 @@ int HttpServer::listen(const QString& host, int port) {
     setrlimit(RLIMIT_NOFILE, &nofile);
   }
   if (getrlimit(RLIMIT_NOFILE, &nofile) == 0 && nofile.rlim_cur != RLIM_INFINITY)
-    d->limits.maxConnections = int(std::min<rlim_t>(rlim_t(d->limits.maxConnections), nofile.rlim_cur > 128 ? nofile.rlim_cur - 96 : 32));
+    d->limits.maxConnections =
+        int(std::min<rlim_t>(rlim_t(d->limits.maxConnections), nofile.rlim_cur > 128 ? (nofile.rlim_cur - 96) / 5 * 4 : 32));
 
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -530,8 +733,9 @@ int HttpServer::listen(const QString& host, int port) {
       flags, 0, nullptr, nullptr, &Impl::onAccess, d.get(),
       MHD_OPTION_LISTEN_SOCKET, MHD_socket(fd),
       MHD_OPTION_THREAD_POOL_SIZE, unsigned(d->limits.ioThreads),
-      MHD_OPTION_CONNECTION_LIMIT, unsigned(d->limits.maxConnections),
-      MHD_OPTION_PER_IP_CONNECTION_LIMIT, unsigned(d->limits.perAddress),
+      // The limits in all and per source are the server's own (onConnection); the library's
+      // leaves room for connections that are giving way and for I/O threads accepting unevenly.
+      MHD_OPTION_CONNECTION_LIMIT, unsigned(d->limits.maxConnections + std::max(64, d->limits.maxConnections / 4)),
       MHD_OPTION_CONNECTION_TIMEOUT, unsigned(d->limits.idleSeconds),
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, d->limits.headerMemory,
       MHD_OPTION_NOTIFY_CONNECTION, &Impl::onConnection, d.get(),
@@ -556,6 +760,7 @@ void HttpServer::serve() {
   // they had not started), held-back replies go now, then every connection ends.
   MHD_quiesce_daemon(d->daemon);
   d->stopThreads();
+  d->answerDeferredBusy();
   for (int i = 0; i < 200 && d->inFlight.load() > 0; ++i) QThread::msleep(10);
   MHD_stop_daemon(d->daemon);
   d->daemon = nullptr;

@@ -7,14 +7,20 @@
 //   first line; a kept-alive connection must start its next request within the idle time;
 //   a reply must be taken by the client within its own deadline. A watchdog closes
 //   connections that overrun.
-// - Connections are bounded in all and per client address; the listen backlog suits
-//   hundreds of clients at once; keep-alive is unlimited in requests.
+// - Connections are bounded in all and per source (an IPv4 address, an IPv6 /64); past its
+//   share a source's new connection is closed at once. At the bound in all, the oldest
+//   connection that has not yet sent a whole request gives way to a new one. The listen
+//   backlog suits hundreds of clients at once; keep-alive is unlimited in requests.
 // - A request whose body has arrived whole goes to a bounded queue of worker threads; its
 //   connection is suspended meanwhile and resumed when the reply is ready (or, for a reply
 //   held back on purpose, when its time has come).
-// - Request bodies take their memory from the server's shared budget as they arrive: a body
-//   declared larger than the request ceiling is refused unread, a chunked one is cut off
-//   when it passes it.
+// - A handler may defer its reply (HttpRequest::deferReply): its worker returns at once, the
+//   connection stays suspended, and the reply is finished later from any thread; at stop()
+//   every reply still deferred is answered busy.
+// - Request bodies take their memory from the server's shared budget as they arrive (never
+//   what they only declare): a body declared larger than the request ceiling is refused
+//   unread, a chunked one is cut off when it passes it, and a declared one that the shared
+//   budget cannot hold is read to its end and answered busy.
 #include "platform/text/MemoryBudget.h"
 
 #include <QByteArray>
@@ -33,7 +39,7 @@ struct HttpLimits {
   int queue = 1024;            // requests waiting for a worker; past it: EServerBusy
   int backlog = 1024;          // the listen queue
   int maxConnections = 4000;
-  int perAddress = 64;         // connections of one client address
+  int perAddress = 64;         // connections of one source (AddressSource)
   int idleSeconds = 15;        // a kept-alive connection waiting for its next request
   int requestSeconds = 30;     // a whole request, headers and body
   int replySeconds = 120;      // a client taking one reply
@@ -42,6 +48,29 @@ struct HttpLimits {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
+// The source an address counts against (connections here, sign-in challenges in Challenges):
+// the IPv4 address itself (also when written as an IPv4-mapped IPv6 address), the first 64 bits
+// of an IPv6 address, or the text as it is when it is neither.
+QString AddressSource(const QString& peer);
+
+struct HttpReply {
+  QByteArray body;
+  SteadyTime notBefore{};  // hold the reply until then (a slowed-down sign-in)
+  // Bytes of the body the handler already counted in the shared budget; the server gives
+  // them back once the body is sent (and counts the rest of it meanwhile).
+  int64_t counted = 0;
+};
+
+// A reply a handler deferred: finished once, from any thread.
+class DeferredReply {
+ public:
+  virtual ~DeferredReply() = default;
+  // Sends the reply (`result` goes into the request log). False when the request was answered
+  // already (the server stopped meanwhile): the reply is dropped and its counted bytes go
+  // back to the budget.
+  virtual bool finish(HttpReply reply, const QString& result) = 0;
+};
+
 // One request as its handler sees it.
 struct HttpRequest {
   QByteArray body;
@@ -49,11 +78,9 @@ struct HttpRequest {
   MemoryShare* memory;   // what the request may take; the body is already in it
   // What the request was, for the request log; the handler fills them.
   QString operation, user, result;
-};
-
-struct HttpReply {
-  QByteArray body;
-  SteadyTime notBefore{};  // hold the reply until then (a slowed-down sign-in)
+  // Defers the reply: what the handler returns is not sent; the reply goes when the handle
+  // returned is finished. Called at most once, on the handler's thread.
+  std::function<std::shared_ptr<DeferredReply>()> deferReply;
 };
 
 // One exchange as the request log records it.

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -343,8 +344,12 @@ void addScope(const Provider& p, const SessionUser& user, QStringList& conds, QL
 class RowSource : public data::TPacketRowSource {
  public:
   // The statements of the nested levels are the connection's, prepared once.
-  RowSource(ReadLease& db, const Provider& p)
-      : p_(p), db_(db.handle()), files_(size_t(p.fields.size()), nullptr), decimals_(size_t(p.fields.size())) {
+  RowSource(ReadLease& db, const Provider& p, ReplyMemory::Held* building)
+      : p_(p),
+        db_(db.handle()),
+        building_(building),
+        files_(size_t(p.fields.size()), nullptr),
+        decimals_(size_t(p.fields.size())) {
     for (const ProviderDetail& d : p.details) {
       QStringList conds;
       QList<int> parentIdx;
@@ -357,7 +362,7 @@ class RowSource : public data::TPacketRowSource {
       if (!d.provider->orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + d.provider->orderBy;
       Child c;
       c.stmt = &db.prepared(sql);
-      c.rows = std::make_unique<RowSource>(db, *d.provider);
+      c.rows = std::make_unique<RowSource>(db, *d.provider, building);
       c.parentIdx = parentIdx;
       children_.push_back(std::move(c));
     }
@@ -366,7 +371,17 @@ class RowSource : public data::TPacketRowSource {
   // Reads the rows of this statement from now on.
   void start(Stmt& st) { st_ = &st; }
 
-  bool Next() override { return st_->step(); }
+  bool Next() override {
+    if (!st_->step()) return false;
+    if (building_) {
+      // A large row takes the room to encode it with it: large reads that start together are
+      // refused before they build, not once they have.
+      const int64_t n = kRowCopies * textBytes();
+      if (n >= MemoryShare::kSmall) building_->takeWithRoom(n);
+      else building_->take(n);
+    }
+    return true;
+  }
 
   QVariant Value(int field) override {
     if (field >= p_.fields.size()) return {};  // a nested data set field
@@ -455,6 +470,7 @@ class RowSource : public data::TPacketRowSource {
     }
     if (rc != SQLITE_OK) failed("opening");
     size = sqlite3_blob_bytes(b);
+    if (building_) building_->take(size);  // read straight into the packet
     return true;
   }
 
@@ -481,12 +497,28 @@ class RowSource : public data::TPacketRowSource {
     std::unique_ptr<RowSource> rows;
     QList<int> parentIdx;
   };
+  // How many times a row's texts are held in the reply while it is read: the packet's copy
+  // and its room to grow. (What SQLite holds, the value it assembles from its pages and the
+  // row its sorter keeps, lies within its own heap limit, see Server.cpp.)
+  static constexpr int kRowCopies = 2;
+  // The bytes of the current row's texts (and blobs other than stored files). Only text and
+  // blob columns are asked for their size, which converts nothing.
+  int64_t textBytes() const {
+    sqlite3_stmt* st = st_->get();
+    int64_t n = 0;
+    for (int f = 0; f < p_.fields.size(); ++f) {
+      const int ct = sqlite3_column_type(st, f);
+      if (ct == SQLITE_TEXT || (ct == SQLITE_BLOB && !isStoredFile(p_.fields[f]))) n += sqlite3_column_bytes(st, f);
+    }
+    return n;
+  }
   [[noreturn]] void failed(const char* what) const {
     throw DbError(std::string(what) + " a file of " + p_.table.toStdString() + ": " + sqlite3_errmsg(db_));
   }
 
   const Provider& p_;
   sqlite3* db_;
+  ReplyMemory::Held* building_;
   Stmt* st_ = nullptr;
   std::vector<Child> children_;
   std::vector<sqlite3_blob*> files_;  // by field
@@ -496,7 +528,7 @@ class RowSource : public data::TPacketRowSource {
 }  // namespace
 
 QByteArray FetchRecordsEncoded(Database& db, const Provider& p, const ro::TRODataParams& params,
-                               const SessionUser& user) {
+                               const SessionUser& user, ReplyMemory::Held* building) {
   QStringList conds;
   QList<QVariant> binds;
   addScope(p, user, conds, binds);
@@ -540,12 +572,32 @@ QByteArray FetchRecordsEncoded(Database& db, const Provider& p, const ro::TRODat
   if (!p.orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + p.orderBy;
 
   // Read on a connection of its own, beside the writer and other readers.
-  ReadLease reader = db.reader();
-  Stmt& st = reader.prepared(sql);
-  st.bindAll(binds);
-  RowSource rows(reader, p);
-  rows.start(st);
-  return data::EncodePacket(p.FieldDefs(), rows);
+  auto read = [&] {
+    ReadLease reader = db.reader();
+    Stmt& st = reader.prepared(sql);
+    st.bindAll(binds);
+    RowSource rows(reader, p, building);
+    rows.start(st);
+    try {
+      QByteArray packet = data::EncodePacket(p.FieldDefs(), rows);
+      if (building && building->held() > MemoryShare::kSmall) reader.dropStatementsAtEnd();
+      return packet;
+    } catch (const DbOutOfMemory&) {
+      reader.dropStatementsAtEnd();
+      throw;
+    }
+  };
+  try {
+    return read();
+  } catch (const DbOutOfMemory&) {
+    // SQLite's heap was full. Large reads that start together can each take part of it and
+    // all fail: a failed read is tried once more, one such read at a time, so that one of
+    // them gets through while the others are refused as busy.
+    if (building) building->clear();
+    static std::mutex again;
+    std::lock_guard<std::mutex> g(again);
+    return read();
+  }
 }
 
 data::TDataPacket FetchRecords(Database& db, const Provider& p, const ro::TRODataParams& params,

@@ -25,6 +25,7 @@
 // rows than that, the whole transaction is rolled back and the result says so.
 #include "platform/data/DataPacket.h"
 #include "platform/remoting/RODataParam.h"
+#include "server/ReplyMemory.h"
 #include "server/Sessions.h"
 #include "server/WhereParser.h"
 
@@ -180,9 +181,12 @@ enum ApplyErrorCode {
 // (EWhereError for a WHERE text outside the grammar).
 data::TDataPacket FetchRecords(Database& db, const Provider& p, const ro::TRODataParams& params,
                                const SessionUser& user);
-// The same rows as an encoded packet, written as they are read.
+// The same rows as an encoded packet, written as they are read. With `building`, what each
+// row takes (its texts as SQLite holds them and as the packet does, its files in the packet)
+// is taken before the row is written: a reply past the server's budget is refused with
+// EServerBusy while it is read, not once it is built.
 QByteArray FetchRecordsEncoded(Database& db, const Provider& p, const ro::TRODataParams& params,
-                               const SessionUser& user);
+                               const SessionUser& user, ReplyMemory::Held* building = nullptr);
 
 // Refuses (EProviderError) delta field definitions that do not fit the provider: a field it
 // does not have, of another type or twice, a key left out. Called before the delta's rows are

@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <sqlite3.h>
+
 #include <cstdio>
 
 namespace svr {
@@ -37,6 +39,13 @@ Server::Server(ServerOptions options)
   if (options_.trustUnprovenSignIn)
     std::fprintf(stderr, "OrlimMSvr: sign-ins without proof (health-insurance card, access token) are trusted\n");
   db_->setReaders(options_.http.workers);
+  SetCCMRenderLimits(options_.renders);
+  // SQLite's own memory (page caches, the rows a statement assembles and sorts) lies outside
+  // the requests' three quarters: it is held to an eighth of the whole, and a statement that
+  // would need more fails (DbOutOfMemory) and its request is refused as busy. Past half of
+  // that, SQLite gives up cached pages first.
+  sqlite3_soft_heap_limit64(options_.memoryBudget / 16);
+  sqlite3_hard_heap_limit64(options_.memoryBudget / 8);
   declarations_.setStatementBudget(options_.statementBudget);
   RegisterCGService(declarations_, *db_, signIn_);
   RegisterUpdateService(updates_, options_.updatesDir);
@@ -55,9 +64,19 @@ Server::Server(ServerOptions options)
       CallInfo info;
       info.peer = req.peer;
       info.memory = req.memory;
+      info.defer = [&req]() -> ReplySender {
+        std::shared_ptr<DeferredReply> later = req.deferReply();
+        return [later](QByteArray body, int64_t counted, const QString& result) {
+          HttpReply r;
+          r.body = std::move(body);
+          r.counted = counted;
+          return later->finish(std::move(r), result);
+        };
+      };
       HttpReply reply;
       reply.body = d.handle(std::move(req.body), &info);  // the body goes once decoded
       reply.notBefore = info.notBefore;
+      reply.counted = info.replyCounted;
       req.operation = std::move(info.operation);
       req.user = std::move(info.user);
       req.result = std::move(info.result);
@@ -70,7 +89,10 @@ Server::Server(ServerOptions options)
   http_->setLogger([this](const HttpExchange& x) { log_->write(x); });
 }
 
-Server::~Server() = default;
+Server::~Server() {
+  // Documents rendered for this server count their memory in its budget.
+  ForgetCCMRenders(&memory_);
+}
 
 int Server::bind() { return http_->listen(options_.host, options_.port); }
 

@@ -3,6 +3,7 @@
 #include "server/Database.h"
 #include "server/Dispatcher.h"
 #include "server/CGService.h"
+#include "server/CCMDocuments.h"
 #include "server/CardProof.h"
 #include "server/Challenges.h"
 #include "server/HttpServer.h"
@@ -26,11 +27,14 @@ struct ServerOptions {
   bool testModules = false;  // serve the data module ITestRM (tests and benchmarks only)
   HttpLimits http;
   SessionLimits sessions;
-  // The resident memory the server keeps under: requests together may take three quarters
-  // of it (the rest is the program, SQLite's caches and the sockets), one request at most
+  // The resident memory the server keeps under: requests together, with their replies and
+  // the documents being rendered, may take three quarters of it (the rest is the program,
+  // SQLite's own memory, held to an eighth, and the sockets), one request at most
   // requestMemory of that.
   int64_t memoryBudget = int64_t(1024) << 20;
   int64_t requestMemory = int64_t(192) << 20;
+  // The documents waiting to be rendered and their time (server/CCMDocuments.h).
+  CCMRenderLimits renders;
   // How long one statement of a request may run.
   std::chrono::milliseconds statementBudget = kStatementBudget;
   // Accept sign-ins that prove nothing (health-insurance card, access token); see CGService.h.

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,28 +92,32 @@ void RegisterUpdateService(Dispatcher& d, const QString& folder) {
     if (!openServable(folder, path, f))
       throw updateError(QStringLiteral("伺服器沒有檔案 %1").arg(QFileInfo(path).fileName()));
     if (f.size() > qint64(ro::kMaxBodySize) / 2) throw updateError(QStringLiteral("檔案過大"));
-    ctx.result(QStringLiteral("Result"), ro::Value::binary(f.readAll()));
+    ReplyMemory::Held bytes(ctx.replyMemory());
+    bytes.takeWithRoom(f.size());  // before it is read
+    ctx.result(QStringLiteral("Result"), ro::Value::binary(f.readAll()), &bytes);
   });
 
   d.add(us, QStringLiteral("UpdateChunk"), false, [folder](CallContext& ctx) {
     const QString path = filePath(folder, ctx.argString(QStringLiteral("FileName")));
     const int start = ctx.argInt(QStringLiteral("StartPos"));
     const int count = ctx.argInt(QStringLiteral("Count"));
-    if (start < 0 || count <= 0 || count > kMaxChunk)
-      throw updateError(QStringLiteral("讀取位置或長度不正確"));
+    if (start < 0 || count <= 0) throw updateError(QStringLiteral("讀取位置或長度不正確"));
+    ReplyMemory::Held held(ctx.replyMemory());
     QByteArray bytes;
     qint64 next = 0;
     QFile f;
     if (openServable(folder, path, f)) {
       const qint64 size = f.size();
       if (start < size) {
+        const qint64 n = std::min<qint64>({count, kMaxChunk, size - start});
+        held.takeWithRoom(n);
         f.seek(start);
-        bytes = f.read(count);
+        bytes = f.read(n);
         next = start + bytes.size();
         if (next >= size) next = 0;  // the last chunk
       }
     }
-    ctx.result(QStringLiteral("Result"), ro::Value::binary(bytes));
+    ctx.result(QStringLiteral("Result"), ro::Value::binary(bytes), &held);
     ctx.result(QStringLiteral("StartPos"), ro::Value::integer(int32_t(next)));
   });
 }

@@ -6,7 +6,8 @@ namespace svr {
 
 void RegisterUpdateService(Dispatcher& d, const QString& folder);
 
-// The largest chunk one UpdateChunk call returns.
-constexpr int kMaxChunk = 8 * 1024 * 1024;
+// The most one UpdateChunk call returns, whatever count it asks for (the client's updater
+// asks for 100 KiB at a time); the reply's StartPos says where the next chunk starts.
+constexpr int kMaxChunk = 1024 * 1024;
 
 }  // namespace svr

@@ -25,9 +25,11 @@ void onSignal(int) {
   if (running) running->stop();
 }
 
-int usage() {
+// The usage text: asked for (--help) on standard output with status 0, after a wrong
+// argument on standard error with status 2.
+int usage(bool asked = false) {
   const svr::ServerOptions d;
-  std::fprintf(stderr,
+  std::fprintf(asked ? stdout : stderr,
                "usage: OrlimMSvr --data DIR [--listen HOST:PORT] [--updates DIR] [--trust-unproven-sign-in]\n"
                "                 [options] [--test-modules]\n"
                "  --data          folder of the database (created on first start)\n"
@@ -46,13 +48,17 @@ int usage() {
                "  --session-idle-seconds  time after which a session without requests ends, default %lld\n"
                "  --max-sessions  sessions at once, default %d\n"
                "  --statement-ms  time one database statement of a request may run, default %lld\n"
+               "  --render-queue  documents waiting to be rendered, default %d\n"
+               "  --renders-per-user  documents of one user waiting or being rendered, default %d\n"
+               "  --render-seconds  time from a document's request to its answer, default %d\n"
                "  --test-modules  also serve the data module ITestRM (tests and benchmarks only)\n"
                "       OrlimMSvr admin --help   the bureau's steps on the cases\n",
                static_cast<long long>(d.memoryBudget >> 20), static_cast<long long>(d.requestMemory >> 20),
                d.http.workers, d.http.perAddress, d.http.requestSeconds, d.http.idleSeconds,
                static_cast<long long>(d.sessions.idle.count() / 1000), d.sessions.maxSessions,
-               static_cast<long long>(d.statementBudget.count()));
-  return 2;
+               static_cast<long long>(d.statementBudget.count()), d.renders.waiting, d.renders.perUser,
+               d.renders.seconds);
+  return asked ? 0 : 2;
 }
 
 // The server renders documents (fonts, PDF) and never shows anything: a GUI application on
@@ -83,6 +89,7 @@ int main(int argc, char** argv) {
   QString listen = QStringLiteral("127.0.0.1:8099");
   for (int i = 1; i < args.size(); ++i) {
     const QString& a = args[i];
+    if (a == QLatin1String("--help") || a == QLatin1String("-h")) return usage(true);
     if (a == QLatin1String("--test-modules")) {
       opt.testModules = true;
       continue;
@@ -112,6 +119,9 @@ int main(int argc, char** argv) {
     else if (a == QLatin1String("--session-idle-seconds")) opt.sessions.idle = std::chrono::seconds(number(1));
     else if (a == QLatin1String("--max-sessions")) opt.sessions.maxSessions = number(1);
     else if (a == QLatin1String("--statement-ms")) opt.statementBudget = std::chrono::milliseconds(number(10));
+    else if (a == QLatin1String("--render-queue")) opt.renders.waiting = number(0);
+    else if (a == QLatin1String("--renders-per-user")) opt.renders.perUser = number(1);
+    else if (a == QLatin1String("--render-seconds")) opt.renders.seconds = number(1);
     else return usage();
     if (!ok) return usage();
   }

@@ -10,11 +10,13 @@
 //   request a byte a second, each opened again when the server closes it) while one client
 //   signs in and out for twenty seconds (past the server's idle and request deadlines). Counters: signin_p99_ms, signin_max_ms, errors,
 //   hostile_reopened (connections the server closed and the attacker opened again).
-// BM_EmptyCalls: calls that do nothing (a log-out without a session) sent as fast as they are
-//   answered over eight connections to OrlimMSvr and at the same time over eight to
-//   bare_server (the same HTTP layer and settings answering every call with a fixed reply),
-//   in nine rounds of 0.7 s. Counters: orlim_per_s, bare_per_s, ratio (OrlimMSvr over bare;
-//   medians of the rounds), and the servers' CPU time per call, orlim_cpu_us and bare_cpu_us.
+// BM_EmptyCalls/N: calls that do nothing (a log-out without a session) sent as fast as they
+//   are answered over N connections (8, 64) to each of OrlimMSvr, bare_server (the same HTTP
+//   layer and settings answering every call with a fixed reply) and plain_server (libmicrohttpd
+//   alone, four threads answering in its handler with the same bytes) at the same time, in nine
+//   rounds of 0.7 s. Counters: orlim_per_s, bare_per_s, plain_per_s, plain_ratio (OrlimMSvr over
+//   plain; goal >= 0.7), bare_ratio (bare over plain), ratio (OrlimMSvr over bare; medians of
+//   the rounds), and each server's CPU time per call, *_cpu_us.
 // BM_BadShapes: sixteen attackers send the hostile requests of the robustness tests over and
 //   over for five seconds (nulls, a zlib bomb, a delta of undeclared fields, a declared body
 //   past the limit, a chunked body of a gigabyte, a list request with IN lists of 500 values
@@ -26,9 +28,14 @@
 //   card holder signs in with the certificate card (see the function).
 // BM_LikeOnMemo: a LIKE over a 1 MiB memo read by sixteen clients while another user signs
 //   in (see the function).
+// BM_UpdateDownloads16, BM_MemoReads8, BM_Renders48: large replies and documents asked for at
+//   once while sign-ins and 1 MiB uploads go on alongside (see the functions).
 #include "CardFixture.h"
 #include "platform/data/DataPacket.h"
+#include "platform/remoting/RODataModule.h"
 #include "platform/remoting/ROMessageCodec.h"
+#include "platform/remoting/ROBinMessage.h"
+#include "platform/remoting/ROHTTPChannel.h"
 #include "tests/support/HostileMessages.h"
 #include "tests/support/RawHttp.h"
 #include "tests/support/ServerProcess.h"
@@ -36,6 +43,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -43,12 +51,14 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -247,49 +257,63 @@ double cpuMicros(qint64 pid) {
   return (utime + stime) * 1e6 / double(sysconf(_SC_CLK_TCK));
 }
 
-// Calls answered by each of two servers in `ms` milliseconds, eight connections to each at
-// the same time: whatever else the machine does weighs on both alike.
-std::pair<double, double> emptyCalls(int portA, int portB, int ms) {
-  std::atomic<long long> doneA{0}, doneB{0};
+// Calls answered by each server in `ms` milliseconds, `clients` connections to each at the
+// same time: whatever else the machine does weighs on all alike.
+std::vector<double> emptyCalls(const std::vector<int>& ports, int clients, int ms) {
+  std::vector<std::atomic<long long>> done(ports.size());
   std::vector<std::thread> threads;
   const QByteArray req = request(QUuid::createUuid(), "CGService", "LogOut");
-  for (int i = 0; i < 16; ++i)
+  for (int i = 0; i < clients * int(ports.size()); ++i)
     threads.emplace_back([&, i] {
-      RawHttp c(i % 2 ? portB : portA);
+      const size_t server = size_t(i) % ports.size();
+      RawHttp c(ports[server]);
       const auto t0 = Clock::now();
       long long n = 0;
       while (msSince(t0) < ms && c.post(kPath, req) == 200) ++n;
-      (i % 2 ? doneB : doneA) += n;
+      done[server] += n;
     });
   for (auto& t : threads) t.join();
-  return {double(doneA.load()) * 1000.0 / ms, double(doneB.load()) * 1000.0 / ms};
+  std::vector<double> perSecond;
+  for (auto& d : done) perSecond.push_back(double(d.load()) * 1000.0 / ms);
+  return perSecond;
 }
 
+// BM_EmptyCalls/N: N clients to each of OrlimMSvr, bare_server and plain_server at once.
 void BM_EmptyCalls(benchmark::State& state) {
+  const int clients = int(state.range(0));
   ServerProcess orlim(testServer());
-  ServerProcess::Options bareOptions;
+  ServerProcess::Options bareOptions, plainOptions;
   bareOptions.program = QCoreApplication::applicationDirPath() + QStringLiteral("/bare_server");
+  plainOptions.program = QCoreApplication::applicationDirPath() + QStringLiteral("/plain_server");
   ServerProcess bare(bareOptions);
+  ServerProcess plain(plainOptions);
+  const std::vector<int> ports = {orlim.port(), bare.port(), plain.port()};
+  const qint64 pids[] = {orlim.processId(), bare.processId(), plain.processId()};
+  const char* const names[] = {"orlim", "bare", "plain"};
   for (auto _ : state) {
-    emptyCalls(orlim.port(), bare.port(), 300);  // warm both
-    std::vector<double> o, b, ratio;
-    double oCpu = 0, bCpu = 0, oCalls = 0, bCalls = 0;
+    emptyCalls(ports, clients, 300);  // warm all
+    std::vector<double> perSecond[3], ratio, bareRatio, orlimOverBare;
+    double cpu[3] = {}, calls[3] = {};
     for (int round = 0; round < 9; ++round) {
-      const double oc = cpuMicros(orlim.processId()), bc = cpuMicros(bare.processId());
-      const auto [op, bp] = emptyCalls(orlim.port(), bare.port(), 700);
-      oCpu += cpuMicros(orlim.processId()) - oc;
-      bCpu += cpuMicros(bare.processId()) - bc;
-      oCalls += op * 0.7;
-      bCalls += bp * 0.7;
-      o.push_back(op);
-      b.push_back(bp);
-      ratio.push_back(op / bp);
+      double before[3];
+      for (int k = 0; k < 3; ++k) before[k] = cpuMicros(pids[k]);
+      const std::vector<double> r = emptyCalls(ports, clients, 700);
+      for (int k = 0; k < 3; ++k) {
+        cpu[k] += cpuMicros(pids[k]) - before[k];
+        calls[k] += r[size_t(k)] * 0.7;
+        perSecond[k].push_back(r[size_t(k)]);
+      }
+      ratio.push_back(r[0] / r[2]);
+      bareRatio.push_back(r[1] / r[2]);
+      orlimOverBare.push_back(r[0] / r[1]);
     }
-    state.counters["orlim_per_s"] = percentile(o, 0.5);
-    state.counters["bare_per_s"] = percentile(b, 0.5);
-    state.counters["ratio"] = percentile(ratio, 0.5);
-    state.counters["orlim_cpu_us"] = oCpu / oCalls;
-    state.counters["bare_cpu_us"] = bCpu / bCalls;
+    for (int k = 0; k < 3; ++k) {
+      state.counters[std::string(names[k]) + "_per_s"] = percentile(perSecond[k], 0.5);
+      state.counters[std::string(names[k]) + "_cpu_us"] = cpu[k] / calls[k];
+    }
+    state.counters["plain_ratio"] = percentile(ratio, 0.5);
+    state.counters["bare_ratio"] = percentile(bareRatio, 0.5);
+    state.counters["ratio"] = percentile(orlimOverBare, 0.5);
   }
 }
 
@@ -597,14 +621,426 @@ void BM_LikeOnMemo(benchmark::State& state) {
   }
 }
 
+// ---------------------------------------------------------------------------------------
+// Connections and bodies that hold the server's room without using it.
+
+// A legitimate client at 127.0.0.1 for the shapes below: each round opens a connection of
+// its own (as a new client does), signs in, stores a row with a 1 MiB picture through the test
+// module (random bytes: as large on the wire), and signs out. Latencies of sign-ins and of
+// uploads; errors of either.
+struct LegitimateRounds {
+  explicit LegitimateRounds(qsizetype pictureBytes) : pictureBytes(pictureBytes) {}
+  qsizetype pictureBytes;
+  std::vector<double> signIns, uploads;
+  int signInErrors = 0, uploadErrors = 0;
+
+  void run(int port, int ms) {
+    QByteArray picture(pictureBytes, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(picture.data()), picture.size() / 4);
+    QList<data::TFieldDef> fields;
+    const auto t0 = Clock::now();
+    for (int round = 0; msSince(t0) < ms; ++round) {
+      const QUuid id = QUuid::createUuid();
+      Caller c(port, "127.0.0.1");
+      const double signIn = c.call(login(id, kUsers[0]));
+      if (signIn < 0) {
+        ++signInErrors;
+        continue;
+      }
+      signIns.push_back(signIn);
+      ro::TROBinMessage m;
+      m.ClientID = id;
+      ro::TROHTTPChannel ch;
+      ch.TargetURL = QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(QString::fromLatin1(kPath));
+      ro::TRODataModuleClient module(&m, &ch, QStringLiteral("ITestRM"));
+      try {
+        if (fields.isEmpty())
+          fields = module.GetRecords(QStringLiteral("pTest"), {ro::StringParam(QStringLiteral("ID"), QStringLiteral("-"))}).Fields;
+        data::TDeltaRow row;
+        row.RowId = 1;
+        row.Kind = data::TUpdateKind::ukInsert;
+        row.NewValues = QList<QVariant>(fields.size());
+        row.Assigned = QBitArray(int(fields.size()), false);
+        for (int f = 0; f < fields.size(); ++f) {
+          if (fields[f].Name == QLatin1String("ID")) row.NewValues[f] = QUuid::createUuid().toString();
+          else if (fields[f].Name == QLatin1String("PHOTO")) row.NewValues[f] = picture;
+          else continue;
+          row.Assigned.setBit(f);
+        }
+        const auto u0 = Clock::now();
+        if (module.ApplyUpdates(QStringLiteral("pTest"), data::TDelta{fields, {row}}, 0).ErrorCount == 0)
+          uploads.push_back(msSince(u0));
+        else
+          ++uploadErrors;
+      } catch (const std::exception&) {
+        ++uploadErrors;
+      }
+      c.call(request(id, "CGService", "LogOut"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  void report(benchmark::State& state) const {
+    state.counters["signins"] = double(signIns.size());
+    state.counters["signin_errors"] = signInErrors;
+    state.counters["signin_p99_ms"] = percentile(signIns, 0.99);
+    state.counters["uploads"] = double(uploads.size());
+    state.counters["upload_errors"] = uploadErrors;
+    state.counters["upload_p99_ms"] = percentile(uploads, 0.99);
+    state.counters["upload_MiB"] = double(pictureBytes) / (1 << 20);
+  }
+};
+
+// BM_ReservedBodies: four connections from 127.0.0.2 declare bodies of 715 MiB in all and send
+// a byte of them every 5 s, for ten seconds, beside the legitimate rounds above with pictures
+// of 2 MiB (past what a small request may take from the budget's reserve). Counters:
+// server_peak_MB (goal: under --memory-mb, 1024), signin_p99_ms and upload_p99_ms (goal:
+// < 1000), their errors (goal: none).
+void BM_ReservedBodies(benchmark::State& state) {
+  ServerProcess server(testServer());
+  for (auto _ : state) {
+    server.resetPeak();
+    std::atomic<bool> stop{false};
+    std::thread attacker([&] {
+      std::vector<std::unique_ptr<RawHttp>> slow;
+      for (int i = 0; i < 4; ++i) {
+        slow.push_back(std::make_unique<RawHttp>(server.port(), "127.0.0.2"));
+        slow.back()->send(RawHttp::Head(kPath, (qint64(715) << 20) / 4) + "x");
+      }
+      while (!stop) {
+        for (int k = 0; k < 50 && !stop; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (auto& c : slow) c->send("x");
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    LegitimateRounds legit(2 << 20);
+    legit.run(server.port(), 10000);
+    stop = true;
+    attacker.join();
+    legit.report(state);
+    state.counters["server_peak_MB"] = server.peakResidentMiB();
+  }
+}
+
+// BM_IdleFromManyAddresses: 5,000 connections from 100 addresses (127.0.4.1 on, 50 each) held
+// open without a request, each opened again when the server closes it, for fifteen seconds
+// beside the legitimate rounds above; past the server's cap of 4,000 connections. Counters:
+// signin_p99_ms (goal: < 1000), upload_p99_ms, their errors, held (connections open at the
+// end), reopened, server_peak_MB.
+void BM_IdleFromManyAddresses(benchmark::State& state) {
+  constexpr int kHeld = 5000, kAddresses = 100;
+  rlimit nofile{};
+  getrlimit(RLIMIT_NOFILE, &nofile);
+  if (nofile.rlim_cur < nofile.rlim_max) {
+    nofile.rlim_cur = nofile.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &nofile);
+  }
+  if (nofile.rlim_cur < rlim_t(kHeld + 512)) {
+    state.SkipWithError("too few descriptors allowed for 5000 connections");
+    return;
+  }
+  ServerProcess server(testServer());
+  for (auto _ : state) {
+    server.resetPeak();
+    std::atomic<bool> stop{false};
+    std::atomic<long long> reopened{0};
+    std::atomic<int> held{0};
+    std::thread attacker([&] {
+      std::vector<std::unique_ptr<RawHttp>> conns(kHeld);
+      while (!stop) {
+        int open = 0;
+        for (int i = 0; i < kHeld && !stop; ++i) {
+          auto& c = conns[size_t(i)];
+          if (c && c->connected() && !c->closedWithin(0)) {
+            ++open;
+            continue;
+          }
+          if (c) ++reopened;
+          c = std::make_unique<RawHttp>(server.port(), ("127.0.4." + std::to_string(1 + i % kAddresses)).c_str());
+          ++open;
+        }
+        held = open;
+        for (int k = 0; k < 5 && !stop; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    LegitimateRounds legit(1 << 20);
+    legit.run(server.port(), 15000);
+    stop = true;
+    attacker.join();
+    legit.report(state);
+    state.counters["held"] = held.load();
+    state.counters["reopened"] = double(reopened.load());
+    state.counters["server_peak_MB"] = server.peakResidentMiB();
+  }
+}
+
+// ---- Replies and documents under load, with legitimate traffic alongside
+
+// Legitimate traffic while an attack runs: one client at 127.0.0.1 signs in and out, another
+// (127.0.0.9, the user 林志豪) stores a row with a 1 MiB picture through ITestRM, each again
+// and again with a pause of 20 ms. Their latencies and failures.
+class Alongside {
+ public:
+  explicit Alongside(const ServerProcess& server) : port_(server.port()) {
+    signins_ = std::thread([this] {
+      Caller c(port_, "127.0.0.1");
+      while (!stop_) {
+        const QUuid id = QUuid::createUuid();
+        const double ms = c.call(login(id, kUsers[1]));
+        if (ms < 0) ++signinErrors_;
+        else signinMs_.push_back(ms);
+        c.call(request(id, "CGService", "LogOut"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+    uploads_ = std::thread([this] {
+      Caller c(port_, "127.0.0.9");
+      const QUuid id = QUuid::createUuid();
+      c.call(login(id, kUsers[2]));
+      while (!stop_) {
+        const double ms = c.call(upload(id));
+        if (ms < 0) ++uploadErrors_;
+        else uploadMs_.push_back(ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      c.call(request(id, "CGService", "LogOut"));
+    });
+  }
+  // Stops the traffic and puts its counters into the state: signins, signin_errors,
+  // signin_p99_ms, uploads, upload_errors, upload_p99_ms (goal of both p99: < 1000).
+  void finish(benchmark::State& state) {
+    stop_ = true;
+    signins_.join();
+    uploads_.join();
+    state.counters["signins"] = double(signinMs_.size());
+    state.counters["signin_errors"] = signinErrors_;
+    state.counters["signin_p99_ms"] = percentile(signinMs_, 0.99);
+    state.counters["uploads"] = double(uploadMs_.size());
+    state.counters["upload_errors"] = uploadErrors_;
+    state.counters["upload_p99_ms"] = percentile(uploadMs_, 0.99);
+  }
+
+ private:
+  // An insert into pTest of a row with a 1 MiB picture.
+  static QByteArray upload(const QUuid& client) {
+    static const data::TDelta delta = [] {
+      data::TDelta d;
+      const char* names[] = {"ID", "NAME", "PHOTO"};
+      const data::TFieldType types[] = {data::TFieldType::ftString, data::TFieldType::ftString, data::TFieldType::ftBlob};
+      const int sizes[] = {38, 60, 0};
+      for (int i = 0; i < 3; ++i) {
+        data::TFieldDef f;
+        f.Name = QString::fromLatin1(names[i]);
+        f.DataType = types[i];
+        f.Size = sizes[i];
+        d.Fields.append(f);
+      }
+      return d;
+    }();
+    data::TDelta d = delta;
+    data::TDeltaRow row;
+    row.RowId = 1;
+    row.Kind = data::TUpdateKind::ukInsert;
+    QByteArray photo(1 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < photo.size(); ++i) photo[i] = char((i * 7919) >> 3);
+    row.NewValues = {QUuid::createUuid().toString(QUuid::WithBraces).toUpper(), QStringLiteral("upload"), photo};
+    row.Assigned = QBitArray(3, true);
+    d.Rows.push_back(std::move(row));
+    return request(client, "ITestRM", "ApplyUpdates",
+                   {{QStringLiteral("ProviderName"), ro::Value::ansi(QStringLiteral("pTest"))},
+                    {QStringLiteral("Delta"), ro::Value::binary(data::EncodeDelta(d))},
+                    {QStringLiteral("MaxErrors"), ro::Value::integer(-1)}});
+  }
+
+  int port_;
+  std::atomic<bool> stop_{false};
+  std::thread signins_, uploads_;
+  std::vector<double> signinMs_, uploadMs_;
+  int signinErrors_ = 0, uploadErrors_ = 0;
+};
+
+// What the attack's calls came back with.
+struct Tally {
+  std::atomic<long long> whole{0}, busy{0}, refused{0}, failed{0};
+  void count(const QByteArray& reply, bool ok) {
+    if (!ok) {
+      ++failed;
+      return;
+    }
+    try {
+      const ro::MessageData m = ro::DecodeMessage(reply);
+      if (m.kind != ro::MessageKind::Exception) ++whole;
+      else if (m.exceptionClass == QStringLiteral("EServerBusy")) ++busy;
+      else ++refused;
+    } catch (const std::exception&) {
+      ++failed;
+    }
+  }
+  void report(benchmark::State& state) const {
+    state.counters["answered_whole"] = double(whole.load());
+    state.counters["busy"] = double(busy.load());
+    state.counters["refused"] = double(refused.load());
+    state.counters["failed"] = double(failed.load());
+  }
+};
+
+// Threads that each send `make(k)` over their own connection from 127.0.7.(1 + thread) until
+// `ms` have passed; their answers tallied.
+void attack(const ServerProcess& server, int threads, int ms, const char* path,
+            const std::function<QByteArray(int thread, int k)>& make, Tally& tally) {
+  std::vector<std::thread> all;
+  const auto t0 = Clock::now();
+  for (int t = 0; t < threads; ++t)
+    all.emplace_back([&, t] {
+      std::unique_ptr<RawHttp> c;
+      for (int k = 0; msSince(t0) < ms; ++k) {
+        if (!c || !c->connected()) c = std::make_unique<RawHttp>(server.port(), ("127.0.7." + std::to_string(1 + t)).c_str());
+        QByteArray reply;
+        const bool ok = c->post(path, make(t, k), &reply, 60000) == 200;
+        if (!ok) c.reset();
+        tally.count(reply, ok);
+      }
+    });
+  for (auto& t : all) t.join();
+}
+
+// BM_UpdateDownloads16: sixteen clients without sign-in download an 83 MB file of the update
+// folder for ten seconds, half of them whole (UpdateClient), half in chunks asked for at
+// 64 MiB each (UpdateChunk), with sign-ins and 1 MiB uploads alongside. Counters: answered_whole,
+// busy, refused, failed (no answer), server_peak_MB (goal: under --memory-mb, 1024), and
+// Alongside's.
+void BM_UpdateDownloads16(benchmark::State& state) {
+  ServerProcess server(testServer());
+  {
+    QFile f(QDir(server.updatesDir()).filePath(QStringLiteral("big.bin")));
+    f.open(QIODevice::WriteOnly);
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (int i = 0; i < 83; ++i) {
+      for (qsizetype k = 0; k < block.size(); ++k) block[k] = char((k * 2654435761u + i) >> 13);
+      f.write(block);
+    }
+  }
+  const char* const updates = "/RenovixISAPI.dll/bin";
+  for (auto _ : state) {
+    server.resetPeak();
+    Tally tally;
+    Alongside legit(server);
+    attack(server, 16, 10000, updates,
+           [](int t, int k) {
+             const QString name = QStringLiteral("big.bin");
+             if (t % 2 == 0)
+               return request(QUuid::createUuid(), "UpdateService", "UpdateClient", {{QStringLiteral("FileName"), ro::Value::wide(name)}});
+             return request(QUuid::createUuid(), "UpdateService", "UpdateChunk",
+                            {{QStringLiteral("FileName"), ro::Value::wide(name)},
+                             {QStringLiteral("StartPos"), ro::Value::integer((k % 80) << 20)},
+                             {QStringLiteral("Count"), ro::Value::integer(64 << 20)}});
+           },
+           tally);
+    legit.finish(state);
+    tally.report(state);
+    state.counters["server_peak_MB"] = server.peakResidentMiB();
+  }
+}
+
+// A case of the demo user 王大明 with a memo of `bytes` "a", written into the server's file.
+void addMemoCase(const ServerProcess& server, const char* id, qsizetype bytes) {
+  sqlite3* db = nullptr;
+  sqlite3_open(QDir(server.dataDir()).filePath(QStringLiteral("orlim.db")).toUtf8().constData(), &db);
+  sqlite3_busy_timeout(db, 10000);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO CGM (CGMID, CGUSERID, CGMSTATUS, CGMNAME, CGMMEMO) VALUES (?, ?, ?, ?, ?)", -1, &st, nullptr);
+  const QByteArray values[] = {id, kUsers[0].toUtf8(), QString::fromUtf8("編輯中").toUtf8(), "memo", QByteArray(bytes, 'a')};
+  for (int i = 0; i < 5; ++i) sqlite3_bind_text(st, i + 1, values[i].constData(), int(values[i].size()), SQLITE_STATIC);
+  sqlite3_step(st);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+// BM_MemoReads8: eight clients of 王大明 read his case with a 30 MB memo (pCGMList) for ten
+// seconds, with sign-ins and 1 MiB uploads alongside. Counters as BM_UpdateDownloads16.
+void BM_MemoReads8(benchmark::State& state) {
+  ServerProcess server(testServer());
+  const char* const id = "{0C5E0D1A-0000-4000-8000-0000000030DB}";
+  addMemoCase(server, id, 30 << 20);
+  const QByteArray read = [&] {
+    const QUuid client = QUuid::createUuid();
+    Caller(server.port(), "127.0.0.1").call(login(client, kUsers[0]));
+    return declarationList(client, QStringLiteral("M.CGMID = '%1'").arg(QLatin1String(id)));
+  }();
+  for (auto _ : state) {
+    server.resetPeak();
+    Tally tally;
+    Alongside legit(server);
+    attack(server, 8, 10000, kPath, [&](int, int) { return read; }, tally);
+    legit.finish(state);
+    tally.report(state);
+    state.counters["server_peak_MB"] = server.peakResidentMiB();
+  }
+}
+
+// A case of 王大明 with all 61 page kinds, each page holding `lines` value lines.
+QString addPagesCase(const ServerProcess& server, int lines) {
+  const QString id = QStringLiteral("{B0000000-0000-4000-0070-000000004861}");
+  sqlite3* db = nullptr;
+  sqlite3_open(QDir(server.dataDir()).filePath(QStringLiteral("orlim.db")).toUtf8().constData(), &db);
+  sqlite3_busy_timeout(db, 10000);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  auto run = [db](const char* sql, const QList<QByteArray>& values) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    for (int i = 0; i < values.size(); ++i)
+      sqlite3_bind_text(st, i + 1, values[i].constData(), int(values[i].size()), SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+  };
+  run("INSERT INTO CCM (CCMID, IBUSERID, IBSTATUS, SBMNAME) VALUES (?, ?, ?, ?)",
+      {id.toUtf8(), kUsers[0].toUtf8(), QString::fromUtf8("編輯中").toUtf8(), QString::fromUtf8("澄岳大樓").toUtf8()});
+  QStringList data;
+  for (int k = 1; k <= lines; ++k) data << QString::fromUtf8("%1=外觀良好無異狀,第%1項").arg(k);
+  const QByteArray pageData = (data.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+  for (int kind = 1; kind <= 61; ++kind)
+    run("INSERT INTO CCMPAGE (CCMPAGEGUID, CCMID, CCMCODEID, CCMDATA, CCMPAGENOTE) VALUES (?, ?, ?, ?, ?)",
+        {QStringLiteral("{B0000000-0000-4000-0071-%1}").arg(kind, 12, 10, QLatin1Char('0')).toUtf8(), id.toUtf8(),
+         QByteArray::number(kind), pageData, QString::fromUtf8("1樓-區域").toUtf8()});
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return id;
+}
+
+// BM_Renders48: 48 clients of 王大明 ask for the declaration of his 61-page case (400 value
+// lines a page, about a second to render) again and again for fifteen seconds, with sign-ins
+// and 1 MiB uploads alongside. Counters as BM_UpdateDownloads16 (answered_whole: documents
+// rendered; busy: refused by the render queue's bounds or as busy).
+void BM_Renders48(benchmark::State& state) {
+  ServerProcess server(testServer());
+  const QString id = addPagesCase(server, 400);
+  const QUuid client = QUuid::createUuid();
+  Caller(server.port(), "127.0.0.1").call(login(client, kUsers[0]));
+  const QByteArray print = request(client, "CGService", "PrintCCM", {{QStringLiteral("CCMID"), ro::Value::wide(id)}});
+  for (auto _ : state) {
+    server.resetPeak();
+    Tally tally;
+    Alongside legit(server);
+    attack(server, 48, 15000, kPath, [&](int, int) { return print; }, tally);
+    legit.finish(state);
+    tally.report(state);
+    state.counters["server_peak_MB"] = server.peakResidentMiB();
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Clients200)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_SlowAndIdle64)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_EmptyCalls)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_EmptyCalls)->Arg(8)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BadShapes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ChallengeFlood)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_LikeOnMemo)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ReservedBodies)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_IdleFromManyAddresses)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_UpdateDownloads16)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MemoReads8)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Renders48)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

@@ -3,6 +3,7 @@
 #include "platform/data/DataPacket.h"
 #include "platform/remoting/RODataModule.h"
 #include "platform/remoting/ROMessageCodec.h"
+#include "server/HttpServer.h"
 #include "shell/CGLibrary_Intf.h"
 #include "tests/support/HostileMessages.h"
 #include "tests/support/RawHttp.h"
@@ -209,4 +210,140 @@ TEST_F(Hostile, TheRequestLogHoldsOneLinePerRequestAndNoParameterValues) {
   for (const char* hidden : {"not-the-password-xyz", "demo@orlim.example", "secret-condition", "SELECT"})
     EXPECT_FALSE(all.contains(hidden)) << hidden;
   EXPECT_TRUE(all4());
+}
+
+// The HTTP layer alone on 127.0.0.1, with limits a test chooses: each limit is seen to end a
+// connection where no shorter one would have ended it already.
+namespace {
+
+class Layer {
+ public:
+  Layer(svr::HttpLimits limits, int64_t budget, int64_t ceiling)
+      : memory_(budget), http_(limits, memory_, ceiling) {
+    http_.setRefusal([](const QString& cls, const QString&) { return cls.toLatin1(); });
+    http_.post(kPath, [](svr::HttpRequest& r) { return svr::HttpReply{"ok " + QByteArray::number(r.body.size()), {}}; });
+    port_ = http_.listen(U("127.0.0.1"), 0);
+    if (port_ > 0) thread_ = std::thread([this] { http_.serve(); });
+  }
+  ~Layer() {
+    http_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  int port() const { return port_; }
+  MemoryBudget& memory() { return memory_; }
+  // What a whole POST of `body` from `source` is answered, or "closed".
+  QByteArray answer(const QByteArray& body, const char* source = "127.0.0.1") {
+    RawHttp c(port_, source);
+    return answer(c, body);
+  }
+  static QByteArray answer(RawHttp& c, const QByteArray& body) {
+    QByteArray reply;
+    return c.post(kPath, body, &reply, 10000) == 200 ? reply : QByteArray("closed");
+  }
+
+ private:
+  MemoryBudget memory_;
+  svr::HttpServer http_;
+  int port_ = -1;
+  std::thread thread_;
+};
+
+svr::HttpLimits limitsFor(int idle, int request, int perAddress, int maxConnections) {
+  svr::HttpLimits l;
+  l.ioThreads = 2;
+  l.workers = 2;
+  l.idleSeconds = idle;
+  l.requestSeconds = request;
+  l.perAddress = perAddress;
+  l.maxConnections = maxConnections;
+  return l;
+}
+
+}  // namespace
+
+TEST(HttpLayer, EachDeadlineAndConnectionLimitEndsWhatItBounds) {
+  constexpr int kIdle = 10, kRequest = 1, kPer = 4;
+  Layer layer(limitsFor(kIdle, kRequest, kPer, 64), 64 << 20, 16 << 20);
+  ASSERT_GT(layer.port(), 0);
+
+  // A request whose body trickles a byte at a time, each well within the idle time, is cut
+  // at the request's deadline (the reply's is far longer).
+  {
+    RawHttp c(layer.port(), "127.0.0.2");
+    ASSERT_TRUE(c.send(RawHttp::Head(kPath, 100)));
+    int sent = 0;
+    while (sent < 60 && c.send("x") && !c.closedWithin(100)) ++sent;
+    EXPECT_LT(sent, 10 * (kRequest + 2)) << "still receiving after " << sent << " bytes";
+  }
+  // One address opens as many connections as it may, each served; the next from it is closed
+  // at once, long before the idle time; another address is served meanwhile.
+  {
+    std::vector<std::unique_ptr<RawHttp>> held;
+    for (int i = 0; i < kPer; ++i) held.push_back(std::make_unique<RawHttp>(layer.port(), "127.0.0.3"));
+    for (auto& c : held) EXPECT_EQ(Layer::answer(*c, "a"), "ok 1");
+    RawHttp surplus(layer.port(), "127.0.0.3");
+    EXPECT_TRUE(surplus.closedWithin(2000));
+    EXPECT_EQ(layer.answer("b", "127.0.0.4"), "ok 1");
+    for (auto& c : held) EXPECT_EQ(Layer::answer(*c, "cc"), "ok 2");
+  }
+}
+
+TEST(HttpLayer, BodiesDeclaredButNotSentHoldNoBudget) {
+  // Four connections declare nearly all of the budget and send one byte of it; a 2 MiB upload
+  // from elsewhere goes through meanwhile.
+  constexpr int64_t kBudget = 64 << 20, kCeiling = 16 << 20;
+  Layer layer(limitsFor(30, 30, 8, 64), kBudget, kCeiling);
+  ASSERT_GT(layer.port(), 0);
+  std::vector<std::unique_ptr<RawHttp>> slow;
+  for (int i = 0; i < 4; ++i) {
+    slow.push_back(std::make_unique<RawHttp>(layer.port(), "127.0.0.5"));
+    ASSERT_TRUE(slow.back()->send(RawHttp::Head(kPath, kBudget / 4 - (1 << 20)) + "x"));
+  }
+  int64_t seen = -1;
+  for (int i = 0; i < 50 && layer.memory().used() != seen; ++i) {
+    seen = layer.memory().used();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(layer.answer(QByteArray(2 << 20, 'u'), "127.0.0.6"), "ok 2097152");
+  for (auto& c : slow) EXPECT_FALSE(c->closedWithin(0));
+
+  // When the budget runs out part-way through a declared body, the rest is read and the
+  // request is answered busy; the budget is whole again afterwards.
+  const int64_t before = layer.memory().used();
+  layer.memory().force(kBudget - before - (4 << 20));
+  EXPECT_EQ(layer.answer(QByteArray(8 << 20, 'v'), "127.0.0.6"), "EServerBusy");
+  layer.memory().give(kBudget - before - (4 << 20));
+  EXPECT_EQ(layer.answer(QByteArray(8 << 20, 'v'), "127.0.0.6"), "ok 8388608");
+
+  // A body declared past what one request may take is refused before any of it is read.
+  RawHttp big(layer.port(), "127.0.0.7");
+  ASSERT_TRUE(big.send(RawHttp::Head(kPath, kCeiling + 1)));
+  QByteArray reply;
+  EXPECT_EQ(big.read(&reply, 5000), 200);
+  EXPECT_EQ(reply, "EROInvalidMessage");
+}
+
+TEST(HttpLayer, AtTheConnectionCapConnectionsWithoutARequestGiveWayOldestFirst) {
+  constexpr int kCap = 12, kPer = 4;
+  Layer layer(limitsFor(30, 30, kPer, kCap), 64 << 20, 16 << 20);
+  ASSERT_GT(layer.port(), 0);
+  // Three addresses fill the cap: the first connection has had a request answered and waits
+  // for its next one, the others have sent nothing or part of a request.
+  const char* const sources[] = {"127.0.0.10", "127.0.0.11", "127.0.0.12"};
+  std::vector<std::unique_ptr<RawHttp>> held;
+  for (int i = 0; i < kCap; ++i) held.push_back(std::make_unique<RawHttp>(layer.port(), sources[i / kPer]));
+  EXPECT_EQ(Layer::answer(*held[0], "k"), "ok 1");
+  ASSERT_TRUE(held[2]->send(RawHttp::Head(kPath, 10) + "abc"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  // A newcomer is served; the oldest connection without a whole request gave way to it.
+  RawHttp first(layer.port(), "127.0.0.20");
+  EXPECT_EQ(Layer::answer(first, "new"), "ok 3");
+  EXPECT_TRUE(held[1]->closedWithin(2000));
+  EXPECT_EQ(Layer::answer(*held[0], "kk"), "ok 2");
+  // The next newcomer takes the place of the next oldest, the one part-way through its request.
+  RawHttp second(layer.port(), "127.0.0.21");
+  EXPECT_EQ(Layer::answer(second, "new2"), "ok 4");
+  EXPECT_TRUE(held[2]->closedWithin(2000));
+  for (int i = 3; i < kCap; ++i) EXPECT_EQ(Layer::answer(*held[i], "z"), "ok 1") << i;
 }

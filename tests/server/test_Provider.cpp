@@ -218,3 +218,72 @@ TEST(Provider, FilesArriveExactlyWhetherWrittenInPlaceOrWithTheirRow) {
     EXPECT_EQ(stored(moved).value(3).toByteArray(), sig);
   }
 }
+
+// The texts of the rows a list reads, nested rows included, are taken from the reply's memory
+// before the packet holds them (twice each: the packet and its room to grow, the room to
+// encode a large row with it):
+// a budget that holds them is charged at least that much, one that cannot is refused as busy.
+TEST(Provider, TheTextsOfTheRowsReadAreTakenFromTheReplysMemory) {
+  QTemporaryDir dir;
+  Database db(dir.path());
+  RegisterSqlFunctions(db.handle());
+  db.exec(U("CREATE TABLE M (ID INTEGER PRIMARY KEY, USERID TEXT NOT NULL, TXT TEXT);"
+            "CREATE TABLE D (ID TEXT PRIMARY KEY, MID INTEGER NOT NULL, TXT TEXT);"));
+  constexpr int64_t kRow = 1 << 20, kRows = 3;
+  {
+    Statement ins(db.handle(), U("INSERT INTO M (USERID, TXT) VALUES ('U1', ?)"));
+    Statement nested(db.handle(), U("INSERT INTO D (ID, MID, TXT) VALUES (?, ?, ?)"));
+    for (int i = 0; i < kRows; ++i) {
+      ins.reset();
+      ins.bind(1, QString(kRow, QLatin1Char('x')));
+      ins.step();
+      nested.reset();
+      nested.bind(1, QString::number(i + 1));
+      nested.bind(2, i + 1);
+      nested.bind(3, QString(kRow, QLatin1Char('y')));
+      nested.step();
+    }
+  }
+  auto detail = std::make_shared<Provider>();
+  detail->name = U("pNested");
+  detail->table = U("D");
+  detail->key(U("ID"), TFieldType::ftString, 10);
+  detail->field(U("MID"), TFieldType::ftInteger);
+  detail->field(U("TXT"), TFieldType::ftMemo);
+  auto p = std::make_shared<Provider>();
+  p->name = U("pMemo");
+  p->table = U("M");
+  p->ownerColumn = U("USERID");
+  p->orderBy = U("M.ID");
+  p->field(U("ID"), TFieldType::ftInteger, 0, data::pfInKey | data::pfInWhere);
+  p->field(U("TXT"), TFieldType::ftMemo);
+  p->detail(U("qNested"), detail, {{U("ID"), U("MID")}});
+  p->Validate();
+  const SessionUser user{U("U1"), U("使用者")};
+  const struct {
+    const char* what;
+    int64_t budget;
+    bool busy;
+  } rows[] = {
+      {"room for every row", 64 * kRow, false},
+      {"room for the first rows only", 8 * kRow, true},
+  };
+  for (const auto& r : rows) {
+    MemoryBudget budget(r.budget);
+    ReplyMemory memory(&budget, 64 * kRow);  // within what one request may take
+    ReplyMemory::Held held(&memory);
+    if (r.busy) {
+      try {
+        FetchRecordsEncoded(db, *p, {}, user, &held);
+        ADD_FAILURE() << r.what << ": read whole";
+      } catch (const ServerError& e) {
+        EXPECT_EQ(e.className, U("EServerBusy")) << r.what;
+      }
+      continue;
+    }
+    const QByteArray packet = FetchRecordsEncoded(db, *p, {}, user, &held);
+    EXPECT_GT(packet.size(), 2 * kRows * kRow) << r.what;
+    EXPECT_GE(held.held(), 2 * 2 * kRows * kRow) << r.what;
+    EXPECT_GE(budget.used(), held.held()) << r.what;
+  }
+}

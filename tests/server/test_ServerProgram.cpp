@@ -41,3 +41,33 @@ TEST(ServerProgram, WithoutARuntimeFolderItMakesAPrivateOneAndSaysNothingOfIt) {
   EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toStdString(),
             own.toStdString());
 }
+
+// What the program says about its arguments, and with what status: the help asked for goes
+// to standard output and succeeds; a wrong argument is answered with the usage and status 2.
+TEST(ServerProgram, HelpSucceedsAndAWrongArgumentFails) {
+  struct Case {
+    QStringList args;
+    int status;
+    bool onOutput;  // the usage on standard output (else on standard error)
+  };
+  const Case cases[] = {
+      {{QStringLiteral("--help")}, 0, true},
+      {{QStringLiteral("-h")}, 0, true},
+      {{QStringLiteral("--no-such-option"), QStringLiteral("1")}, 2, false},
+      {{QStringLiteral("--workers")}, 2, false},
+      {{QStringLiteral("--data"), QStringLiteral("x"), QStringLiteral("--workers"), QStringLiteral("0")}, 2, false},
+      {{}, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(u' ').toStdString());
+    QProcess p;
+    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    p.start(QStringLiteral(ORLIM_SERVER_BIN), c.args);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), c.status);
+    const QByteArray out = p.readAllStandardOutput(), err = p.readAllStandardError();
+    EXPECT_TRUE((c.onOutput ? out : err).contains("usage: OrlimMSvr --data DIR")) << out.toStdString() << err.toStdString();
+    EXPECT_FALSE((c.onOutput ? err : out).contains("usage:"));
+  }
+}

@@ -3,11 +3,16 @@
 // in a program folder, the demo certificate card, copies of the client program, and a probe
 // of the server's sessions.
 #include <QProcess>
+#include <QWidget>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include "platform/ui/Form.h"
+#include "platform/ui/ModalSeam.h"
 #include "tests/support/ServerProcess.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -69,5 +74,19 @@ SessionState ProbeSession(const QString& declarationUrl, const QUuid& client);
 bool WaitFor(const std::function<bool()>& cond, int timeoutMs);
 
 QByteArray ReadFile(const QString& path);
+
+// The named widget of the dialog a script is answering. When the dialog lacks it (another
+// dialog came first, say the message that a card cannot be read because another program holds
+// the reader) the test fails with what came, and the script gets a stand-in that goes with the
+// next turn of the event loop, so it never touches a widget that is not there.
+template <class T = QWidget>
+T* find(const ui::ModalRequest& r, const char* name) {
+  if (T* w = r.dialog ? r.dialog->findChild<T*>(QString::fromLatin1(name)) : nullptr) return w;
+  ADD_FAILURE() << "no " << name << " where the script expected it; came: \"" << r.caption.toStdString()
+                << "\" " << r.text.toStdString();
+  T* standIn = new T;
+  standIn->deleteLater();
+  return standIn;
+}
 
 }  // namespace shelltest

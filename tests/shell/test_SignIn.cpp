@@ -39,11 +39,6 @@ using namespace shelltest;
 
 namespace {
 
-template <class T = QWidget>
-T* find(const ui::ModalRequest& r, const char* name) {
-  return r.dialog ? r.dialog->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-}
-
 struct FormDeleter {
   void operator()(TMainForm* f) const { ui::destroy(f); }
 };

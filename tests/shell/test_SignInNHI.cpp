@@ -24,6 +24,8 @@
 
 namespace {
 
+using shelltest::find;
+
 const QString kReader = QStringLiteral("Virtual PCD 00 00");
 constexpr int kPort = 35963;
 
@@ -46,11 +48,6 @@ VirtualCard::Responder healthCard(const QByteArray& aProfile = profile()) {
     if (command == nhi::ReadProfileCommand()) return aProfile + QByteArray::fromHex("9000");
     return QByteArray::fromHex("6D00");
   };
-}
-
-template <class T = QWidget>
-T* find(const ui::ModalRequest& r, const char* name) {
-  return r.dialog ? r.dialog->findChild<T*>(QString::fromLatin1(name)) : nullptr;
 }
 
 struct FormDeleter {

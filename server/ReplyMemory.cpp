@@ -1,0 +1,60 @@
+#include "server/ReplyMemory.h"
+
+#include "server/Dispatcher.h"
+
+#include <algorithm>
+
+namespace svr {
+
+const char* const kReplyTooLarge = "回覆的資料超過伺服器一次能送出的大小,請縮小範圍後再試";
+
+void ReplyMemory::take(int64_t n) {
+  if (n <= 0 || !shared_) return;
+  if (n > ceiling_ - requestTaken_ - taken_)
+    throw ServerError{QStringLiteral("EServerError"), QString::fromUtf8(kReplyTooLarge)};
+  // A small reply of a small request may use the budget's reserve, as a small request does:
+  // sign-ins go on while large replies fill the rest.
+  const bool small = requestTaken_ + taken_ + n <= MemoryShare::kSmall;
+  // Large replies leave a quarter of the budget to requests (an upload's body) and small
+  // replies: downloads at once cannot keep every upload out.
+  if (!small && shared_->used() + n > shared_->limit() - shared_->limit() / 4)
+    throw ServerError{QStringLiteral("EServerBusy"), QStringLiteral("伺服器忙碌中,請稍後再試")};
+  if (!shared_->take(n, small))
+    throw ServerError{QStringLiteral("EServerBusy"), QStringLiteral("伺服器忙碌中,請稍後再試")};
+  taken_ += n;
+}
+
+void ReplyMemory::takeWithRoom(int64_t values) {
+  if (!shared_) return;
+  const int64_t room = EncodeMemory(values);
+  take(values + room);
+  prepaid_ += room;
+}
+
+void ReplyMemory::takeEncodingRoom() {
+  const int64_t need = EncodeMemory(taken_ - prepaid_) - prepaid_;
+  prepaid_ = 0;
+  if (need > 0) take(need);
+}
+
+void ReplyMemory::give(int64_t n) {
+  n = std::min(n, taken_);
+  if (n <= 0) return;
+  taken_ -= n;
+  prepaid_ = std::min(prepaid_, taken_);
+  if (shared_) shared_->give(n);
+}
+
+void ReplyMemory::holdExactly(int64_t n) {
+  if (n > taken_) take(n - taken_);
+  else give(taken_ - n);
+}
+
+int64_t ReplyMemory::handOver() {
+  const int64_t n = shared_ ? taken_ : 0;
+  taken_ = 0;
+  prepaid_ = 0;
+  return n;
+}
+
+}  // namespace svr

@@ -1,0 +1,209 @@
+// Documents (CGService.PrintCCM and PreViewCCM) against a real OrlimMSvr: they wait for the
+// two render threads without holding a request worker, and past the queue's bounds, a user's
+// share, a document's memory or its time they are refused with a message.
+#include "platform/remoting/ROMessageCodec.h"
+#include "server/CCMDocuments.h"
+#include "tests/support/RawHttp.h"
+#include "tests/support/ServerProcess.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+const char* const kPath = "/OrlimMSvrISAPI.dll/bin";
+const QString kWang = U("6789王大明"), kChen = U("4321陳美玲");
+
+QByteArray message(const QUuid& client, const char* op, QList<ro::Param> params) {
+  ro::MessageData m;
+  m.clientId = client;
+  m.library = U("CGLibrary");
+  m.interfaceName = U("CGService");
+  m.operation = QString::fromLatin1(op);
+  m.params = std::move(params);
+  return ro::EncodeMessage(m);
+}
+
+// What one call came back with: "pdf", "closed", or the exception's class and message.
+struct Answer {
+  QString what, message;
+};
+
+Answer call(int port, const QByteArray& bytes) {
+  RawHttp c(port);
+  QByteArray reply;
+  if (c.post(kPath, bytes, &reply, 120000) != 200) return {U("closed"), {}};
+  const ro::MessageData m = ro::DecodeMessage(reply);
+  if (m.kind == ro::MessageKind::Exception) return {m.exceptionClass, m.exceptionMessage};
+  const ro::Value* v = m.param(U("Result"));
+  if (v && v->type() == ro::ValueType::Binary && v->toBytes().startsWith("%PDF")) return {U("pdf"), {}};
+  return {U("response"), {}};
+}
+
+// A signed-in client of a user; its identifier.
+QUuid signIn(const ServerProcess& server, const QString& user) {
+  const QUuid id = QUuid::createUuid();
+  const Answer a = call(server.port(), message(id, "Login", {{U("UserID"), ro::Value::ansi(user)},
+                                                             {U("UserName"), ro::Value::wide(user.mid(4))}}));
+  EXPECT_EQ(a.what, U("response")) << a.message.toStdString();
+  return id;
+}
+
+QByteArray print(const QUuid& client, const QString& caseId) {
+  return message(client, "PrintCCM", {{U("CCMID"), ro::Value::wide(caseId)}});
+}
+
+// A case of `user` with every page kind, each page holding `lines` value lines of a short
+// text: a document of some seconds to render with many lines, a quick one with few.
+QString putCase(const ServerProcess& server, const QString& user, int lines) {
+  static std::atomic<int> serial{0};
+  const QString id = QStringLiteral("{B0000000-0000-4000-0070-%1}").arg(++serial, 12, 10, QLatin1Char('0'));
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(QDir(server.dataDir()).filePath(U("orlim.db")).toUtf8().constData(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 10000);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  auto run = [db](const char* sql, const QList<QByteArray>& values) {
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    for (int i = 0; i < values.size(); ++i)
+      sqlite3_bind_text(st, i + 1, values[i].constData(), int(values[i].size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+  };
+  run("INSERT INTO CCM (CCMID, IBUSERID, IBSTATUS, SBMNAME) VALUES (?, ?, ?, ?)",
+      {id.toUtf8(), user.toUtf8(), U("編輯中").toUtf8(), U("澄岳大樓").toUtf8()});
+  QStringList data;
+  for (int k = 1; k <= lines; ++k) data << U("%1=外觀良好無異狀,第%1項").arg(k);
+  const QByteArray pageData = (data.join(U("\r\n")) + U("\r\n")).toUtf8();
+  for (int kind = 1; kind <= 61; ++kind)
+    run("INSERT INTO CCMPAGE (CCMPAGEGUID, CCMID, CCMCODEID, CCMDATA, CCMPAGENOTE) VALUES (?, ?, ?, ?, ?)",
+        {QStringLiteral("{B0000000-0000-4000-0071-%1}").arg(serial * 100 + kind, 12, 10, QLatin1Char('0')).toUtf8(),
+         id.toUtf8(), QByteArray::number(kind), pageData, U("1樓-區域").toUtf8()});
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return id;
+}
+
+
+constexpr int kSlow = 400;  // value lines per page: a document of a second or more
+constexpr int kSlower = 2 * kSlow;  // two seconds or more
+constexpr int kQuick = 1;
+
+// Sends the requests at once, each from a thread of its own, the first `ahead` of them 200 ms
+// before the others (they are queued first); their answers in order.
+std::vector<Answer> callAtOnce(int port, const std::vector<QByteArray>& requests, size_t ahead = 0) {
+  std::vector<Answer> answers(requests.size());
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < requests.size(); ++i)
+    threads.emplace_back([&, i] {
+      if (i >= ahead) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      answers[i] = call(port, requests[i]);
+    });
+  for (auto& t : threads) t.join();
+  return answers;
+}
+
+}  // namespace
+
+// Two workers, four documents of a second or more: a sign-in sent after them is answered
+// before any of them, as the documents wait without holding a worker.
+TEST(RenderQueue, ASignInIsAnsweredWhileDocumentsWaitForTheirTurn) {
+  ServerProcess server({}, {U("--workers"), U("2")});
+  const QString slow = putCase(server, kWang, kSlow);
+  const QUuid wang = signIn(server, kWang);
+  std::atomic<int> done{0};
+  std::vector<Answer> answers(4);
+  std::vector<std::thread> printers;
+  for (size_t i = 0; i < answers.size(); ++i)
+    printers.emplace_back([&, i] {
+      answers[i] = call(server.port(), print(wang, slow));
+      ++done;
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the documents are asked for first
+  signIn(server, kChen);
+  EXPECT_EQ(done.load(), 0) << "documents answered before the sign-in";
+  for (auto& t : printers) t.join();
+  for (const Answer& a : answers) EXPECT_EQ(a.what, U("pdf")) << a.message.toStdString();
+}
+
+// Each bound of the render queue, passed by documents asked for at once: those past it are
+// refused with its message, the others come whole, and no other answer comes.
+TEST(RenderQueue, DocumentsPastTheQueuesBoundsAreRefusedWithTheirMessage) {
+  struct Ask {
+    const QString& user;
+    int lines;
+    bool comes = false;  // must come whole whatever the others do
+  };
+  const struct {
+    const char* what;
+    QStringList args;
+    std::vector<Ask> asks;
+    const char* refusal;
+    size_t ahead = 0;  // asks sent first
+  } rows[] = {
+      {"one document may wait: two are rendered, one waits, the rest are refused",
+       {U("--render-queue"), U("1")},
+       {{kWang, kSlow}, {kWang, kSlow}, {kChen, kSlow}, {kChen, kSlow}, {kWang, kSlow}, {kChen, kSlow}},
+       svr::kCCMRenderQueueFull},
+      {"two documents of a user at once: the user's third is refused, another user's comes",
+       {U("--renders-per-user"), U("2")},
+       {{kWang, kSlow}, {kWang, kSlow}, {kWang, kSlow}, {kWang, kSlow}, {kChen, kQuick, true}},
+       svr::kCCMRenderUserBusy},
+      {"two seconds for a document: a short one sent first comes, those behind two long ones are refused",
+       {U("--render-seconds"), U("2")},
+       {{kChen, kQuick, true}, {kWang, kSlower}, {kWang, kSlower}, {kWang, kSlower}, {kWang, kSlower}},
+       svr::kCCMRenderTimedOut, 1},
+      {"17 MiB for a request: the document of many lines is refused, the short one comes",
+       {U("--request-mb"), U("17")},
+       {{kWang, kSlow}, {kWang, kQuick, true}},
+       svr::kCCMRenderTooLarge},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    ServerProcess server({}, r.args);
+    std::vector<QByteArray> requests;
+    for (const Ask& a : r.asks) requests.push_back(print(signIn(server, a.user), putCase(server, a.user, a.lines)));
+    int pdfs = 0, refused = 0;
+    const std::vector<Answer> answers = callAtOnce(server.port(), requests, r.ahead);
+    for (size_t i = 0; i < answers.size(); ++i) {
+      const Answer& a = answers[i];
+      if (r.asks[i].comes) {
+        EXPECT_EQ(a.what, U("pdf")) << i << ": " << a.message.toStdString();
+      }
+      if (a.what == U("pdf")) ++pdfs;
+      else if (a.message == U(r.refusal)) ++refused;
+      else ADD_FAILURE() << a.what.toStdString() << ": " << a.message.toStdString();
+    }
+    EXPECT_GE(pdfs, 1);
+    EXPECT_GE(refused, 1);
+  }
+}
+
+// Documents waiting when the server stops are answered busy; the server ends by itself.
+TEST(RenderQueue, DocumentsWaitingAtStopAreAnsweredBusy) {
+  ServerProcess server;
+  const QString slow = putCase(server, kWang, kSlow);
+  const QUuid wang = signIn(server, kWang);
+  std::vector<Answer> answers(6);
+  std::vector<std::thread> printers;
+  for (size_t i = 0; i < answers.size(); ++i)
+    printers.emplace_back([&, i] { answers[i] = call(server.port(), print(wang, slow)); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the documents are asked for first
+  EXPECT_EQ(server.stop(), 0);
+  for (auto& t : printers) t.join();
+  int busy = 0;
+  for (const Answer& a : answers) {
+    if (a.what == U("EServerBusy")) ++busy;
+    else EXPECT_EQ(a.what, U("pdf")) << a.message.toStdString();
+  }
+  EXPECT_GE(busy, 1);
+}
