@@ -83,6 +83,9 @@ QChart* build(const widgets::charts::ChartSpec& spec) {
           for (int i = 0; i < cats.size(); ++i) base->append(i, lower[i]);
         }
         auto* area = new QAreaSeries(upper, base);
+        // The area does not own its edges: they go with it.
+        upper->setParent(area);
+        if (base) base->setParent(area);
         area->setName(caption);
         area->setPointLabelsVisible(true);
         chart->addSeries(area);
