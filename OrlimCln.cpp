@@ -80,5 +80,6 @@ int main(int argc, char** argv) {
     app.terminate(ui::kExitFailed);
   }
   DeleteTempFiles();
+  ro::TROHTTPChannel::FinishPreload();
   return app.exitCode();
 }

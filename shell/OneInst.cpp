@@ -1,15 +1,17 @@
 #include "shell/OneInst.h"
 
 #include "platform/os/InstanceLock.h"
+#include "platform/os/LocalSocket.h"
 #include "platform/ui/Application.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QWidget>
+
+#include <errno.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,28 +32,27 @@ QWidget* windowToRaise() {
   return nullptr;
 }
 
-// Answers the requests of later copies for as long as the process lives.
-class InstanceServer : public QObject {
+// One later copy's connection: it sends a line, the answer goes back, the connection ends.
+class InstanceRequest : public QObject {
  public:
-  InstanceServer(const QString& title, QObject* parent) : QObject(parent) {
-    const QString path = InstanceSocketPath(title);
-    // This process holds the lock: a socket left at that path belonged to a copy that died.
-    QLocalServer::removeServer(path);
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    server_.listen(path);
-    connect(&server_, &QLocalServer::newConnection, this, [this] {
-      while (QLocalSocket* s = server_.nextPendingConnection()) {
-        connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-        connect(s, &QLocalSocket::readyRead, s, [this, s] { answer(s); });
-        if (s->canReadLine()) answer(s);
-      }
-    });
+  InstanceRequest(int fd, QObject* parent) : QObject(parent), fd_(fd), notifier_(fd, QSocketNotifier::Read) {
+    connect(&notifier_, &QSocketNotifier::activated, this, &InstanceRequest::readable);
   }
+  ~InstanceRequest() override { ::close(fd_); }
 
  private:
-  void answer(QLocalSocket* s) {
-    if (!s->canReadLine()) return;
-    s->readAll();
+  void readable() {
+    char buf[256];
+    const ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n <= 0 || (got_.append(buf, n), got_.contains('\n')) || got_.size() > 4096) {
+      notifier_.setEnabled(false);
+      if (got_.contains('\n')) answer();
+      deleteLater();
+    }
+  }
+
+  void answer() {
     // The copy answers for its whole life, also once it carries the system's title: a user
     // who starts the program again wants the running one in front, whatever it is doing.
     QString caption;
@@ -63,12 +64,33 @@ class InstanceServer : public QObject {
       w->activateWindow();
       caption = w->windowTitle();
     }
-    s->write("1 " + caption.toUtf8() + '\n');
-    s->flush();
-    s->disconnectFromServer();
+    os::sendLocal(fd_, "1 " + caption.toUtf8() + '\n');
   }
 
-  QLocalServer server_;
+  int fd_;
+  QSocketNotifier notifier_;
+  QByteArray got_;
+};
+
+// Answers the requests of later copies for as long as the process lives.
+class InstanceServer : public QObject {
+ public:
+  InstanceServer(const QString& title, QObject* parent) : QObject(parent) {
+    // This process holds the lock: a socket left at that path belonged to a copy that died.
+    fd_ = os::listenLocal(InstanceSocketPath(title));
+    if (fd_ < 0) return;
+    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] {
+      for (int c; (c = os::acceptLocal(fd_)) >= 0;) new InstanceRequest(c, this);
+    });
+  }
+  ~InstanceServer() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  int fd_ = -1;
+  QSocketNotifier* notifier_ = nullptr;
 };
 
 }  // namespace
@@ -83,30 +105,25 @@ QString InstanceSocketPath(const QString& title) {
 
 TInstanceAnswer AskRunningInstance(const QString& title, int timeoutMs) {
   TInstanceAnswer result;
-  QElapsedTimer clock;
-  clock.start();
-  QLocalSocket socket;
-  socket.connectToServer(InstanceSocketPath(title));
-  if (!socket.waitForConnected(timeoutMs)) return result;
-  result.kind = TInstanceAnswer::NoAnswer;
-  socket.write("raise\n");
-  socket.flush();
-  QByteArray reply;
-  while (!reply.contains('\n')) {
-    const int left = timeoutMs - int(clock.elapsed());
-    if (left <= 0) return result;
-    if (!socket.waitForReadyRead(left)) {
+  const os::LocalAnswer answer = os::askLocal(InstanceSocketPath(title), "raise\n", timeoutMs);
+  switch (answer.kind) {
+    case os::LocalAnswer::NoListener:
+      break;
+    case os::LocalAnswer::NoAnswer:
+      result.kind = TInstanceAnswer::NoAnswer;
+      break;
+    case os::LocalAnswer::Closed:
       // Closed without a word: the copy no longer answers to this title.
-      if (socket.state() != QLocalSocket::ConnectedState) result.kind = TInstanceAnswer::Declined;
-      return result;
-    }
-    reply += socket.readAll();
-  }
-  if (reply.startsWith("1")) {
-    result.kind = TInstanceAnswer::Raised;
-    result.window = QString::fromUtf8(reply.mid(2, reply.indexOf('\n') - 2));
-  } else {
-    result.kind = TInstanceAnswer::Declined;
+      result.kind = TInstanceAnswer::Declined;
+      break;
+    case os::LocalAnswer::Answered:
+      if (answer.line.startsWith('1')) {
+        result.kind = TInstanceAnswer::Raised;
+        result.window = QString::fromUtf8(answer.line.mid(2));
+      } else {
+        result.kind = TInstanceAnswer::Declined;
+      }
+      break;
   }
   return result;
 }

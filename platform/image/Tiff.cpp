@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include <dlfcn.h>
 #include <tiffio.h>
 
 #include "platform/image/Codecs_p.h"
@@ -29,6 +30,64 @@ constexpr Kind kTiff = Kind::Tiff;
 tmsize_t maxLibraryAlloc(uint64_t maxPixels) {
   constexpr uint64_t kLow = uint64_t(16) << 20, kHigh = uint64_t(512) << 20;
   return tmsize_t(std::clamp(maxPixels > kHigh / 16 ? kHigh : maxPixels * 16, kLow, kHigh));
+}
+
+// --- the library -------------------------------------------------------------------------------
+// libtiff is loaded when the first TIFF picture is read or written, not with the program: most
+// runs see none. The header gives the types and constants; the functions come through here.
+struct Library {
+#define ORLIM_TIFF_FUNCTIONS(X)                                                                  \
+  X(ClientOpenExt) X(Close) X(DefaultStripSize) X(Flush) X(IsTiled) X(NumberOfDirectories)        \
+  X(OpenOptionsAlloc) X(OpenOptionsFree) X(OpenOptionsSetErrorHandlerExtR)                         \
+  X(OpenOptionsSetMaxSingleMemAlloc) X(OpenOptionsSetWarningHandlerExtR) X(RGBAImageOK)           \
+  X(ReadRGBAImageOriented) X(ReadScanline) X(ScanlineSize) X(WriteScanline) X(VGetField)          \
+  X(VGetFieldDefaulted) X(VSetField)
+#define ORLIM_TIFF_POINTER(name) decltype(&TIFF##name) name = nullptr;
+  ORLIM_TIFF_FUNCTIONS(ORLIM_TIFF_POINTER)
+#undef ORLIM_TIFF_POINTER
+  bool loaded = false;
+
+  Library() {
+    // Stays loaded for the life of the process.
+    void* so = dlopen("libtiff.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!so) return;
+    bool all = true;
+#define ORLIM_TIFF_BIND(name) all = all && (name = reinterpret_cast<decltype(name)>(dlsym(so, "TIFF" #name)));
+    ORLIM_TIFF_FUNCTIONS(ORLIM_TIFF_BIND)
+#undef ORLIM_TIFF_BIND
+#undef ORLIM_TIFF_FUNCTIONS
+    loaded = all;
+  }
+};
+
+const Library& lib() {
+  static const Library library;
+  if (!library.loaded) throwUnsupported(kTiff, "libtiff.so.6 cannot be loaded");
+  return library;
+}
+
+int getField(TIFF* t, uint32_t tag, ...) {
+  va_list ap;
+  va_start(ap, tag);
+  const int ok = lib().VGetField(t, tag, ap);
+  va_end(ap);
+  return ok;
+}
+
+int getFieldDefaulted(TIFF* t, uint32_t tag, ...) {
+  va_list ap;
+  va_start(ap, tag);
+  const int ok = lib().VGetFieldDefaulted(t, tag, ap);
+  va_end(ap);
+  return ok;
+}
+
+int setField(TIFF* t, uint32_t tag, ...) {
+  va_list ap;
+  va_start(ap, tag);
+  const int ok = lib().VSetField(t, tag, ap);
+  va_end(ap);
+  return ok;
 }
 
 // --- memory file --------------------------------------------------------------------------------
@@ -101,19 +160,19 @@ int onError(TIFF*, void* user, const char* module, const char* fmt, va_list ap) 
 int onWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 struct TiffCloser {
-  void operator()(TIFF* t) const { TIFFClose(t); }
+  void operator()(TIFF* t) const { lib().Close(t); }
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
 TiffPtr openMem(MemFile& f, const char* mode, uint64_t maxPixels) {
-  TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
+  TIFFOpenOptions* opts = lib().OpenOptionsAlloc();
   if (!opts) throw std::bad_alloc();
-  TIFFOpenOptionsSetMaxSingleMemAlloc(opts, maxLibraryAlloc(maxPixels));
-  TIFFOpenOptionsSetErrorHandlerExtR(opts, onError, &f);
-  TIFFOpenOptionsSetWarningHandlerExtR(opts, onWarning, &f);
-  TIFF* t = TIFFClientOpenExt("memory", mode, &f, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc,
+  lib().OpenOptionsSetMaxSingleMemAlloc(opts, maxLibraryAlloc(maxPixels));
+  lib().OpenOptionsSetErrorHandlerExtR(opts, onError, &f);
+  lib().OpenOptionsSetWarningHandlerExtR(opts, onWarning, &f);
+  TIFF* t = lib().ClientOpenExt("memory", mode, &f, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc,
                               unmapProc, opts);
-  TIFFOpenOptionsFree(opts);
+  lib().OpenOptionsFree(opts);
   return TiffPtr(t);
 }
 
@@ -136,21 +195,21 @@ struct Layout {
 
 Layout readLayout(TIFF* t, MemFile& f) {
   Layout l;
-  if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &l.height))
+  if (!getField(t, TIFFTAG_IMAGEWIDTH, &l.width) || !getField(t, TIFFTAG_IMAGELENGTH, &l.height))
     throwDamaged(kTiff, f.error.empty() ? "no image size" : f.error);
-  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &l.bps);
-  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &l.spp);
-  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &l.compression);
-  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &l.planar);
-  if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &l.photometric))
+  getFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &l.bps);
+  getFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &l.spp);
+  getFieldDefaulted(t, TIFFTAG_COMPRESSION, &l.compression);
+  getFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &l.planar);
+  if (!getField(t, TIFFTAG_PHOTOMETRIC, &l.photometric))
     l.photometric = l.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
   uint16_t count = 0;
   uint16_t* kinds = nullptr;
-  if (TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &count, &kinds) && count > 0) {
+  if (getField(t, TIFFTAG_EXTRASAMPLES, &count, &kinds) && count > 0) {
     l.extras = count;
     l.associatedAlpha = kinds[0] == EXTRASAMPLE_ASSOCALPHA;
   }
-  l.tiled = TIFFIsTiled(t) != 0;
+  l.tiled = lib().IsTiled(t) != 0;
   return l;
 }
 
@@ -201,13 +260,13 @@ void unpremultiply(Image& img) {
 Image readByLine(TIFF* t, MemFile& f, const Layout& l, PixelFormat format, uint64_t maxPixels) {
   Image img = makeImage(int(l.width), int(l.height), format, maxPixels);
   const uint64_t need = (uint64_t(l.width) * l.bps * l.spp + 7) / 8;
-  const tmsize_t lineSize = TIFFScanlineSize(t);
+  const tmsize_t lineSize = lib().ScanlineSize(t);
   if (lineSize <= 0 || uint64_t(lineSize) < need) throwDamaged(kTiff, f.error.empty() ? "bad line size" : f.error);
   std::vector<uint8_t> line(static_cast<size_t>(lineSize));
   const int levels = (1 << l.bps) - 1;
   const bool invert = l.photometric == PHOTOMETRIC_MINISWHITE;
   for (uint32_t y = 0; y < l.height; ++y) {
-    if (TIFFReadScanline(t, line.data(), y, 0) < 0) throwDamaged(kTiff, f.error.empty() ? "line not readable" : f.error);
+    if (lib().ReadScanline(t, line.data(), y, 0) < 0) throwDamaged(kTiff, f.error.empty() ? "line not readable" : f.error);
     uint8_t* dst = img.row(int(y));
     if (l.spp > 1) {
       std::memcpy(dst, line.data(), img.rowBytes());
@@ -233,7 +292,7 @@ Image readByLine(TIFF* t, MemFile& f, const Layout& l, PixelFormat format, uint6
   }
   if (format == PixelFormat::Indexed) {
     uint16_t *r = nullptr, *g = nullptr, *b = nullptr;
-    if (!TIFFGetField(t, TIFFTAG_COLORMAP, &r, &g, &b)) throwDamaged(kTiff, "palette missing");
+    if (!getField(t, TIFFTAG_COLORMAP, &r, &g, &b)) throwDamaged(kTiff, "palette missing");
     const size_t n = size_t(1) << l.bps;
     // Some writers store 8-bit values in the 16-bit colour map.
     bool eightBit = true;
@@ -253,9 +312,9 @@ Image readByLine(TIFF* t, MemFile& f, const Layout& l, PixelFormat format, uint6
 // what the file holds: grey or colour, with or without alpha.
 Image readRgba(TIFF* t, MemFile& f, const Layout& l, uint64_t maxPixels) {
   char message[1024] = {0};
-  if (!TIFFRGBAImageOK(t, message)) throwUnsupported(kTiff, message);
+  if (!lib().RGBAImageOK(t, message)) throwUnsupported(kTiff, message);
   Image img = makeImage(int(l.width), int(l.height), PixelFormat::Rgba, maxPixels);
-  if (!TIFFReadRGBAImageOriented(t, l.width, l.height, reinterpret_cast<uint32_t*>(img.pixels.data()),
+  if (!lib().ReadRGBAImageOriented(t, l.width, l.height, reinterpret_cast<uint32_t*>(img.pixels.data()),
                                  ORIENTATION_TOPLEFT, 1))
     throwDamaged(kTiff, f.error.empty() ? "picture not readable" : f.error);
   const bool grey = isGrey(l) && l.spp - l.extras <= 1;
@@ -337,7 +396,7 @@ Info probeTiff(const uint8_t* data, size_t size, uint64_t maxPixels) {
   info.height = int(o.layout.height);
   info.depth = depthOf(o.layout);
   // The library walks the directory chain and stops at a loop.
-  info.pages = int(std::min<tdir_t>(TIFFNumberOfDirectories(o.tif.get()), 1 << 20));
+  info.pages = int(std::min<tdir_t>(lib().NumberOfDirectories(o.tif.get()), 1 << 20));
   if (info.pages < 1) info.pages = 1;
   return info;
 }
@@ -376,23 +435,23 @@ Bytes encodeTiff(const Image& img) {
       case PixelFormat::Indexed: photometric = PHOTOMETRIC_PALETTE; break;
       default: photometric = PHOTOMETRIC_RGB; break;
     }
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(img.width));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(img.height));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(bilevel ? 1 : 8));
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(ch));
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    if (!TIFFSetField(t, TIFFTAG_COMPRESSION, compression)) encodeFailed(f);
+    setField(t, TIFFTAG_IMAGEWIDTH, uint32_t(img.width));
+    setField(t, TIFFTAG_IMAGELENGTH, uint32_t(img.height));
+    setField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(bilevel ? 1 : 8));
+    setField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(ch));
+    setField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    setField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    if (!setField(t, TIFFTAG_COMPRESSION, compression)) encodeFailed(f);
     if (compression == COMPRESSION_JPEG) {
-      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
-      TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-      TIFFSetField(t, TIFFTAG_JPEGQUALITY, 80);
+      setField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+      setField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+      setField(t, TIFFTAG_JPEGQUALITY, 80);
     } else {
-      TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
+      setField(t, TIFFTAG_PHOTOMETRIC, photometric);
     }
     if (img.format == PixelFormat::GrayAlpha || img.format == PixelFormat::Rgba) {
       const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
+      setField(t, TIFFTAG_EXTRASAMPLES, uint16_t(1), &extra);
     }
     std::vector<uint16_t> map[3];
     if (img.format == PixelFormat::Indexed) {
@@ -402,11 +461,11 @@ Bytes encodeTiff(const Image& img) {
         map[1][i] = uint16_t(img.palette[i].g * 257);
         map[2][i] = uint16_t(img.palette[i].b * 257);
       }
-      TIFFSetField(t, TIFFTAG_COLORMAP, map[0].data(), map[1].data(), map[2].data());
+      setField(t, TIFFTAG_COLORMAP, map[0].data(), map[1].data(), map[2].data());
     }
     // Fax compressions code the picture best as one strip.
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP,
-                 fax(compression) ? uint32_t(img.height) : TIFFDefaultStripSize(t, uint32_t(-1)));
+    setField(t, TIFFTAG_ROWSPERSTRIP,
+                 fax(compression) ? uint32_t(img.height) : lib().DefaultStripSize(t, uint32_t(-1)));
 
     std::vector<uint8_t> packed(bilevel ? (size_t(img.width) + 7) / 8 : 0);
     for (int y = 0; y < img.height; ++y) {
@@ -419,9 +478,9 @@ Bytes encodeTiff(const Image& img) {
           if (src[x] < 128) packed[size_t(x) >> 3] |= uint8_t(0x80u >> (x & 7));
         line = packed.data();
       }
-      if (TIFFWriteScanline(t, line, uint32_t(y), 0) < 0) encodeFailed(f);
+      if (lib().WriteScanline(t, line, uint32_t(y), 0) < 0) encodeFailed(f);
     }
-    if (!TIFFFlush(t)) encodeFailed(f);
+    if (!lib().Flush(t)) encodeFailed(f);
   }  // closed: the directory is written
   if (!f.error.empty()) encodeFailed(f);
   return Bytes(f.buffer, f.buffer + f.size);

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <future>
 #include <mutex>
 
@@ -32,14 +33,22 @@ const Api* load() {
 
 std::once_flag g_started;
 std::shared_future<const Api*> g_loaded;
+std::atomic<bool> g_preloading{false};
 
 void start(std::launch how) {
-  std::call_once(g_started, [how] { g_loaded = std::async(how, load).share(); });
+  std::call_once(g_started, [how] {
+    g_loaded = std::async(how, load).share();
+    if (how == std::launch::async) g_preloading = true;
+  });
 }
 
 }  // namespace
 
 void Preload() { start(std::launch::async); }
+
+void FinishPreload() {
+  if (g_preloading) g_loaded.wait();
+}
 
 const Api* Library() {
   start(std::launch::deferred);  // no preload: the first caller loads it

@@ -25,6 +25,10 @@ struct Api {
 // Starts loading the library on a thread of its own, once; returns at once.
 void Preload();
 
+// Waits for a preload under way to end. A program that preloads calls it before it ends:
+// a process that exits while the thread still loads and initialises the libraries crashes.
+void FinishPreload();
+
 // The library, loaded (and initialised) by the first caller or the preload, waited for when
 // it is under way; null when it cannot be loaded.
 const Api* Library();

@@ -87,6 +87,8 @@ struct TROHTTPChannel::Impl {
 TROHTTPChannel::TROHTTPChannel() : d(std::make_unique<Impl>()) {}
 
 void TROHTTPChannel::Preload() { curl::Preload(); }
+
+void TROHTTPChannel::FinishPreload() { curl::FinishPreload(); }
 TROHTTPChannel::~TROHTTPChannel() = default;
 
 QByteArray TROHTTPChannel::Dispatch(const QByteArray& request) {

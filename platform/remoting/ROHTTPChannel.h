@@ -36,6 +36,9 @@ class TROHTTPChannel {
   // whose first request comes soon after its start calls it first thing, so that the loading
   // runs beside the rest of its start. Without it the first request loads the library.
   static void Preload();
+  // Waits for that loading to end; the program calls it before it ends (it may end before
+  // its first request, as a second copy does).
+  static void FinishPreload();
 
  private:
   struct Impl;

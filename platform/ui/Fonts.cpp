@@ -1,7 +1,5 @@
 #include "platform/ui/Fonts.h"
 
-#include <QRegularExpression>
-
 #include <cmath>
 #include <cstdlib>
 
@@ -33,6 +31,23 @@ QString fontConfigText(const QString& baseConfig) {
   return text;
 }
 
+namespace {
+
+// Takes the <include> elements (and the blanks after them) out of rules: the configuration
+// they name is loaded already. Plain text search: the program's start compiles no pattern.
+void removeIncludes(QString& rules) {
+  const QString open = QStringLiteral("<include"), close = QStringLiteral("</include>");
+  for (qsizetype at; (at = rules.indexOf(open)) >= 0;) {
+    const qsizetype end = rules.indexOf(close, at);
+    if (end < 0) break;
+    qsizetype next = end + close.size();
+    while (next < rules.size() && rules.at(next).isSpace()) ++next;
+    rules.remove(at, next - at);
+  }
+}
+
+}  // namespace
+
 QString installFontConfig() {
   static QString installed;
   if (!installed.isEmpty()) return installed;
@@ -47,7 +62,7 @@ QString installFontConfig() {
   // Our rules live in memory only: a rescan that reloads the files would drop them.
   FcConfigSetRescanInterval(config, 0);
   QString rules = fontConfigText(base);
-  rules.remove(QRegularExpression(QStringLiteral("<include[^>]*>[^<]*</include>\\s*")));
+  removeIncludes(rules);
   const QByteArray bytes = rules.toUtf8();
   if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(bytes.constData()), FcTrue))
     return QString();

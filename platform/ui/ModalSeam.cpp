@@ -4,13 +4,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 
 #include "platform/os/Shell.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Printer.h"
 
 namespace ui {
 
@@ -241,11 +240,7 @@ bool printDialog(QPrinter* printer, int pageCount, const QString& caption) {
   ModalAnswer a;
   if (scripted(r, &a)) return a.result == mrOk;
   Action::updateAll(nullptr);
-  QPrintDialog dlg(printer);
-  if (!caption.isEmpty()) dlg.setWindowTitle(caption);
-  if (pageCount > 0) dlg.setMinMax(1, pageCount);
-  dlg.setOption(QAbstractPrintDialog::PrintPageRange, pageCount > 0);
-  return dlg.exec() == QDialog::Accepted;
+  return execPrintDialog(printer, pageCount, caption);
 }
 
 }  // namespace ui

@@ -1,25 +1,61 @@
 #include "platform/widgets/ChartView.h"
 
 #include <QTimer>
-#include <QtCharts/QAreaSeries>
-#include <QtCharts/QBarCategoryAxis>
-#include <QtCharts/QBarSeries>
-#include <QtCharts/QBarSet>
-#include <QtCharts/QCategoryAxis>
-#include <QtCharts/QHorizontalBarSeries>
-#include <QtCharts/QHorizontalStackedBarSeries>
-#include <QtCharts/QLineSeries>
-#include <QtCharts/QPieSeries>
-#include <QtCharts/QStackedBarSeries>
-#include <QtCharts/QValueAxis>
+#include <QVBoxLayout>
 
+#include <dlfcn.h>
+
+#include "platform/os/EmbeddedModule.h"
+#include "platform/widgets/charts/ChartDrawing.h"
 #include "platform/widgets/XlsWriter.h"
+
+// The chart module's bytes, carried inside the program (orlim_embed_module).
+extern "C" const unsigned char orlim_chart_module_start[];
+extern "C" const unsigned char orlim_chart_module_end[];
 
 namespace widgets {
 
-ChartView::ChartView(QWidget* parent) : QChartView(parent) {
-  setRenderHint(QPainter::Antialiasing);
+namespace {
+
+struct ChartModule {
+  charts::CreateView createView = nullptr;
+  charts::BuildChart build = nullptr;
+  charts::ChartOf chartOf = nullptr;
+};
+
+// Loads the module once; null when it cannot be loaded (Qt Charts missing).
+const ChartModule* chartModule() {
+  static const ChartModule* loaded = []() -> const ChartModule* {
+    QString error;
+    void* so = os::loadEmbeddedModule(orlim_chart_module_start, orlim_chart_module_end, "orlim-charts", &error);
+    if (!so) {
+      qWarning("chart views stay empty: %s", qPrintable(error));
+      return nullptr;
+    }
+    static ChartModule m;
+    m.createView = reinterpret_cast<charts::CreateView>(dlsym(so, "orlimChartCreateView"));
+    m.build = reinterpret_cast<charts::BuildChart>(dlsym(so, "orlimChartBuild"));
+    m.chartOf = reinterpret_cast<charts::ChartOf>(dlsym(so, "orlimChartOf"));
+    return m.createView && m.build && m.chartOf ? &m : nullptr;
+  }();
+  return loaded;
+}
+
+}  // namespace
+
+ChartView::ChartView(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (const ChartModule* m = chartModule()) {
+    m_view = m->createView(this);
+    layout->addWidget(m_view);
+  }
   rebuild();
+}
+
+QChart* ChartView::chart() const {
+  const ChartModule* m = m_view ? chartModule() : nullptr;
+  return m ? m->chartOf(m_view) : nullptr;
 }
 
 void ChartView::setDiagram(Diagram d) {
@@ -138,85 +174,16 @@ void ChartView::schedule() {
 
 void ChartView::rebuild() {
   m_pending = false;
-  auto* chart = new QChart;
-  const QStringList cats = categories();
-  const QList<Series> data = series();
-  const bool bars = m_diagram == Diagram::Column || m_diagram == Diagram::Bar ||
-                    m_diagram == Diagram::StackedColumn || m_diagram == Diagram::StackedBar;
-  if (bars) {
-    QAbstractBarSeries* bs = nullptr;
-    switch (m_diagram) {
-      case Diagram::Bar: bs = new QHorizontalBarSeries; break;
-      case Diagram::StackedColumn: bs = new QStackedBarSeries; break;
-      case Diagram::StackedBar: bs = new QHorizontalStackedBarSeries; break;
-      default: bs = new QBarSeries; break;
-    }
-    for (const Series& s : data) {
-      auto* set = new QBarSet(s.caption);
-      for (double v : s.values) *set << v;
-      bs->append(set);
-    }
-    bs->setLabelsVisible(true);
-    bs->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    chart->addSeries(bs);
-    auto* axis = new QBarCategoryAxis;
-    axis->append(cats);
-    const bool horizontal = m_diagram == Diagram::Bar || m_diagram == Diagram::StackedBar;
-    chart->addAxis(axis, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
-    bs->attachAxis(axis);
-    auto* values = new QValueAxis;
-    chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
-    bs->attachAxis(values);
-  } else if (m_diagram == Diagram::Pie) {
-    auto* ps = new QPieSeries;
-    const QList<double> v = data.isEmpty() ? QList<double>() : data.first().values;
-    for (int i = 0; i < cats.size() && i < v.size(); ++i) {
-      QPieSlice* sl = ps->append(cats[i], v[i]);
-      sl->setLabelVisible(true);
-      sl->setLabelPosition(QPieSlice::LabelOutside);
-      sl->setLabelArmLengthFactor(0.15);
-    }
-    chart->addSeries(ps);
-  } else {
-    QList<double> lower(cats.size(), 0);
-    for (const Series& s : data) {
-      auto* upper = new QLineSeries;
-      upper->setName(s.caption);
-      QList<double> top = lower;
-      for (int i = 0; i < cats.size() && i < s.values.size(); ++i) {
-        top[i] = (m_diagram == Diagram::StackedArea ? lower[i] : 0) + s.values[i];
-        upper->append(i, top[i]);
-      }
-      upper->setPointLabelsVisible(true);
-      upper->setPointLabelsFormat(QStringLiteral("@yPoint"));
-      if (m_diagram == Diagram::Line) {
-        chart->addSeries(upper);
-      } else {
-        QLineSeries* base = nullptr;
-        if (m_diagram == Diagram::StackedArea) {
-          base = new QLineSeries;
-          for (int i = 0; i < cats.size(); ++i) base->append(i, lower[i]);
-        }
-        auto* area = new QAreaSeries(upper, base);
-        area->setName(s.caption);
-        area->setPointLabelsVisible(true);
-        chart->addSeries(area);
-        if (m_diagram == Diagram::StackedArea) lower = top;
-      }
-    }
-    auto* axis = new QCategoryAxis;
-    for (int i = 0; i < cats.size(); ++i) axis->append(cats[i], i + 0.5);
-    chart->addAxis(axis, Qt::AlignBottom);
-    auto* values = new QValueAxis;
-    chart->addAxis(values, Qt::AlignLeft);
-    for (QAbstractSeries* s : chart->series()) {
-      s->attachAxis(axis);
-      s->attachAxis(values);
-    }
+  const ChartModule* m = m_view ? chartModule() : nullptr;
+  if (!m) return;
+  charts::ChartSpec spec;
+  spec.diagram = int(m_diagram);
+  spec.categories = categories();
+  for (const Series& s : series()) {
+    spec.captions << s.caption;
+    spec.values.append(s.values);
   }
-  QChart* old = this->chart();
-  setChart(chart);
-  if (old && old != chart) delete old;
+  m->build(m_view, spec);
 }
 
 void fillXlsFromChart(const ChartView* chart, XlsWriter& out) {

@@ -6,15 +6,19 @@
 // on lines and areas, and outside pie slices with leader lines.
 #include <QPointer>
 #include <QStringList>
-#include <QtCharts/QChartView>
+#include <QWidget>
 
 #include "platform/widgets/GridData.h"
+
+class QChart;
 
 namespace widgets {
 
 class XlsWriter;
 
-class ChartView : public QChartView {
+// The view draws through Qt Charts, loaded with the first chart view made
+// (charts/ChartDrawing.h); without it the view stays empty.
+class ChartView : public QWidget {
   Q_OBJECT
  public:
   enum class Diagram { Column, Bar, StackedColumn, StackedBar, Line, Area, StackedArea, Pie };
@@ -53,6 +57,9 @@ class ChartView : public QChartView {
   // Builds the chart again from the data.
   void rebuild();
 
+  // The chart shown (Qt Charts); null when Qt Charts could not be loaded.
+  QChart* chart() const;
+
  private:
   Diagram m_diagram = Diagram::Column;
   QStringList m_categories;
@@ -62,6 +69,7 @@ class ChartView : public QChartView {
   QList<QMetaObject::Connection> m_connections;
   QString m_categoryField;
   bool m_pending = false;
+  QWidget* m_view = nullptr;  // a QChartView
   void connectDataSet();
   void schedule();
 };

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QTemporaryDir>
+#include <QtCharts/QChart>
 
 #include "lib/uLayOut.h"
 #include "platform/ui/ModalSeam.h"
@@ -251,6 +252,7 @@ TEST_F(PivotData, ChartViewsOfAGrid) {
   for (const Case& k : cases) {
     c->setDiagram(k.d);
     EXPECT_EQ(c->valueCaptions(), k.v);
+    ASSERT_NE(c->chart(), nullptr);
     EXPECT_FALSE(c->chart()->series().isEmpty());
   }
   ui::ModalScript script;

@@ -1,5 +1,5 @@
 # Tests of the screen modules of lib/ (included from tests/lib/CMakeLists.txt).
-find_package(Qt6 REQUIRED COMPONENTS Test Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Test Widgets Charts)
 orlim_add_test(NAME test_lib_ui LABEL ui
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/test_uLayOut.cpp
@@ -15,7 +15,7 @@ orlim_add_test(NAME test_lib_ui LABEL ui
     ${CMAKE_CURRENT_LIST_DIR}/test_RecError.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_uGenCDS.cpp
     ${CMAKE_SOURCE_DIR}/tests/platform/ui/ui_test_main.cpp
-  LIBS orlim_lib_ui Qt6::Test)
+  LIBS orlim_lib_ui Qt6::Test Qt6::Charts)  # Qt Charts: the chart views' charts are looked at
 
 # Not a test: draws a question dialog on an X display for the documentation picture.
 add_executable(dialog_shot ${CMAKE_CURRENT_LIST_DIR}/dialog_shot.cpp)

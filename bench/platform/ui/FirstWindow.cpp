@@ -25,6 +25,17 @@ long residentKiB() {
   return kb;
 }
 
+void copySmaps(const char* dir) {
+  const QByteArray to = QByteArray(dir) + '/' + QCoreApplication::applicationName().toLocal8Bit() + ".smaps";
+  FILE* in = std::fopen("/proc/self/smaps", "r");
+  FILE* out = std::fopen(to.constData(), "w");
+  char buf[65536];
+  size_t n;
+  while (in && out && (n = std::fread(buf, 1, sizeof buf, in)) > 0) std::fwrite(buf, 1, n, out);
+  if (in) std::fclose(in);
+  if (out) std::fclose(out);
+}
+
 class Watcher : public QObject {
  public:
   using QObject::QObject;
@@ -45,6 +56,9 @@ class Watcher : public QObject {
             std::fclose(f);
           }
         }
+        // For profiling: FIRSTWINDOW_SMAPS names a folder that receives the process's memory
+        // map at this moment as <program name>.smaps.
+        if (const char* dir = std::getenv("FIRSTWINDOW_SMAPS")) copySmaps(dir);
         QCoreApplication::quit();
       });
     }

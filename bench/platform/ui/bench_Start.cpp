@@ -57,7 +57,12 @@ Shown timeToWindow(const std::string& program, const std::vector<std::string>& a
   env.push_back(std::string("LD_PRELOAD=") + FIRSTWINDOW_LIBRARY);
   env.push_back("QT_QPA_PLATFORM=offscreen");
   env.push_back("FIRSTWINDOW_OUT=" + outFile.toStdString());
-  if (!server.empty()) env.push_back("ORLIM_SERVER=" + server);
+  if (!server.empty()) {
+    env.push_back("ORLIM_SERVER=" + server);
+    // For profiling the client alone: BENCH_START_CLIENT_ENV="NAME=value" (for instance
+    // LD_DEBUG=statistics) is given to the client only.
+    if (const char* extra = std::getenv("BENCH_START_CLIENT_ENV")) env.push_back(extra);
+  }
   std::vector<char*> envp, argv;
   for (auto& v : env) envp.push_back(v.data());
   envp.push_back(nullptr);
