@@ -682,6 +682,11 @@ void HttpServer::setRefusal(Refusal refusal) { d->refusal = std::move(refusal); 
 void HttpServer::setLogger(Logger logger) { d->logger = std::move(logger); }
 const HttpLimits& HttpServer::limits() const { return d->limits; }
 
+int HttpServer::connections() const {
+  std::lock_guard<std::mutex> g(d->connLock);
+  return d->counted;
+}
+
 int HttpServer::listen(const QString& host, int port) {
   // Every connection holds a descriptor: allow as many as the system lets this process have.
   rlimit nofile{};

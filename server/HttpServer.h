@@ -118,6 +118,8 @@ class HttpServer {
   void stop();
 
   const HttpLimits& limits() const;
+  // Connections the server counts against its limits now.
+  int connections() const;
 
   struct Impl;
 

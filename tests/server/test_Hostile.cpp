@@ -231,6 +231,11 @@ class Layer {
   }
   int port() const { return port_; }
   MemoryBudget& memory() { return memory_; }
+  // Waits until the server counts `n` connections; false if it does not within two seconds.
+  bool counts(int n) const {
+    for (int i = 0; i < 400 && http_.connections() != n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return http_.connections() == n;
+  }
   // What a whole POST of `body` from `source` is answered, or "closed".
   QByteArray answer(const QByteArray& body, const char* source = "127.0.0.1") {
     RawHttp c(port_, source);
@@ -331,7 +336,11 @@ TEST(HttpLayer, AtTheConnectionCapConnectionsWithoutARequestGiveWayOldestFirst) 
   // for its next one, the others have sent nothing or part of a request.
   const char* const sources[] = {"127.0.0.10", "127.0.0.11", "127.0.0.12"};
   std::vector<std::unique_ptr<RawHttp>> held;
-  for (int i = 0; i < kCap; ++i) held.push_back(std::make_unique<RawHttp>(layer.port(), sources[i / kPer]));
+  // One at a time, each counted before the next: the server's order is the order made here.
+  for (int i = 0; i < kCap; ++i) {
+    held.push_back(std::make_unique<RawHttp>(layer.port(), sources[i / kPer]));
+    ASSERT_TRUE(layer.counts(i + 1)) << i;
+  }
   EXPECT_EQ(Layer::answer(*held[0], "k"), "ok 1");
   ASSERT_TRUE(held[2]->send(RawHttp::Head(kPath, 10) + "abc"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
