@@ -114,13 +114,19 @@ constexpr int64_t kFirstStep = 16 * 1024;  // what a body takes of the budget wi
 
 struct Deferred;
 
+// A path's handlers.
+struct Route {
+  HttpServer::Handler handler;
+  HttpServer::QuickHandler quick;
+};
+
 struct Request {
   enum State { Fresh, Receiving, Discarding, Refused, Queued, Ready, Answered };
   HttpServer::Impl* server;
   Conn* conn;
   MHD_Connection* mhd;
   State state = Fresh;
-  const HttpServer::Handler* handler = nullptr;
+  const Route* route = nullptr;
   MemoryShare share;
   int64_t declared = -1;  // the body's Content-Length, when it has one
   int64_t reserved = 0;   // body bytes taken from the share
@@ -158,7 +164,7 @@ struct HttpServer::Impl {
   HttpLimits limits;
   MemoryBudget& memory;
   int64_t ceiling;
-  std::map<std::string, Handler> routes;
+  std::map<std::string, Route> routes;
   Refusal refusal;
   Logger logger;
 
@@ -294,7 +300,7 @@ struct HttpServer::Impl {
       return r.deferred;
     };
     try {
-      r.reply = (*r.handler)(r.req);
+      r.reply = r.route->handler(r.req);
     } catch (const std::exception&) {
       r.reply.counted = 0;
       r.req.result = QStringLiteral("EServerError");
@@ -303,6 +309,7 @@ struct HttpServer::Impl {
     r.req.deferReply = nullptr;
     // What the request decoded is gone; the body goes now too.
     r.req.body = QByteArray();
+    r.req.prepared.reset();
     r.share.release();
     if (r.deferred) {
       const std::shared_ptr<Deferred> d = std::move(r.deferred);
@@ -314,9 +321,7 @@ struct HttpServer::Impl {
       return;
     }
     if (r.reply.notBefore > Clock::now()) {
-      std::lock_guard<std::mutex> g(timerLock);
-      timers.emplace(r.reply.notBefore, &r);
-      timerCv.notify_one();
+      holdBack(r);
       return;
     }
     resume(&r);
@@ -583,7 +588,7 @@ struct HttpServer::Impl {
     auto it = routes.find(url ? std::string(url) : std::string());
     if (it == routes.end()) return plain(r, MHD_HTTP_NOT_FOUND, "not found\n");
     if (std::strcmp(method, MHD_HTTP_METHOD_POST) != 0) return plain(r, MHD_HTTP_METHOD_NOT_ALLOWED, "POST only\n");
-    r.handler = &it->second;
+    r.route = &it->second;
     const char* length = MHD_lookup_connection_value(r.mhd, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
     if (length) {
       char* end = nullptr;
@@ -629,20 +634,63 @@ struct HttpServer::Impl {
     return MHD_YES;
   }
 
+  // Holds a reply back until its time: the watchdog resumes the connection then.
+  void holdBack(Request& r) {
+    std::lock_guard<std::mutex> g(timerLock);
+    timers.emplace(r.reply.notBefore, &r);
+    timerCv.notify_one();
+  }
+
+  // The quick path, on the I/O thread: true when the request's quick handler answered it.
+  bool answerAtOnce(Request& r, MHD_Result* sent) {
+    bool answered = false;
+    try {
+      answered = r.route->quick(r.req, r.reply);
+    } catch (const std::exception&) {
+      answered = true;
+      r.reply = HttpReply{};
+      r.req.result = QStringLiteral("EServerError");
+      r.reply.body = refusal ? refusal(r.req.result, QStringLiteral("伺服器內部錯誤")) : QByteArray();
+    }
+    if (!answered) {
+      memory.give(std::exchange(r.reply.counted, 0));
+      r.reply = HttpReply{};
+      return false;
+    }
+    r.req.body = QByteArray();
+    r.req.prepared.reset();
+    r.share.release();
+    if (r.reply.notBefore > Clock::now()) {
+      r.state = Request::Queued;
+      r.conn->enter(Phase::Working);
+      inFlight.fetch_add(1);
+      MHD_suspend_connection(r.mhd);
+      holdBack(r);
+      *sent = MHD_YES;
+      return true;
+    }
+    r.state = Request::Answered;
+    *sent = send(r, MHD_HTTP_OK, std::move(r.reply.body), "application/octet-stream", std::exchange(r.reply.counted, 0));
+    return true;
+  }
+
   MHD_Result dispatch(Request& r) {
     if (!r.conn->asked) {  // no longer one that gives way at the connection limit
       r.conn->asked = true;
       std::lock_guard<std::mutex> g(connLock);
       unlinkWaiting(r.conn);
     }
-    r.state = Request::Queued;
     r.bytesIn = r.req.body.size();
+    MHD_Result sent = MHD_YES;
+    if (r.route->quick && r.bytesIn <= limits.quickBody && answerAtOnce(r, &sent)) return sent;
+    r.state = Request::Queued;
     r.conn->enter(Phase::Working);
     inFlight.fetch_add(1);
     MHD_suspend_connection(r.mhd);
     if (!enqueue(&r)) {
       busy(r);
       r.req.body = QByteArray();
+      r.req.prepared.reset();
       r.share.release();
       resume(&r);
     }
@@ -677,7 +725,9 @@ HttpServer::~HttpServer() {
     if (fd >= 0) ::close(fd);
 }
 
-void HttpServer::post(const std::string& path, Handler handler) { d->routes[path] = std::move(handler); }
+void HttpServer::post(const std::string& path, Handler handler, QuickHandler quick) {
+  d->routes[path] = Route{std::move(handler), std::move(quick)};
+}
 void HttpServer::setRefusal(Refusal refusal) { d->refusal = std::move(refusal); }
 void HttpServer::setLogger(Logger logger) { d->logger = std::move(logger); }
 const HttpLimits& HttpServer::limits() const { return d->limits; }
