@@ -192,7 +192,9 @@ QByteArray Dispatcher::answer(QByteArray requestBytes, ro::MessageData* decoded,
   };
   try {
     ro::MessageData req = decoded ? std::move(*decoded) : ro::DecodeMessage(std::move(requestBytes), info.memory);
-    info.operation = req.interfaceName + QLatin1Char('.') + req.operation;
+    QString name;
+    name.reserve(req.interfaceName.size() + 1 + req.operation.size());  // one allocation, not three
+    info.operation = std::move(name.append(req.interfaceName).append(QLatin1Char('.')).append(req.operation));
     reply.clientId = req.clientId;
     reply.library = req.library;
     reply.interfaceName = req.interfaceName;

@@ -19,6 +19,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -164,7 +165,7 @@ struct HttpServer::Impl {
   HttpLimits limits;
   MemoryBudget& memory;
   int64_t ceiling;
-  std::map<std::string, Route> routes;
+  std::map<std::string, Route, std::less<>> routes;
   Refusal refusal;
   Logger logger;
 
@@ -585,7 +586,7 @@ struct HttpServer::Impl {
 
   MHD_Result begin(Request& r, const char* url, const char* method) {
     r.state = Request::Receiving;
-    auto it = routes.find(url ? std::string(url) : std::string());
+    auto it = routes.find(std::string_view(url ? url : ""));
     if (it == routes.end()) return plain(r, MHD_HTTP_NOT_FOUND, "not found\n");
     if (std::strcmp(method, MHD_HTTP_METHOD_POST) != 0) return plain(r, MHD_HTTP_METHOD_NOT_ALLOWED, "POST only\n");
     r.route = &it->second;

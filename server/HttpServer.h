@@ -57,7 +57,9 @@ struct HttpLimits {
   int idleSeconds = 15;        // a kept-alive connection waiting for its next request
   int requestSeconds = 30;     // a whole request, headers and body
   int replySeconds = 120;      // a client taking one reply
-  size_t headerMemory = 64 * 1024;  // request line and headers of one connection
+  // Request line and headers of one connection, and its read and write buffers. The library
+  // clears all of it after every request: it is kept small for calls that are small.
+  size_t headerMemory = 16 * 1024;
   int64_t quickBody = 16 * 1024;  // the largest body offered to a quick handler
 };
 
