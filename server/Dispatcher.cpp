@@ -198,7 +198,8 @@ QByteArray Dispatcher::answer(QByteArray requestBytes, ro::MessageData* decoded,
     reply.clientId = req.clientId;
     reply.library = req.library;
     reply.interfaceName = req.interfaceName;
-    reply.operation = req.operation + QStringLiteral("Response");
+    reply.operation.reserve(req.operation.size() + 8);
+    reply.operation.append(req.operation).append(QLatin1String("Response"));
     try {
       if (req.kind != ro::MessageKind::Request)
         throw ServerError{QStringLiteral("EROInvalidMessage"), QStringLiteral("訊息不是請求")};

@@ -58,8 +58,8 @@ struct Conn {
   Request* current = nullptr;  // on the connection's I/O thread only
   bool asked = false;          // on the I/O thread: a whole request has arrived
 
-  void enter(Phase p) {
-    since.store(nowMs(), std::memory_order_relaxed);
+  void enter(Phase p, int64_t now = nowMs()) {
+    since.store(now, std::memory_order_relaxed);
     phase.store(int(p), std::memory_order_release);
   }
 };
@@ -220,8 +220,8 @@ struct HttpServer::Impl {
   MHD_Result send(Request& r, unsigned status, QByteArray body, const char* type, int64_t counted = 0) {
     const qsizetype n = body.size();
     r.bytesOut = n;
-    memory.force(n - std::min<int64_t>(counted, n));
-    if (counted > n) memory.give(counted - n);
+    if (n > counted) memory.force(n - counted);  // (the budget is shared by every thread: no
+    if (counted > n) memory.give(counted - n);   // atomic step when nothing changes)
     auto* buf = new ReplyBuffer{std::move(body), &memory};
     MHD_Response* resp = MHD_create_response_from_buffer_with_free_callback_cls(
         size_t(n), const_cast<char*>(buf->bytes.constData()), &ReplyBuffer::release, buf);
@@ -529,7 +529,7 @@ struct HttpServer::Impl {
     if (!conn) return nullptr;
     auto* r = new Request(self, conn, c, self->memory, self->ceiling);
     conn->current = r;
-    conn->enter(Phase::Receiving);
+    conn->enter(Phase::Receiving, r->started);
     return r;
   }
 
@@ -661,7 +661,7 @@ struct HttpServer::Impl {
     r.req.body = QByteArray();
     r.req.prepared.reset();
     r.share.release();
-    if (r.reply.notBefore > Clock::now()) {
+    if (r.reply.notBefore != SteadyTime{} && r.reply.notBefore > Clock::now()) {
       r.state = Request::Queued;
       r.conn->enter(Phase::Working);
       inFlight.fetch_add(1);
