@@ -87,13 +87,16 @@ SessionUser trustedUser(CallContext& ctx, Database& db, const SignInPolicy& poli
 void RegisterCGService(Dispatcher& d, Database& db, const SignInPolicy& policy) {
   const QString cg = QStringLiteral("CGService");
 
-  // The challenge a certificate card signs at its sign-in.
-  d.add(cg, QStringLiteral("LoginChallenge"), false, [&policy](CallContext& ctx) {
-    requireClient(ctx);
-    const std::optional<QByteArray> challenge = policy.challenges->issue(ctx.request.clientId, ctx.info.peer);
-    if (!challenge) throw loginError("伺服器忙碌中,請稍後再登入");
-    ctx.result(QStringLiteral("Result"), ro::Value::binary(*challenge));
-  });
+  // The challenge a certificate card signs at its sign-in (memory alone: answered at once).
+  d.add(
+      cg, QStringLiteral("LoginChallenge"), false,
+      [&policy](CallContext& ctx) {
+        requireClient(ctx);
+        const std::optional<QByteArray> challenge = policy.challenges->issue(ctx.request.clientId, ctx.info.peer);
+        if (!challenge) throw loginError("伺服器忙碌中,請稍後再登入");
+        ctx.result(QStringLiteral("Result"), ro::Value::binary(*challenge));
+      },
+      Runs::AtOnce);
 
   d.add(cg, QStringLiteral("Login"), false, [&db, &policy](CallContext& ctx) {
     const QString userId = ctx.argString(QStringLiteral("UserID")).trimmed();
@@ -139,8 +142,10 @@ void RegisterCGService(Dispatcher& d, Database& db, const SignInPolicy& policy) 
   });
 
   // Logging out without a session succeeds: a client that never signed in may still close.
-  d.add(cg, QStringLiteral("LogOut"), false,
-        [](CallContext& ctx) { ctx.sessions.signOut(ctx.request.clientId); });
+  // Memory alone: answered at once.
+  d.add(
+      cg, QStringLiteral("LogOut"), false, [](CallContext& ctx) { ctx.sessions.signOut(ctx.request.clientId); },
+      Runs::AtOnce);
 
   // PrintCCM, PreViewCCM, PrintAcceptCCM
   RegisterCCMDocuments(d, db);

@@ -128,8 +128,8 @@ QString CallContext::argString(const QString& name) const { return arg(name).toS
 int CallContext::argInt(const QString& name) const { return arg(name).toInt(); }
 
 void Dispatcher::add(const QString& interfaceName, const QString& operation, bool needsLogin,
-                     Operation op) {
-  ops_.insert(interfaceName + QLatin1Char('.') + operation, Entry{needsLogin, std::move(op)});
+                     Operation op, Runs runs) {
+  ops_.insert(interfaceName + QLatin1Char('.') + operation, Entry{needsLogin, std::move(op), runs});
 }
 
 namespace {
@@ -147,7 +147,30 @@ QByteArray Dispatcher::Refusal(const QString& className, const QString& message)
   return ro::EncodeMessage(reply);
 }
 
-QByteArray Dispatcher::handle(QByteArray requestBytes, CallInfo* infoIn) const {
+QByteArray Dispatcher::handle(QByteArray requestBytes, CallInfo* info) const {
+  return answer(std::move(requestBytes), nullptr, info, nullptr);
+}
+
+QByteArray Dispatcher::handle(ro::MessageData request, CallInfo* info) const {
+  return answer(QByteArray(), &request, info, nullptr);
+}
+
+bool Dispatcher::handleQuick(const QByteArray& requestBytes, CallInfo* info, QByteArray* reply,
+                             std::optional<ro::MessageData>* decoded) const {
+  constexpr int kFlags = 5;  // docs/wire.md: bit 0 set, the body is deflated
+  if (requestBytes.size() >= ro::kHeaderSize && (uchar(requestBytes[kFlags]) & 1)) return false;
+  std::optional<ro::MessageData> declined;
+  QByteArray out = answer(requestBytes, nullptr, info, &declined);
+  if (declined) {
+    if (decoded) *decoded = std::move(declined);
+    return false;
+  }
+  *reply = std::move(out);
+  return true;
+}
+
+QByteArray Dispatcher::answer(QByteArray requestBytes, ro::MessageData* decoded, CallInfo* infoIn,
+                              std::optional<ro::MessageData>* declined) const {
   CallInfo own;
   CallInfo& info = infoIn ? *infoIn : own;
   info.replyCounted = 0;
@@ -168,12 +191,15 @@ QByteArray Dispatcher::handle(QByteArray requestBytes, CallInfo* infoIn) const {
     info.result = cls;
   };
   try {
-    ro::MessageData req = ro::DecodeMessage(std::move(requestBytes), info.memory);
-    info.operation = req.interfaceName + QLatin1Char('.') + req.operation;
+    ro::MessageData req = decoded ? std::move(*decoded) : ro::DecodeMessage(std::move(requestBytes), info.memory);
+    QString name;
+    name.reserve(req.interfaceName.size() + 1 + req.operation.size());  // one allocation, not three
+    info.operation = std::move(name.append(req.interfaceName).append(QLatin1Char('.')).append(req.operation));
     reply.clientId = req.clientId;
     reply.library = req.library;
     reply.interfaceName = req.interfaceName;
-    reply.operation = req.operation + QStringLiteral("Response");
+    reply.operation.reserve(req.operation.size() + 8);
+    reply.operation.append(req.operation).append(QLatin1String("Response"));
     try {
       if (req.kind != ro::MessageKind::Request)
         throw ServerError{QStringLiteral("EROInvalidMessage"), QStringLiteral("訊息不是請求")};
@@ -188,6 +214,10 @@ QByteArray Dispatcher::handle(QByteArray requestBytes, CallInfo* infoIn) const {
       if (!known)
         throw ServerError{QStringLiteral("EROUnknownOperation"),
                           QStringLiteral("伺服器未提供此功能: %1.%2").arg(req.interfaceName, req.operation)};
+      if (declined && it->runs != Runs::AtOnce) {
+        declined->emplace(std::move(req));
+        return QByteArray();
+      }
       const StatementBudget budget(statementBudget_);
       it->op(ctx);
     } catch (const ServerError& e) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace svr {
 
@@ -113,6 +114,11 @@ struct CallContext {
 
 using Operation = std::function<void(CallContext&)>;
 
+// Where an operation may run: on a worker (anything), or at once on the thread that read the
+// request (HttpServer's quick path), which is only for operations that touch memory alone and
+// never wait: no database, no files, no documents, no lock held for long, no reply held back.
+enum class Runs { OnWorker, AtOnce };
+
 class Dispatcher {
  public:
   // With loginRequired, every call without a valid sign-in is answered with ENotLogin,
@@ -121,7 +127,10 @@ class Dispatcher {
       : sessions_(sessions), loginRequired_(loginRequired) {}
 
   // Adds an operation; with needsLogin, a client without a session gets ENotLogin.
-  void add(const QString& interfaceName, const QString& operation, bool needsLogin, Operation op);
+  void add(const QString& interfaceName, const QString& operation, bool needsLogin, Operation op,
+           Runs runs = Runs::OnWorker);
+  // "Interface.Operation" of every operation added.
+  QStringList operations() const { return ops_.keys(); }
 
   // How long each statement of an operation may run; past it the reply is EDatabaseError.
   void setStatementBudget(std::chrono::milliseconds budget) { statementBudget_ = budget; }
@@ -131,6 +140,18 @@ class Dispatcher {
   // the reply's values and the encoded message are counted in it as they are built, and the
   // encoded message stays counted (info->replyCounted) for the caller to give back once sent.
   QByteArray handle(QByteArray requestBytes, CallInfo* info = nullptr) const;
+  // The same for a message handleQuick decoded already.
+  QByteArray handle(ro::MessageData request, CallInfo* info = nullptr) const;
+
+  // For the thread that read the request: answers at once (into *reply, returning true) the
+  // calls that need no worker: operations added as Runs::AtOnce, and every call refused
+  // before its operation runs (not a message, not a request, no sign-in, unknown operation).
+  // Leaves everything else to handle() and returns false: a deflated body undecoded (inflating
+  // is a worker's), any other with the message decoded into *decoded, for handle() to take
+  // in place of the bytes. The caller offers small bodies only (HttpLimits::quickBody).
+  // info->defer is not used: quick operations answer at once.
+  bool handleQuick(const QByteArray& requestBytes, CallInfo* info, QByteArray* reply,
+                   std::optional<ro::MessageData>* decoded) const;
 
   // The exception message sent for a request refused before it was read.
   static QByteArray Refusal(const QString& className, const QString& message);
@@ -139,7 +160,13 @@ class Dispatcher {
   struct Entry {
     bool needsLogin;
     Operation op;
+    Runs runs;
   };
+  // handle() and handleQuick(): the message is `decoded` when given, else decoded from the
+  // bytes. With `declined` (the quick path), an operation that runs on a worker is not run:
+  // the message goes into *declined and nothing is returned.
+  QByteArray answer(QByteArray requestBytes, ro::MessageData* decoded, CallInfo* info,
+                    std::optional<ro::MessageData>* declined) const;
   Sessions& sessions_;
   bool loginRequired_;
   std::chrono::milliseconds statementBudget_ = kStatementBudget;

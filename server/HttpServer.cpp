@@ -19,6 +19,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -57,8 +58,8 @@ struct Conn {
   Request* current = nullptr;  // on the connection's I/O thread only
   bool asked = false;          // on the I/O thread: a whole request has arrived
 
-  void enter(Phase p) {
-    since.store(nowMs(), std::memory_order_relaxed);
+  void enter(Phase p, int64_t now = nowMs()) {
+    since.store(now, std::memory_order_relaxed);
     phase.store(int(p), std::memory_order_release);
   }
 };
@@ -114,13 +115,19 @@ constexpr int64_t kFirstStep = 16 * 1024;  // what a body takes of the budget wi
 
 struct Deferred;
 
+// A path's handlers.
+struct Route {
+  HttpServer::Handler handler;
+  HttpServer::QuickHandler quick;
+};
+
 struct Request {
   enum State { Fresh, Receiving, Discarding, Refused, Queued, Ready, Answered };
   HttpServer::Impl* server;
   Conn* conn;
   MHD_Connection* mhd;
   State state = Fresh;
-  const HttpServer::Handler* handler = nullptr;
+  const Route* route = nullptr;
   MemoryShare share;
   int64_t declared = -1;  // the body's Content-Length, when it has one
   int64_t reserved = 0;   // body bytes taken from the share
@@ -158,7 +165,7 @@ struct HttpServer::Impl {
   HttpLimits limits;
   MemoryBudget& memory;
   int64_t ceiling;
-  std::map<std::string, Handler> routes;
+  std::map<std::string, Route, std::less<>> routes;
   Refusal refusal;
   Logger logger;
 
@@ -213,8 +220,8 @@ struct HttpServer::Impl {
   MHD_Result send(Request& r, unsigned status, QByteArray body, const char* type, int64_t counted = 0) {
     const qsizetype n = body.size();
     r.bytesOut = n;
-    memory.force(n - std::min<int64_t>(counted, n));
-    if (counted > n) memory.give(counted - n);
+    if (n > counted) memory.force(n - counted);  // (the budget is shared by every thread: no
+    if (counted > n) memory.give(counted - n);   // atomic step when nothing changes)
     auto* buf = new ReplyBuffer{std::move(body), &memory};
     MHD_Response* resp = MHD_create_response_from_buffer_with_free_callback_cls(
         size_t(n), const_cast<char*>(buf->bytes.constData()), &ReplyBuffer::release, buf);
@@ -294,7 +301,7 @@ struct HttpServer::Impl {
       return r.deferred;
     };
     try {
-      r.reply = (*r.handler)(r.req);
+      r.reply = r.route->handler(r.req);
     } catch (const std::exception&) {
       r.reply.counted = 0;
       r.req.result = QStringLiteral("EServerError");
@@ -303,6 +310,7 @@ struct HttpServer::Impl {
     r.req.deferReply = nullptr;
     // What the request decoded is gone; the body goes now too.
     r.req.body = QByteArray();
+    r.req.prepared.reset();
     r.share.release();
     if (r.deferred) {
       const std::shared_ptr<Deferred> d = std::move(r.deferred);
@@ -314,9 +322,7 @@ struct HttpServer::Impl {
       return;
     }
     if (r.reply.notBefore > Clock::now()) {
-      std::lock_guard<std::mutex> g(timerLock);
-      timers.emplace(r.reply.notBefore, &r);
-      timerCv.notify_one();
+      holdBack(r);
       return;
     }
     resume(&r);
@@ -523,7 +529,7 @@ struct HttpServer::Impl {
     if (!conn) return nullptr;
     auto* r = new Request(self, conn, c, self->memory, self->ceiling);
     conn->current = r;
-    conn->enter(Phase::Receiving);
+    conn->enter(Phase::Receiving, r->started);
     return r;
   }
 
@@ -580,10 +586,10 @@ struct HttpServer::Impl {
 
   MHD_Result begin(Request& r, const char* url, const char* method) {
     r.state = Request::Receiving;
-    auto it = routes.find(url ? std::string(url) : std::string());
+    auto it = routes.find(std::string_view(url ? url : ""));
     if (it == routes.end()) return plain(r, MHD_HTTP_NOT_FOUND, "not found\n");
     if (std::strcmp(method, MHD_HTTP_METHOD_POST) != 0) return plain(r, MHD_HTTP_METHOD_NOT_ALLOWED, "POST only\n");
-    r.handler = &it->second;
+    r.route = &it->second;
     const char* length = MHD_lookup_connection_value(r.mhd, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
     if (length) {
       char* end = nullptr;
@@ -629,20 +635,63 @@ struct HttpServer::Impl {
     return MHD_YES;
   }
 
+  // Holds a reply back until its time: the watchdog resumes the connection then.
+  void holdBack(Request& r) {
+    std::lock_guard<std::mutex> g(timerLock);
+    timers.emplace(r.reply.notBefore, &r);
+    timerCv.notify_one();
+  }
+
+  // The quick path, on the I/O thread: true when the request's quick handler answered it.
+  bool answerAtOnce(Request& r, MHD_Result* sent) {
+    bool answered = false;
+    try {
+      answered = r.route->quick(r.req, r.reply);
+    } catch (const std::exception&) {
+      answered = true;
+      r.reply = HttpReply{};
+      r.req.result = QStringLiteral("EServerError");
+      r.reply.body = refusal ? refusal(r.req.result, QStringLiteral("伺服器內部錯誤")) : QByteArray();
+    }
+    if (!answered) {
+      memory.give(std::exchange(r.reply.counted, 0));
+      r.reply = HttpReply{};
+      return false;
+    }
+    r.req.body = QByteArray();
+    r.req.prepared.reset();
+    r.share.release();
+    if (r.reply.notBefore != SteadyTime{} && r.reply.notBefore > Clock::now()) {
+      r.state = Request::Queued;
+      r.conn->enter(Phase::Working);
+      inFlight.fetch_add(1);
+      MHD_suspend_connection(r.mhd);
+      holdBack(r);
+      *sent = MHD_YES;
+      return true;
+    }
+    r.state = Request::Answered;
+    *sent = send(r, MHD_HTTP_OK, std::move(r.reply.body), "application/octet-stream", std::exchange(r.reply.counted, 0));
+    return true;
+  }
+
   MHD_Result dispatch(Request& r) {
     if (!r.conn->asked) {  // no longer one that gives way at the connection limit
       r.conn->asked = true;
       std::lock_guard<std::mutex> g(connLock);
       unlinkWaiting(r.conn);
     }
-    r.state = Request::Queued;
     r.bytesIn = r.req.body.size();
+    MHD_Result sent = MHD_YES;
+    if (r.route->quick && r.bytesIn <= limits.quickBody && answerAtOnce(r, &sent)) return sent;
+    r.state = Request::Queued;
     r.conn->enter(Phase::Working);
     inFlight.fetch_add(1);
     MHD_suspend_connection(r.mhd);
     if (!enqueue(&r)) {
       busy(r);
       r.req.body = QByteArray();
+      r.req.prepared.reset();
       r.share.release();
       resume(&r);
     }
@@ -677,7 +726,9 @@ HttpServer::~HttpServer() {
     if (fd >= 0) ::close(fd);
 }
 
-void HttpServer::post(const std::string& path, Handler handler) { d->routes[path] = std::move(handler); }
+void HttpServer::post(const std::string& path, Handler handler, QuickHandler quick) {
+  d->routes[path] = Route{std::move(handler), std::move(quick)};
+}
 void HttpServer::setRefusal(Refusal refusal) { d->refusal = std::move(refusal); }
 void HttpServer::setLogger(Logger logger) { d->logger = std::move(logger); }
 const HttpLimits& HttpServer::limits() const { return d->limits; }

@@ -11,21 +11,35 @@
 //   share a source's new connection is closed at once. At the bound in all, the oldest
 //   connection that has not yet sent a whole request gives way to a new one. The listen
 //   backlog suits hundreds of clients at once; keep-alive is unlimited in requests.
-// - A request whose body has arrived whole goes to a bounded queue of worker threads; its
-//   connection is suspended meanwhile and resumed when the reply is ready (or, for a reply
-//   held back on purpose, when its time has come).
+// - A request whose body has arrived whole, and is no larger than HttpLimits::quickBody, is
+//   first offered to its path's quick handler on the I/O thread. A quick handler answers at
+//   once only what needs nothing but memory and never waits (no database, no files, no lock
+//   held for long, no reply held back by its own hand), and declines everything else; it may
+//   leave what it made of the body (HttpRequest::prepared) for the handler.
+// - Every other request goes to a bounded queue of worker threads; its connection is
+//   suspended meanwhile and resumed when the reply is ready (or, for a reply held back on
+//   purpose, when its time has come). Past the queue's bound the request is answered busy.
 // - A handler may defer its reply (HttpRequest::deferReply): its worker returns at once, the
 //   connection stays suspended, and the reply is finished later from any thread; at stop()
 //   every reply still deferred is answered busy.
 // - Request bodies take their memory from the server's shared budget as they arrive (never
 //   what they only declare): a body declared larger than the request ceiling is refused
 //   unread, a chunked one is cut off when it passes it, and a declared one that the shared
-//   budget cannot hold is read to its end and answered busy.
+//   budget cannot hold is read to its end and answered busy. Replies stay counted until the
+//   client has taken them, on either path.
+//
+// Which calls run where:
+// - I/O threads: the library's callbacks (connections opened and closed, request line,
+//   headers, body bytes, replies), the refusals before a handler, quick handlers, the logger.
+// - Workers: handlers, never on an I/O thread.
+// - Watchdog thread: deadlines, and the resumption of replies held back until their time.
+// - Any thread: DeferredReply::finish, stop().
 #include "platform/text/MemoryBudget.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <any>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -43,7 +57,10 @@ struct HttpLimits {
   int idleSeconds = 15;        // a kept-alive connection waiting for its next request
   int requestSeconds = 30;     // a whole request, headers and body
   int replySeconds = 120;      // a client taking one reply
-  size_t headerMemory = 64 * 1024;  // request line and headers of one connection
+  // Request line and headers of one connection, and its read and write buffers. The library
+  // clears all of it after every request: it is kept small for calls that are small.
+  size_t headerMemory = 16 * 1024;
+  int64_t quickBody = 16 * 1024;  // the largest body offered to a quick handler
 };
 
 using SteadyTime = std::chrono::steady_clock::time_point;
@@ -79,8 +96,12 @@ struct HttpRequest {
   // What the request was, for the request log; the handler fills them.
   QString operation, user, result;
   // Defers the reply: what the handler returns is not sent; the reply goes when the handle
-  // returned is finished. Called at most once, on the handler's thread.
+  // returned is finished. Called at most once, on the handler's thread; empty for quick
+  // handlers.
   std::function<std::shared_ptr<DeferredReply>()> deferReply;
+  // What a quick handler that declined made of the body (a decoded message), for the handler:
+  // the body need not be read twice. Counted in `memory` like the body.
+  std::any prepared;
 };
 
 // One exchange as the request log records it.
@@ -94,6 +115,10 @@ struct HttpExchange {
 class HttpServer {
  public:
   using Handler = std::function<HttpReply(HttpRequest&)>;
+  // On an I/O thread: true when it answered the request (the reply is sent as a handler's
+  // would be, held back until reply.notBefore too), false when the request is for a worker
+  // (then the reply is left empty and nothing of it counted).
+  using QuickHandler = std::function<bool(HttpRequest&, HttpReply&)>;
   // The reply body for a request refused before its handler (class name and message of the
   // exception to send).
   using Refusal = std::function<QByteArray(const QString& className, const QString& message)>;
@@ -105,8 +130,9 @@ class HttpServer {
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
-  // Before listen(): POST handlers by path, the refusal builder and the log.
-  void post(const std::string& path, Handler handler);
+  // Before listen(): POST handlers by path (each with a quick handler or none), the refusal
+  // builder and the log.
+  void post(const std::string& path, Handler handler, QuickHandler quick = nullptr);
   void setRefusal(Refusal refusal);
   void setLogger(Logger logger);
 

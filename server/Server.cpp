@@ -74,7 +74,10 @@ Server::Server(ServerOptions options)
         };
       };
       HttpReply reply;
-      reply.body = d.handle(std::move(req.body), &info);  // the body goes once decoded
+      if (auto* decoded = std::any_cast<ro::MessageData>(&req.prepared))
+        reply.body = d.handle(std::move(*decoded), &info);
+      else
+        reply.body = d.handle(std::move(req.body), &info);  // the body goes once decoded
       reply.notBefore = info.notBefore;
       reply.counted = info.replyCounted;
       req.operation = std::move(info.operation);
@@ -83,8 +86,31 @@ Server::Server(ServerOptions options)
       return reply;
     };
   };
-  http_->post(kDeclarationPath, route(declarations_));
-  http_->post(kUpdatePath, route(updates_));
+  // On the I/O thread: what needs no worker is answered there; what the dispatcher decoded on
+  // the way goes on to the worker with the request.
+  auto quick = [](Dispatcher& d) {
+    return [&d](HttpRequest& req, HttpReply& reply) {
+      CallInfo info;
+      info.peer = req.peer;
+      info.memory = req.memory;
+      std::optional<ro::MessageData> decoded;
+      if (!d.handleQuick(req.body, &info, &reply.body, &decoded)) {
+        if (decoded) {
+          req.prepared = std::move(*decoded);
+          req.body = QByteArray();
+        }
+        return false;
+      }
+      reply.notBefore = info.notBefore;
+      reply.counted = info.replyCounted;
+      req.operation = std::move(info.operation);
+      req.user = std::move(info.user);
+      req.result = std::move(info.result);
+      return true;
+    };
+  };
+  http_->post(kDeclarationPath, route(declarations_), quick(declarations_));
+  http_->post(kUpdatePath, route(updates_), quick(updates_));
   http_->setRefusal([](const QString& cls, const QString& message) { return Dispatcher::Refusal(cls, message); });
   http_->setLogger([this](const HttpExchange& x) { log_->write(x); });
 }

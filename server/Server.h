@@ -63,6 +63,9 @@ class Server {
   Database& database() { return *db_; }
   Sessions& sessions() { return sessions_; }
   MemoryBudget& memory() { return memory_; }
+  // The operations of the declaration and the update endpoint.
+  const Dispatcher& declarations() const { return declarations_; }
+  const Dispatcher& updates() const { return updates_; }
 
  private:
   ServerOptions options_;

@@ -1,5 +1,6 @@
 // The HTTP layer of OrlimMSvr with nothing behind it: every POST to the declaration path gets
-// the same short reply, with the server's own limits, workers and memory settings. What an
+// the same short reply (on the quick path, as an empty call does), with the server's own
+// limits, workers and memory settings. What an
 // empty call costs in OrlimMSvr is measured against it (bench_load).
 //   bare_server --listen HOST:PORT   (other arguments are ignored)
 #include "platform/remoting/ROMessageCodec.h"
@@ -36,7 +37,13 @@ int main(int argc, char** argv) {
   done.interfaceName = QStringLiteral("CGService");
   done.operation = QStringLiteral("LogOutResponse");
   const QByteArray reply = ro::EncodeMessage(done);
-  http.post(svr::kDeclarationPath, [reply](svr::HttpRequest&) { return svr::HttpReply{reply, {}}; });
+  // Answered on the I/O thread, as OrlimMSvr answers an empty call.
+  http.post(
+      svr::kDeclarationPath, [reply](svr::HttpRequest&) { return svr::HttpReply{reply, {}}; },
+      [reply](svr::HttpRequest&, svr::HttpReply& r) {
+        r.body = reply;
+        return true;
+      });
   const int port = http.listen(listen.left(colon), listen.mid(colon + 1).toInt());
   if (port <= 0) return 1;
   running = &http;

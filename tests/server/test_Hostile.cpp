@@ -330,7 +330,11 @@ TEST(HttpLayer, BodiesDeclaredButNotSentHoldNoBudget) {
 
 TEST(HttpLayer, AtTheConnectionCapConnectionsWithoutARequestGiveWayOldestFirst) {
   constexpr int kCap = 12, kPer = 4;
-  Layer layer(limitsFor(30, 30, kPer, kCap), 64 << 20, 16 << 20);
+  // One I/O thread: connections are taken in the order they were made (two would take them
+  // in any order, and "oldest" would be whichever was registered first).
+  svr::HttpLimits limits = limitsFor(30, 30, kPer, kCap);
+  limits.ioThreads = 1;
+  Layer layer(limits, 64 << 20, 16 << 20);
   ASSERT_GT(layer.port(), 0);
   // Three addresses fill the cap: the first connection has had a request answered and waits
   // for its next one, the others have sent nothing or part of a request.
