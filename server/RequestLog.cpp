@@ -129,9 +129,13 @@ QByteArray RequestLog::Line(const HttpExchange& x) {
 void RequestLog::write(const HttpExchange& x) {
   QByteArray line = Line(x);
   line += '\n';
-  std::lock_guard<std::mutex> g(lock_);
-  pending_ += line;
-  if (pending_.size() >= kFlushBytes) wake_.notify_one();
+  bool full;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    pending_ += line;
+    full = pending_.size() >= kFlushBytes;
+  }
+  if (full) wake_.notify_one();
 }
 
 // Takes what is pending (writers wait only for that), then writes it, whole lines, each file
@@ -164,8 +168,9 @@ void RequestLog::flush() {
     size_ += n;
     at += n;
   }
-  writing_.clear();
-  if (writing_.capacity() > 4 * kFlushBytes) writing_.squeeze();
+  writing_.resize(0);
+  if (writing_.capacity() > 4 * kFlushBytes) writing_ = QByteArray();
+  if (writing_.capacity() < 2 * kFlushBytes) writing_.reserve(2 * kFlushBytes);
 }
 
 }  // namespace svr
