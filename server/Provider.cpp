@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -344,10 +345,12 @@ void addScope(const Provider& p, const SessionUser& user, QStringList& conds, QL
 class RowSource : public data::TPacketRowSource {
  public:
   // The statements of the nested levels are the connection's, prepared once.
-  RowSource(ReadLease& db, const Provider& p, ReplyMemory::Held* building)
+  // `largestRow` keeps the most bytes of texts one row of this level or a nested one held.
+  RowSource(ReadLease& db, const Provider& p, ReplyMemory::Held* building, int64_t* largestRow)
       : p_(p),
         db_(db.handle()),
         building_(building),
+        largestRow_(largestRow),
         files_(size_t(p.fields.size()), nullptr),
         decimals_(size_t(p.fields.size())) {
     for (const ProviderDetail& d : p.details) {
@@ -362,7 +365,7 @@ class RowSource : public data::TPacketRowSource {
       if (!d.provider->orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + d.provider->orderBy;
       Child c;
       c.stmt = &db.prepared(sql);
-      c.rows = std::make_unique<RowSource>(db, *d.provider, building);
+      c.rows = std::make_unique<RowSource>(db, *d.provider, building, largestRow);
       c.parentIdx = parentIdx;
       children_.push_back(std::move(c));
     }
@@ -370,13 +373,17 @@ class RowSource : public data::TPacketRowSource {
 
   // Reads the rows of this statement from now on.
   void start(Stmt& st) { st_ = &st; }
+  // Whether a row read so far held large texts (as the reply counts them).
+  bool readALargeRow() const { return kRowCopies * *largestRow_ >= MemoryShare::kSmall; }
 
   bool Next() override {
     if (!st_->step()) return false;
     if (building_) {
       // A large row takes the room to encode it with it: large reads that start together are
       // refused before they build, not once they have.
-      const int64_t n = kRowCopies * textBytes();
+      const int64_t texts = textBytes();
+      *largestRow_ = std::max(*largestRow_, texts);
+      const int64_t n = kRowCopies * texts;
       if (n >= MemoryShare::kSmall) building_->takeWithRoom(n);
       else building_->take(n);
     }
@@ -519,6 +526,7 @@ class RowSource : public data::TPacketRowSource {
   const Provider& p_;
   sqlite3* db_;
   ReplyMemory::Held* building_;
+  int64_t* largestRow_;
   Stmt* st_ = nullptr;
   std::vector<Child> children_;
   std::vector<sqlite3_blob*> files_;  // by field
@@ -576,11 +584,15 @@ QByteArray FetchRecordsEncoded(Database& db, const Provider& p, const ro::TRODat
     ReadLease reader = db.reader();
     Stmt& st = reader.prepared(sql);
     st.bindAll(binds);
-    RowSource rows(reader, p, building);
+    int64_t largestRow = 0;
+    RowSource rows(reader, p, building, &largestRow);
     rows.start(st);
     try {
       QByteArray packet = data::EncodePacket(p.FieldDefs(), rows);
-      if (building && building->held() > MemoryShare::kSmall) reader.dropStatementsAtEnd();
+      // A statement keeps the memory of the largest row it stepped through: after a row of
+      // large texts the connection lets its statements go. Stored files are read through
+      // their own handles, past the statements, and keep them.
+      if (building && rows.readALargeRow()) reader.dropStatementsAtEnd();
       return packet;
     } catch (const DbOutOfMemory&) {
       reader.dropStatementsAtEnd();

@@ -38,6 +38,7 @@
 #include "platform/remoting/ROHTTPChannel.h"
 #include "tests/support/HostileMessages.h"
 #include "tests/support/RawHttp.h"
+#include "tests/support/Requests.h"
 #include "tests/support/ServerProcess.h"
 
 #include <QCoreApplication>
@@ -69,24 +70,16 @@
 
 namespace {
 
+using testsupport::Request;
+
 using Clock = std::chrono::steady_clock;
 const char* const kPath = "/OrlimMSvrISAPI.dll/bin";
 const QString kUsers[] = {QString::fromUtf8("6789王大明"), QString::fromUtf8("4321陳美玲"), QString::fromUtf8("0002林志豪")};
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
-QByteArray request(const QUuid& client, const char* iface, const char* op, QList<ro::Param> params = {}) {
-  ro::MessageData m;
-  m.clientId = client;
-  m.library = QStringLiteral("CGLibrary");
-  m.interfaceName = QString::fromLatin1(iface);
-  m.operation = QString::fromLatin1(op);
-  m.params = std::move(params);
-  return ro::EncodeMessage(m);
-}
-
 QByteArray login(const QUuid& client, const QString& user) {
-  return request(client, "CGService", "Login",
+  return Request(client, "CGService", "Login",
                  {{QStringLiteral("UserID"), ro::Value::ansi(user)}, {QStringLiteral("UserName"), ro::Value::wide(user.mid(4))}});
 }
 
@@ -95,7 +88,7 @@ QByteArray caseList(const QUuid& client, const QString& where = QString::fromUtf
       QStringLiteral("DataParam"), {{QStringLiteral("Name"), ro::Value::wide({})},
                                     {QStringLiteral("DataType"), ro::Value::integer(1)},
                                     {QStringLiteral("Value"), ro::Value::ansi(where)}});
-  return request(client, "ITestRM", "GetRecords",
+  return Request(client, "ITestRM", "GetRecords",
                  {{QStringLiteral("ProviderName"), ro::Value::ansi(QStringLiteral("pTestList"))},
                   {QStringLiteral("Params"), ro::Value::array({param})}});
 }
@@ -176,7 +169,7 @@ void BM_Clients200(benchmark::State& state) {
         const QString& user = users[size_t(i)];
         for (int r = 0; r < kRounds; ++r) {
           const QUuid id = QUuid::createUuid();
-          for (const QByteArray& req : {login(id, user), caseList(id), request(id, "CGService", "LogOut")}) {
+          for (const QByteArray& req : {login(id, user), caseList(id), Request(id, "CGService", "LogOut")}) {
             const double ms = c.call(req);
             if (ms < 0) ++errors;
             else lat[size_t(i)].push_back(ms);
@@ -230,7 +223,7 @@ void BM_SlowAndIdle64(benchmark::State& state) {
       const double ms = c.call(login(id, kUsers[0]));
       if (ms < 0) ++errors;
       else lat.push_back(ms);
-      if (c.call(request(id, "CGService", "LogOut")) < 0) ++errors;
+      if (c.call(Request(id, "CGService", "LogOut")) < 0) ++errors;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     stop = true;
@@ -262,7 +255,7 @@ double cpuMicros(qint64 pid) {
 std::vector<double> emptyCalls(const std::vector<int>& ports, int clients, int ms) {
   std::vector<std::atomic<long long>> done(ports.size());
   std::vector<std::thread> threads;
-  const QByteArray req = request(QUuid::createUuid(), "CGService", "LogOut");
+  const QByteArray req = Request(QUuid::createUuid(), "CGService", "LogOut");
   for (int i = 0; i < clients * int(ports.size()); ++i)
     threads.emplace_back([&, i] {
       const size_t server = size_t(i) % ports.size();
@@ -327,7 +320,7 @@ void BM_BadShapes(benchmark::State& state) {
   Caller(server.port(), "127.0.0.1").call(login(signedIn, kUsers[0]));
   const QByteArray shapes[] = {
       hostile::DeflatedMessage(hostile::NullArrayBody(64u << 20)), hostile::DeflatedMessage(QByteArray(256 << 20, 'z')),
-      request(signedIn, "ITestRM", "ApplyUpdates",
+      Request(signedIn, "ITestRM", "ApplyUpdates",
               {{QStringLiteral("ProviderName"), ro::Value::ansi(QStringLiteral("pTest"))},
                {QStringLiteral("Delta"), ro::Value::binary(data::EncodeDelta(wide))},
                {QStringLiteral("MaxErrors"), ro::Value::integer(-1)}})};
@@ -374,7 +367,7 @@ void BM_BadShapes(benchmark::State& state) {
     while (msSince(t0) < 5000) {
       const QUuid id = QUuid::createUuid();
       const double ms = client.call(login(id, kUsers[1]));
-      if (ms >= 0 && client.call(request(id, "CGService", "LogOut")) >= 0) {
+      if (ms >= 0 && client.call(Request(id, "CGService", "LogOut")) >= 0) {
         ++ok;
         lat.push_back(ms);
       } else {
@@ -462,17 +455,17 @@ double cardSignIn(int port, const TestCard& card) {
   const QUuid id = QUuid::createUuid();
   const auto t0 = Clock::now();
   RawHttp conn(port, "127.0.0.1");
-  const auto challenge = exchange(conn, request(id, "CGService", "LoginChallenge"));
+  const auto challenge = exchange(conn, Request(id, "CGService", "LoginChallenge"));
   const ro::Value* bytes = challenge ? challenge->param(QStringLiteral("Result")) : nullptr;
   if (!bytes) return -1;
-  const QByteArray login = request(id, "CGService", "Login",
+  const QByteArray login = Request(id, "CGService", "Login",
                                    {{QStringLiteral("UserID"), ro::Value::ansi(kUsers[0])},
                                     {QStringLiteral("UserName"), ro::Value::wide(kUsers[0].mid(4))},
                                     {QStringLiteral("Certificate"), ro::Value::binary(card.certificate)},
                                     {QStringLiteral("Signature"), ro::Value::binary(card.sign(bytes->toBytes()))}});
   if (!exchange(conn, login)) return -1;
   const double ms = msSince(t0);
-  exchange(conn, request(id, "CGService", "LogOut"));
+  exchange(conn, Request(id, "CGService", "LogOut"));
   return ms;
 }
 
@@ -501,7 +494,7 @@ void BM_ChallengeFlood(benchmark::State& state) {
           mine.push_back(std::make_unique<Caller>(server.port(), "127.0.0." + std::to_string(2 + a)));
         for (size_t k = 0; !stop; ++k) {
           Caller& c = *mine[k % mine.size()];
-          if (c.call(request(QUuid::createUuid(), "CGService", "LoginChallenge")) >= 0) ++given;
+          if (c.call(Request(QUuid::createUuid(), "CGService", "LoginChallenge")) >= 0) ++given;
           else ++refused;
         }
       });
@@ -547,14 +540,9 @@ QByteArray declarationList(const QUuid& client, const QString& where) {
       QStringLiteral("DataParam"), {{QStringLiteral("Name"), ro::Value::wide({})},
                                     {QStringLiteral("DataType"), ro::Value::integer(1)},
                                     {QStringLiteral("Value"), ro::Value::ansi(where)}});
-  ro::MessageData m;
-  m.clientId = client;
-  m.library = QStringLiteral("CGLibrary");
-  m.interfaceName = QStringLiteral("ICGMRM");
-  m.operation = QStringLiteral("GetRecords");
-  m.params = {{QStringLiteral("ProviderName"), ro::Value::ansi(QStringLiteral("pCGMList"))},
-              {QStringLiteral("Params"), ro::Value::array({param})}};
-  return ro::EncodeMessage(m);
+  return Request(client, "ICGMRM", "GetRecords",
+                 {{QStringLiteral("ProviderName"), ro::Value::ansi(QStringLiteral("pCGMList"))},
+                  {QStringLiteral("Params"), ro::Value::array({param})}});
 }
 
 // Sixteen clients of the user owning a case with a 1 MiB memo read their list over and over
@@ -590,7 +578,7 @@ void BM_LikeOnMemo(benchmark::State& state) {
             else likeLat[size_t(i)].push_back(ms);
           }
         }
-        c.call(request(id, "CGService", "LogOut"));
+        c.call(Request(id, "CGService", "LogOut"));
       });
     Caller other(server.port(), "127.0.0.1");
     std::vector<double> lat;
@@ -601,7 +589,7 @@ void BM_LikeOnMemo(benchmark::State& state) {
       const double ms = other.call(login(id, kUsers[1]));
       if (ms < 0) ++errors;
       else lat.push_back(ms);
-      other.call(request(id, "CGService", "LogOut"));
+      other.call(Request(id, "CGService", "LogOut"));
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     stop = true;
@@ -675,7 +663,7 @@ struct LegitimateRounds {
       } catch (const std::exception&) {
         ++uploadErrors;
       }
-      c.call(request(id, "CGService", "LogOut"));
+      c.call(Request(id, "CGService", "LogOut"));
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
@@ -789,7 +777,7 @@ class Alongside {
         const double ms = c.call(login(id, kUsers[1]));
         if (ms < 0) ++signinErrors_;
         else signinMs_.push_back(ms);
-        c.call(request(id, "CGService", "LogOut"));
+        c.call(Request(id, "CGService", "LogOut"));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     });
@@ -803,7 +791,7 @@ class Alongside {
         else uploadMs_.push_back(ms);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
-      c.call(request(id, "CGService", "LogOut"));
+      c.call(Request(id, "CGService", "LogOut"));
     });
   }
   // Stops the traffic and puts its counters into the state: signins, signin_errors,
@@ -846,7 +834,7 @@ class Alongside {
     row.NewValues = {QUuid::createUuid().toString(QUuid::WithBraces).toUpper(), QStringLiteral("upload"), photo};
     row.Assigned = QBitArray(3, true);
     d.Rows.push_back(std::move(row));
-    return request(client, "ITestRM", "ApplyUpdates",
+    return Request(client, "ITestRM", "ApplyUpdates",
                    {{QStringLiteral("ProviderName"), ro::Value::ansi(QStringLiteral("pTest"))},
                     {QStringLiteral("Delta"), ro::Value::binary(data::EncodeDelta(d))},
                     {QStringLiteral("MaxErrors"), ro::Value::integer(-1)}});
@@ -929,8 +917,8 @@ void BM_UpdateDownloads16(benchmark::State& state) {
            [](int t, int k) {
              const QString name = QStringLiteral("big.bin");
              if (t % 2 == 0)
-               return request(QUuid::createUuid(), "UpdateService", "UpdateClient", {{QStringLiteral("FileName"), ro::Value::wide(name)}});
-             return request(QUuid::createUuid(), "UpdateService", "UpdateChunk",
+               return Request(QUuid::createUuid(), "UpdateService", "UpdateClient", {{QStringLiteral("FileName"), ro::Value::wide(name)}});
+             return Request(QUuid::createUuid(), "UpdateService", "UpdateChunk",
                             {{QStringLiteral("FileName"), ro::Value::wide(name)},
                              {QStringLiteral("StartPos"), ro::Value::integer((k % 80) << 20)},
                              {QStringLiteral("Count"), ro::Value::integer(64 << 20)}});
@@ -1016,7 +1004,7 @@ void BM_Renders48(benchmark::State& state) {
   const QString id = addPagesCase(server, 400);
   const QUuid client = QUuid::createUuid();
   Caller(server.port(), "127.0.0.1").call(login(client, kUsers[0]));
-  const QByteArray print = request(client, "CGService", "PrintCCM", {{QStringLiteral("CCMID"), ro::Value::wide(id)}});
+  const QByteArray print = Request(client, "CGService", "PrintCCM", {{QStringLiteral("CCMID"), ro::Value::wide(id)}});
   for (auto _ : state) {
     server.resetPeak();
     Tally tally;

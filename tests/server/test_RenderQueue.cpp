@@ -4,6 +4,7 @@
 #include "platform/remoting/ROMessageCodec.h"
 #include "server/CCMDocuments.h"
 #include "tests/support/RawHttp.h"
+#include "tests/support/Requests.h"
 #include "tests/support/ServerProcess.h"
 
 #include <QDir>
@@ -18,20 +19,12 @@
 
 namespace {
 
+using testsupport::Request;
+
 QString U(const char* s) { return QString::fromUtf8(s); }
 
 const char* const kPath = "/OrlimMSvrISAPI.dll/bin";
 const QString kWang = U("6789王大明"), kChen = U("4321陳美玲");
-
-QByteArray message(const QUuid& client, const char* op, QList<ro::Param> params) {
-  ro::MessageData m;
-  m.clientId = client;
-  m.library = U("CGLibrary");
-  m.interfaceName = U("CGService");
-  m.operation = QString::fromLatin1(op);
-  m.params = std::move(params);
-  return ro::EncodeMessage(m);
-}
 
 // What one call came back with: "pdf", "closed", or the exception's class and message.
 struct Answer {
@@ -52,14 +45,14 @@ Answer call(int port, const QByteArray& bytes) {
 // A signed-in client of a user; its identifier.
 QUuid signIn(const ServerProcess& server, const QString& user) {
   const QUuid id = QUuid::createUuid();
-  const Answer a = call(server.port(), message(id, "Login", {{U("UserID"), ro::Value::ansi(user)},
+  const Answer a = call(server.port(), Request(id, "CGService", "Login", {{U("UserID"), ro::Value::ansi(user)},
                                                              {U("UserName"), ro::Value::wide(user.mid(4))}}));
   EXPECT_EQ(a.what, U("response")) << a.message.toStdString();
   return id;
 }
 
 QByteArray print(const QUuid& client, const QString& caseId) {
-  return message(client, "PrintCCM", {{U("CCMID"), ro::Value::wide(caseId)}});
+  return Request(client, "CGService", "PrintCCM", {{U("CCMID"), ro::Value::wide(caseId)}});
 }
 
 // A case of `user` with every page kind, each page holding `lines` value lines of a short

@@ -4,6 +4,7 @@
 #include "platform/remoting/ROMessageCodec.h"
 #include "server/UpdateService.h"
 #include "tests/support/RawHttp.h"
+#include "tests/support/Requests.h"
 #include "tests/support/ServerSuite.h"
 
 #include <QDir>
@@ -20,6 +21,8 @@
 
 namespace {
 
+using testsupport::Request;
+
 QString U(const char* s) { return QString::fromUtf8(s); }
 
 constexpr int kBudgetMiB = 128;  // --memory-mb
@@ -27,16 +30,6 @@ const char* const kDeclarations = "/OrlimMSvrISAPI.dll/bin";
 const char* const kUpdates = "/RenovixISAPI.dll/bin";
 const QString kOwner = U("6789王大明");
 const char* const kMemoCase = "{0C5E0D1A-0000-4000-8000-00000000BEEF}";
-
-QByteArray message(const QUuid& client, const char* iface, const char* op, QList<ro::Param> params) {
-  ro::MessageData m;
-  m.clientId = client;
-  m.library = U("CGLibrary");
-  m.interfaceName = QString::fromLatin1(iface);
-  m.operation = QString::fromLatin1(op);
-  m.params = std::move(params);
-  return ro::EncodeMessage(m);
-}
 
 // What one call came back with.
 struct Outcome {
@@ -87,7 +80,7 @@ class ReplyMemory : public ServerSuite {
         U("DataParam"), {{U("Name"), ro::Value::wide({})},
                          {U("DataType"), ro::Value::integer(1)},
                          {U("Value"), ro::Value::ansi(QStringLiteral("M.CGMID = '%1'").arg(QLatin1String(kMemoCase)))}});
-    return message(client, "ICGMRM", "GetRecords",
+    return Request(client, "ICGMRM", "GetRecords",
                    {{U("ProviderName"), ro::Value::ansi(U("pCGMList"))}, {U("Params"), ro::Value::array({where})}});
   }
 };
@@ -109,7 +102,7 @@ TEST_F(ReplyMemory, AnUpdateChunkReturnsAtMostTheCapWhateverIsAsked) {
   };
   EXPECT_LE(svr::kMaxChunk, 1 << 20) << "sixteen downloads at once take a few megabytes";
   for (const auto& r : rows) {
-    const QByteArray req = message(QUuid::createUuid(), "UpdateService", "UpdateChunk",
+    const QByteArray req = Request(QUuid::createUuid(), "UpdateService", "UpdateChunk",
                                    {{U("FileName"), ro::Value::wide(U("chunks.bin"))},
                                     {U("StartPos"), ro::Value::integer(0)},
                                     {U("Count"), ro::Value::integer(r.asked)}});
@@ -127,7 +120,7 @@ TEST_F(ReplyMemory, LargeRepliesAtOnceComeWholeOrBusyWithinTheBudget) {
   putMemoCase(kMemo);
   const QUuid owner = QUuid::createUuid();
   ASSERT_EQ(post(server->port(), kDeclarations,
-                 message(owner, "CGService", "Login", {{U("UserID"), ro::Value::ansi(kOwner)}, {U("UserName"), ro::Value::wide(U("王大明"))}}))
+                 Request(owner, "CGService", "Login", {{U("UserID"), ro::Value::ansi(kOwner)}, {U("UserName"), ro::Value::wide(U("王大明"))}}))
                 .exception.toStdString(),
             "");
 
@@ -139,7 +132,7 @@ TEST_F(ReplyMemory, LargeRepliesAtOnceComeWholeOrBusyWithinTheBudget) {
     qsizetype size;
   } rows[] = {
       {"whole update files", kUpdates,
-       message(QUuid::createUuid(), "UpdateService", "UpdateClient", {{U("FileName"), ro::Value::wide(U("large.bin"))}}),
+       Request(QUuid::createUuid(), "UpdateService", "UpdateClient", {{U("FileName"), ro::Value::wide(U("large.bin"))}}),
        false, kFile},
       {"one's own case with a large memo", kDeclarations, memoCaseRead(owner), true, kMemo},
   };
