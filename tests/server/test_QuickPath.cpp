@@ -8,6 +8,7 @@
 #include "server/HttpServer.h"
 #include "server/Server.h"
 #include "tests/support/RawHttp.h"
+#include "tests/support/Requests.h"
 
 #include <QTemporaryDir>
 
@@ -140,15 +141,7 @@ TEST(HttpLayer, QuickCallsAreAnsweredWhileTheWorkerIsHeldAndOthersStillQueue) {
 
 namespace {
 
-ro::MessageData message(const char* iface, const char* op, const QUuid& client, QList<ro::Param> params = {}) {
-  ro::MessageData m;
-  m.clientId = client;
-  m.library = U("CGLibrary");
-  m.interfaceName = QString::fromLatin1(iface);
-  m.operation = QString::fromLatin1(op);
-  m.params = std::move(params);
-  return m;
-}
+using testsupport::Call;
 
 // OrlimMSvr's operations in process, nothing listening; one client signed in.
 class QuickCalls : public ::testing::Test {
@@ -192,7 +185,7 @@ class QuickCalls : public ::testing::Test {
 
 TEST_F(QuickCalls, CallsRefusedBeforeTheirOperationAndMemoryOnlyOperationsAreAnsweredAtOnce) {
   const QUuid stranger = QUuid::createUuid();
-  ro::MessageData response = message("CGService", "LogOut", stranger);
+  ro::MessageData response = Call(stranger, "CGService", "LogOut");
   response.kind = ro::MessageKind::Response;
   const svr::Dispatcher& cg = server_->declarations();
   const struct {
@@ -200,25 +193,25 @@ TEST_F(QuickCalls, CallsRefusedBeforeTheirOperationAndMemoryOnlyOperationsAreAns
     QByteArray bytes;
     const char* expected;
   } cases[] = {
-      {"log-out without a session", ro::EncodeMessage(message("CGService", "LogOut", stranger)), "ok"},
-      {"sign-in challenge", ro::EncodeMessage(message("CGService", "LoginChallenge", stranger)), "ok"},
-      {"data module without a session", ro::EncodeMessage(message("ITestRM", "GetRecords", stranger)), "ENotLogin"},
-      {"unknown operation without a session", ro::EncodeMessage(message("CGService", "Nothing", stranger)), "ENotLogin"},
-      {"unknown operation, signed in", ro::EncodeMessage(message("CGService", "Nothing", signedIn_)),
+      {"log-out without a session", ro::EncodeMessage(Call(stranger, "CGService", "LogOut")), "ok"},
+      {"sign-in challenge", ro::EncodeMessage(Call(stranger, "CGService", "LoginChallenge")), "ok"},
+      {"data module without a session", ro::EncodeMessage(Call(stranger, "ITestRM", "GetRecords")), "ENotLogin"},
+      {"unknown operation without a session", ro::EncodeMessage(Call(stranger, "CGService", "Nothing")), "ENotLogin"},
+      {"unknown operation, signed in", ro::EncodeMessage(Call(signedIn_, "CGService", "Nothing")),
        "EROUnknownOperation"},
       {"not a message", QByteArray("POST me"), "EROInvalidMessage"},
       {"a response sent as a request", ro::EncodeMessage(response), "EROInvalidMessage"},
-      {"sign-in (database)", ro::EncodeMessage(message("CGService", "Login", stranger)), "worker"},
-      {"mail sign-in (database, slowed down)", ro::EncodeMessage(message("CGService", "MailLogin", stranger)), "worker"},
-      {"data module, signed in", ro::EncodeMessage(message("ITestRM", "GetRecords", signedIn_)), "worker"},
-      {"document, signed in", ro::EncodeMessage(message("CGService", "PrintCCM", signedIn_)), "worker"},
-      {"log-out deflated", ro::EncodeMessage(message("CGService", "LogOut", stranger), 0), "worker"},
+      {"sign-in (database)", ro::EncodeMessage(Call(stranger, "CGService", "Login")), "worker"},
+      {"mail sign-in (database, slowed down)", ro::EncodeMessage(Call(stranger, "CGService", "MailLogin")), "worker"},
+      {"data module, signed in", ro::EncodeMessage(Call(signedIn_, "ITestRM", "GetRecords")), "worker"},
+      {"document, signed in", ro::EncodeMessage(Call(signedIn_, "CGService", "PrintCCM")), "worker"},
+      {"log-out deflated", ro::EncodeMessage(Call(stranger, "CGService", "LogOut"), 0), "worker"},
   };
   for (const auto& c : cases) EXPECT_EQ(quick(cg, c.bytes), c.expected) << c.what;
-  EXPECT_EQ(quick(server_->updates(), message("UpdateService", "UpdateCheck", stranger)), "worker");
+  EXPECT_EQ(quick(server_->updates(), Call(stranger, "UpdateService", "UpdateCheck")), "worker");
 
   // A log-out at once ends the session as the worker's would.
-  EXPECT_EQ(quick(cg, message("CGService", "LogOut", signedIn_)), "ok");
+  EXPECT_EQ(quick(cg, Call(signedIn_, "CGService", "LogOut")), "ok");
   EXPECT_FALSE(server_->sessions().find(signedIn_));
 }
 
@@ -231,15 +224,14 @@ TEST_F(QuickCalls, OnlyLogOutAndTheChallengeOfAllOperationsRunAtOnce) {
       const QStringList parts = name.split(QLatin1Char('.'));
       ASSERT_EQ(parts.size(), 2);
       ASSERT_EQ(server_->sessions().signIn(signedIn_, {U("6789王大明"), U("王大明")}), svr::Sessions::SignIn::Opened);
-      const std::string got = quick(*d, message(parts[0].toLatin1().constData(), parts[1].toLatin1().constData(), signedIn_));
+      const std::string got = quick(*d, Call(signedIn_, parts[0].toLatin1().constData(), parts[1].toLatin1().constData()));
       EXPECT_EQ(got != "worker", atOnce.contains(name)) << qPrintable(name) << " answered " << got;
     }
   }
 }
 
 TEST_F(QuickCalls, AMessageLeftToAWorkerIsDecodedOnceAndAnsweredFromWhatWasDecoded) {
-  const ro::MessageData login = message("CGService", "Login", QUuid::createUuid(),
-                                        {{U("UserID"), ro::Value::ansi(U("9999無此人"))}, {U("UserName"), ro::Value::wide(U("無此人"))}});
+  const ro::MessageData login = Call(QUuid::createUuid(), "CGService", "Login", {{U("UserID"), ro::Value::ansi(U("9999無此人"))}, {U("UserName"), ro::Value::wide(U("無此人"))}});
   std::optional<ro::MessageData> decoded;
   ASSERT_EQ(quick(server_->declarations(), ro::EncodeMessage(login), &decoded), "worker");
   ASSERT_TRUE(decoded);
