@@ -59,8 +59,17 @@ Server::Server(ServerOptions options)
   if (options_.testModules) RegisterTestModule(declarations_, *db_);
 
   http_ = std::make_unique<HttpServer>(options_.http, memory_, std::min(options_.requestMemory, memory_.limit()));
-  auto route = [](Dispatcher& d) {
-    return [&d](HttpRequest& req) {
+  // What a call the dispatcher answered tells the HTTP side: when to send, what the reply
+  // holds of the budget, and the request log's texts.
+  auto answered = [](CallInfo& info, HttpRequest& req, HttpReply& reply) {
+    reply.notBefore = info.notBefore;
+    reply.counted = info.replyCounted;
+    req.operation = std::move(info.operation);
+    req.user = std::move(info.user);
+    req.result = std::move(info.result);
+  };
+  auto route = [answered](Dispatcher& d) {
+    return [&d, answered](HttpRequest& req) {
       CallInfo info;
       info.peer = req.peer;
       info.memory = req.memory;
@@ -78,18 +87,14 @@ Server::Server(ServerOptions options)
         reply.body = d.handle(std::move(*decoded), &info);
       else
         reply.body = d.handle(std::move(req.body), &info);  // the body goes once decoded
-      reply.notBefore = info.notBefore;
-      reply.counted = info.replyCounted;
-      req.operation = std::move(info.operation);
-      req.user = std::move(info.user);
-      req.result = std::move(info.result);
+      answered(info, req, reply);
       return reply;
     };
   };
   // On the I/O thread: what needs no worker is answered there; what the dispatcher decoded on
   // the way goes on to the worker with the request.
-  auto quick = [](Dispatcher& d) {
-    return [&d](HttpRequest& req, HttpReply& reply) {
+  auto quick = [answered](Dispatcher& d) {
+    return [&d, answered](HttpRequest& req, HttpReply& reply) {
       CallInfo info;
       info.peer = req.peer;
       info.memory = req.memory;
@@ -101,11 +106,7 @@ Server::Server(ServerOptions options)
         }
         return false;
       }
-      reply.notBefore = info.notBefore;
-      reply.counted = info.replyCounted;
-      req.operation = std::move(info.operation);
-      req.user = std::move(info.user);
-      req.result = std::move(info.result);
+      answered(info, req, reply);
       return true;
     };
   };

@@ -49,8 +49,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -403,25 +401,11 @@ class TestCard {
     spec.notAfter = QStringLiteral("20991231235959Z");
     const QString der = cardtest::makeCertificate(dir_.path(), QStringLiteral("card"), spec);
     certificate = readAll(der);
-    const QByteArray key = readAll(der.chopped(4) + QStringLiteral(".key.der"));
-    const auto* p = reinterpret_cast<const unsigned char*>(key.constData());
-    key_ = d2i_AutoPrivateKey(nullptr, &p, long(key.size()));
+    der_ = der;
   }
-  ~TestCard() { EVP_PKEY_free(key_); }
   QByteArray sign(const QByteArray& challenge) const {
-    const QByteArray data = QByteArray("CGService.Login", 15) + '\0' + challenge;  // what the card signs
-    EVP_MD_CTX* md = EVP_MD_CTX_new();
-    size_t n = 0;
-    QByteArray sig;
-    if (EVP_DigestSignInit(md, nullptr, EVP_sha256(), nullptr, key_) == 1 &&
-        EVP_DigestSign(md, nullptr, &n, reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size())) == 1) {
-      sig.resize(qsizetype(n));
-      EVP_DigestSign(md, reinterpret_cast<unsigned char*>(sig.data()), &n,
-                     reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
-      sig.resize(qsizetype(n));
-    }
-    EVP_MD_CTX_free(md);
-    return sig;
+    // what the card signs
+    return cardtest::signWithKeyOf(der_, QByteArray("CGService.Login", 15) + '\0' + challenge);
   }
   QString authority;
   QByteArray certificate;
@@ -432,7 +416,7 @@ class TestCard {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
   QTemporaryDir dir_;
-  EVP_PKEY* key_ = nullptr;
+  QString der_;
 };
 
 // One exchange over conn; the reply, or nothing when there was none or it was an exception.

@@ -20,8 +20,6 @@
 #include <thread>
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
 
 using namespace CGLibrary;
 
@@ -30,26 +28,6 @@ namespace {
 QByteArray readAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The signature a card with the key of certificate `certDer` (made by cardtest) gives.
-QByteArray sign(const QString& certDer, const QByteArray& data) {
-  const QByteArray keyDer = readAll(certDer.chopped(4) + QStringLiteral(".key.der"));
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(keyDer.constData());
-  EVP_PKEY* key = d2i_AutoPrivateKey(nullptr, &p, long(keyDer.size()));
-  EVP_MD_CTX* md = EVP_MD_CTX_new();
-  size_t n = 0;
-  QByteArray sig;
-  if (key && md && EVP_DigestSignInit(md, nullptr, EVP_sha256(), nullptr, key) == 1 &&
-      EVP_DigestSign(md, nullptr, &n, reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size())) == 1) {
-    sig.resize(qsizetype(n));
-    EVP_DigestSign(md, reinterpret_cast<unsigned char*>(sig.data()), &n,
-                   reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size()));
-    sig.resize(qsizetype(n));
-  }
-  EVP_MD_CTX_free(md);
-  EVP_PKEY_free(key);
-  return sig;
 }
 
 // One client: its own identifier over its own channel.
@@ -154,7 +132,7 @@ class SignInProof : public ::testing::Test {
   static std::unique_ptr<DCUserInfo> proven(Client& c, const QString& userId, const QString& certificate,
                                             const QString& signer, const QByteArray& challenge) {
     return c.service->Login(userId, userId.mid(4), readAll(certificate),
-                            sign(signer, cdc::SignInProofData(challenge)));
+                            cardtest::signWithKeyOf(signer, cdc::SignInProofData(challenge)));
   }
   static Cards* cards;
   static ServerProcess* server;

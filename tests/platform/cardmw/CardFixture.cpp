@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
 namespace cardtest {
 
 QString hiSecurePath() { return QStringLiteral(ORLIM_HISECURE_PATH); }
@@ -149,6 +152,28 @@ QString makeProgramFolder(const QString& dir, const QString& module) {
     if (!QFile::copy(module, folder + "HiCOSPKCS11.dll")) throw std::runtime_error("cannot copy the module");
   }
   return folder;
+}
+
+QByteArray signWithKeyOf(const QString& certDer, const QByteArray& data) {
+  QFile f(certDer.chopped(4) + QStringLiteral(".key.der"));
+  const QByteArray keyDer = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(keyDer.constData());
+  EVP_PKEY* key = d2i_AutoPrivateKey(nullptr, &p, long(keyDer.size()));
+  EVP_MD_CTX* md = EVP_MD_CTX_new();
+  size_t n = 0;
+  QByteArray sig;
+  const auto* in = reinterpret_cast<const unsigned char*>(data.constData());
+  if (key && md && EVP_DigestSignInit(md, nullptr, EVP_sha256(), nullptr, key) == 1 &&
+      EVP_DigestSign(md, nullptr, &n, in, size_t(data.size())) == 1) {
+    sig.resize(qsizetype(n));
+    if (EVP_DigestSign(md, reinterpret_cast<unsigned char*>(sig.data()), &n, in, size_t(data.size())) == 1)
+      sig.resize(qsizetype(n));
+    else
+      sig.clear();
+  }
+  EVP_MD_CTX_free(md);
+  EVP_PKEY_free(key);
+  return sig;
 }
 
 }  // namespace cardtest

@@ -2,6 +2,7 @@
 // Test helpers for the certificate card: certificates made by openssl, a SoftHSM2 token in
 // a temporary folder written by pkcs11-tool, the scripted PKCS#11 module, and program
 // folders holding the middleware beside a module.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,10 @@ QString makeCertificate(const QString& dir, const QString& name, const CertSpec&
 // otherwise); returns the path of its certificate in PEM form, DIR/NAME.pem.
 QString makeAuthority(const QString& dir, const QString& name, const QString& notBefore = QStringLiteral("20200101000000Z"),
                       const QString& notAfter = QStringLiteral("20991231235959Z"));
+
+// The signature (SHA-256) of data by the private key of the certificate certDer made by
+// makeCertificate, as a card holding that key gives it; empty when the key cannot be read.
+QByteArray signWithKeyOf(const QString& certDer, const QByteArray& data);
 
 // The subject as openssl prints it in RFC 2253 form with UTF-8 kept.
 QString opensslSubjectRfc2253(const QString& derPath);
