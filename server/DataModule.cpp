@@ -52,7 +52,10 @@ void RegisterDataModule(Dispatcher& d, Database& db, std::shared_ptr<const DataM
     const data::TDelta delta = data::DecodeDelta(
         std::move(deltaBytes), ctx.memory(), [&p](const QList<data::TFieldDef>& fields) { CheckDeltaFields(p, fields); });
     const int maxErrors = ctx.argInt(QStringLiteral("MaxErrors"));
-    const data::TApplyResult r = ApplyDelta(db, p, delta, maxErrors, *ctx.user);
+    // What a read of one row could return, as the records request of a request like this counts it.
+    const MemoryShare* share = ctx.memory();
+    const int64_t largestRow = share ? LargestRowTexts(ReplyMemory::Largest(share->shared(), share->ceiling())) : 0;
+    const data::TApplyResult r = ApplyDelta(db, p, delta, maxErrors, *ctx.user, largestRow);
     ctx.result(QStringLiteral("Result"), ro::Value::binary(data::EncodeApplyResult(r)));
   });
 }

@@ -327,6 +327,44 @@ QString fromClause(const Provider& p) {
   return s;
 }
 
+// A value of this field may be of any length: a memo, or bytes kept in the row itself.
+bool anyLength(const ProviderField& f) {
+  return f.type == TFieldType::ftMemo || f.type == TFieldType::ftWideMemo ||
+         (f.type == TFieldType::ftBlob && !isStoredFile(f));
+}
+
+// How many times a row's texts are held in the reply while it is read: the packet's copy and its
+// room to grow. (What SQLite holds, the value it assembles from its pages, lies within its own
+// heap limit, see Server.cpp.)
+constexpr int kRowCopies = 2;
+
+// What a read takes of the reply's memory for a row with `texts` bytes of texts (RowSource):
+// the row's copies and, for a large row, the room to encode them with it.
+int64_t rowReadCost(int64_t texts) {
+  const int64_t n = kRowCopies * texts;
+  return n >= MemoryShare::kSmall ? n + EncodeMemory(n) : n;
+}
+
+// Whether a level is read in two steps. SQLite sorts whole result rows: an ordered read would
+// hold every row's values in its sorter, and a large memo several times over (the value, the
+// sorter's record and its copy out of the sorter), in SQLite's own heap and outside the reply's
+// count, so that a row read alone by its key could not be listed. A level that is ordered and
+// may hold values of any length sorts only its rowids, in the order the provider gives, and
+// then reads each row by its rowid, as a read by key does. (The joins only look values up: at
+// most one row of them for a row of M, see Provider::joins.)
+bool readsByRowid(const Provider& p) {
+  return !p.orderBy.isEmpty() && std::any_of(p.fields.cbegin(), p.fields.cend(), anyLength);
+}
+
+// The statement that reads a level under the conditions: its rows, or in two steps (readsByRowid)
+// their rowids, in the provider's order.
+QString readSql(const Provider& p, const QStringList& conds) {
+  QString sql = QStringLiteral("SELECT ") + (readsByRowid(p) ? QStringLiteral("M.rowid") : selectList(p)) + fromClause(p);
+  if (!conds.isEmpty()) sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+  if (!p.orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + p.orderBy;
+  return sql;
+}
+
 // The conditions that keep a top-level provider to the user's rows.
 void addScope(const Provider& p, const SessionUser& user, QStringList& conds, QList<QVariant>& binds) {
   if (!p.ownerColumn.isEmpty()) {
@@ -353,6 +391,8 @@ class RowSource : public data::TPacketRowSource {
         largestRow_(largestRow),
         files_(size_t(p.fields.size()), nullptr),
         decimals_(size_t(p.fields.size())) {
+    if (readsByRowid(p))
+      byRowid_ = &db.prepared(QStringLiteral("SELECT ") + selectList(p) + fromClause(p) + QStringLiteral(" WHERE M.rowid = ?"));
     for (const ProviderDetail& d : p.details) {
       QStringList conds;
       QList<int> parentIdx;
@@ -360,31 +400,40 @@ class RowSource : public data::TPacketRowSource {
         parentIdx << indexOfField(p, parentField);
         conds << columnSql(d.provider->fields[indexOfField(*d.provider, detailField)].column) + QStringLiteral(" = ?");
       }
-      QString sql = QStringLiteral("SELECT ") + selectList(*d.provider) + fromClause(*d.provider) +
-                    QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
-      if (!d.provider->orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + d.provider->orderBy;
       Child c;
-      c.stmt = &db.prepared(sql);
+      c.stmt = &db.prepared(readSql(*d.provider, conds));
       c.rows = std::make_unique<RowSource>(db, *d.provider, building, largestRow);
       c.parentIdx = parentIdx;
       children_.push_back(std::move(c));
     }
   }
 
-  // Reads the rows of this statement from now on.
-  void start(Stmt& st) { st_ = &st; }
+  // Reads the rows of this statement (readSql) from now on.
+  void start(Stmt& st) {
+    if (byRowid_) keys_ = &st;
+    else st_ = &st;
+  }
   // Whether a row read so far held large texts (as the reply counts them).
   bool readALargeRow() const { return kRowCopies * *largestRow_ >= MemoryShare::kSmall; }
 
   bool Next() override {
-    if (!st_->step()) return false;
+    if (byRowid_) {
+      if (!keys_->step()) return false;
+      // The rowids' statement stays open while the rows are read: both read one snapshot.
+      byRowid_->reset();
+      byRowid_->bind(1, QVariant(keys_->integer(0)));
+      st_ = byRowid_;
+      if (!st_->step()) throw DbError("a row of " + p_.table.toStdString() + " is gone while it was read");
+    } else if (!st_->step()) {
+      return false;
+    }
     if (building_) {
       // A large row takes the room to encode it with it: large reads that start together are
       // refused before they build, not once they have.
       const int64_t texts = textBytes();
       *largestRow_ = std::max(*largestRow_, texts);
       const int64_t n = kRowCopies * texts;
-      if (n >= MemoryShare::kSmall) building_->takeWithRoom(n);
+      if (n >= MemoryShare::kSmall) building_->takeWithRoom(n);  // rowReadCost
       else building_->take(n);
     }
     return true;
@@ -504,10 +553,6 @@ class RowSource : public data::TPacketRowSource {
     std::unique_ptr<RowSource> rows;
     QList<int> parentIdx;
   };
-  // How many times a row's texts are held in the reply while it is read: the packet's copy
-  // and its room to grow. (What SQLite holds, the value it assembles from its pages and the
-  // row its sorter keeps, lies within its own heap limit, see Server.cpp.)
-  static constexpr int kRowCopies = 2;
   // The bytes of the current row's texts (and blobs other than stored files). Only text and
   // blob columns are asked for their size, which converts nothing.
   int64_t textBytes() const {
@@ -527,7 +572,9 @@ class RowSource : public data::TPacketRowSource {
   sqlite3* db_;
   ReplyMemory::Held* building_;
   int64_t* largestRow_;
-  Stmt* st_ = nullptr;
+  Stmt* st_ = nullptr;      // the current row's statement
+  Stmt* keys_ = nullptr;    // read in two steps: the rowids in order,
+  Stmt* byRowid_ = nullptr;  // and the row of one rowid
   std::vector<Child> children_;
   std::vector<sqlite3_blob*> files_;  // by field
   std::vector<std::string> decimals_;  // by field: the canonical text Cell gave
@@ -575,9 +622,7 @@ QByteArray FetchRecordsEncoded(Database& db, const Provider& p, const ro::TRODat
   // A list without any condition parameter shows nothing rather than everything.
   if (p.whereText && !anyWhere && p.params.isEmpty()) conds << QStringLiteral("0");
 
-  QString sql = QStringLiteral("SELECT ") + selectList(p) + fromClause(p);
-  if (!conds.isEmpty()) sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
-  if (!p.orderBy.isEmpty()) sql += QStringLiteral(" ORDER BY ") + p.orderBy;
+  const QString sql = readSql(p, conds);
 
   // Read on a connection of its own, beside the writer and other readers.
   auto read = [&] {
@@ -615,6 +660,22 @@ QByteArray FetchRecordsEncoded(Database& db, const Provider& p, const ro::TRODat
 data::TDataPacket FetchRecords(Database& db, const Provider& p, const ro::TRODataParams& params,
                                const SessionUser& user) {
   return data::DecodePacket(FetchRecordsEncoded(db, p, params, user));
+}
+
+int64_t LargestRowTexts(int64_t largestReply) {
+  // The rest of the reply (the request, the case's nested rows, the message around the packet)
+  // takes less than a small request's share.
+  const int64_t room = largestReply - MemoryShare::kSmall;
+  int64_t lo = 0, hi = std::max<int64_t>(0, room);
+  while (lo < hi) {  // the most texts whose read costs no more than the room
+    const int64_t mid = lo + (hi - lo + 1) / 2;
+    if (rowReadCost(mid) <= room) lo = mid;
+    else hi = mid - 1;
+  }
+  // SQLite assembles the row's value in its own heap, once for a read by key and once more for
+  // a write, beside its pages: half of its limit.
+  const int64_t heap = sqlite3_hard_heap_limit64(-1);
+  return heap > 0 ? std::min(lo, heap / 2) : lo;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -691,10 +752,20 @@ struct ParentRef {
   const QList<QVariant>* before = nullptr;
 };
 
+// The bytes of a text as SQLite stores it (UTF-8).
+int64_t utf8Bytes(const QString& s) {
+  int64_t n = 0;
+  for (const QChar c : s) {
+    const char16_t u = c.unicode();
+    n += u < 0x80 ? 1 : u < 0x800 ? 2 : QChar::isSurrogate(u) ? 2 : 3;  // a surrogate pair: 4
+  }
+  return n;
+}
+
 class Applier {
  public:
-  Applier(Database& db, const SessionUser& user, int maxErrors)
-      : db_(db), h_(db.handle()), user_(user), maxErrors_(maxErrors) {}
+  Applier(Database& db, const SessionUser& user, int maxErrors, int64_t largestRowTexts)
+      : db_(db), h_(db.handle()), user_(user), maxErrors_(maxErrors), largestRowTexts_(largestRowTexts) {}
 
   void rows(const LevelMap& m, const std::vector<data::TDeltaRow>& rows, const ParentRef& parent) {
     for (const data::TDeltaRow& row : rows) {
@@ -789,6 +860,22 @@ class Applier {
           throw;
       }
     }
+  }
+
+  // A row that no read could return is not stored: texts past largestRowTexts_. Only a row that
+  // writes a value of any length is counted; other texts are held to their fields' sizes.
+  std::optional<Refusal> unreadable(const Provider& p, const QList<QVariant>& values, const QBitArray& writes) const {
+    if (largestRowTexts_ <= 0) return std::nullopt;
+    bool grows = false;
+    for (int f = 0; f < p.fields.size(); ++f) grows = grows || (writes.testBit(f) && anyLength(p.fields[f]));
+    if (!grows) return std::nullopt;
+    int64_t n = 0;
+    for (int f = 0; f < p.fields.size(); ++f)
+      if (!p.fields[f].column.isEmpty() && values[f].typeId() == QMetaType::QString) n += utf8Bytes(values[f].toString());
+    if (n <= largestRowTexts_) return std::nullopt;
+    return Refusal{aeInvalidValue, QStringLiteral("這筆資料的文字共 %1 位元組,超過伺服器一次能讀回的 %2 位元組,請減少內容")
+                                       .arg(n)
+                                       .arg(largestRowTexts_)};
   }
 
   // A value the row writes into field f, checked for its type and size.
@@ -1019,6 +1106,7 @@ class Applier {
     std::optional<Refusal> refusal;
     if (auto message = askRules(p, data::TUpdateKind::ukInsert, QList<QVariant>(nf), values, writes, parent))
       refusal = Refusal{aeRefused, *message};
+    if (!refusal) refusal = unreadable(p, values, writes);
     QStringList cols, marks;
     QList<QVariant> stored;
     std::vector<FileToWrite> files;
@@ -1117,7 +1205,7 @@ class Applier {
       // Files are written in place only into a row that keeps its keys (found again by them).
       bool keysKept = true;
       for (int f = 0; f < p.fields.size(); ++f) keysKept = keysKept && !(writes.testBit(f) && isKey(p.fields[f]));
-      std::optional<Refusal> refusal;
+      std::optional<Refusal> refusal = unreadable(p, values, writes);
       for (int f = 0; f < p.fields.size() && !refusal; ++f) {
         if (!writes.testBit(f)) continue;
         QVariant v;
@@ -1159,18 +1247,19 @@ class Applier {
   sqlite3* h_;
   const SessionUser& user_;
   int maxErrors_;
+  int64_t largestRowTexts_;  // 0: no bound
   std::map<QString, std::unique_ptr<Stmt>> cache_;
 };
 
 }  // namespace
 
 data::TApplyResult ApplyDelta(Database& db, const Provider& p, const data::TDelta& delta,
-                              int maxErrors, const SessionUser& user) {
+                              int maxErrors, const SessionUser& user, int64_t largestRowTexts) {
   if (p.readOnly || p.shared) providerError(QStringLiteral("資料集「%1」不能修改").arg(p.name));
   const std::unique_ptr<LevelMap> map = mapLevel(p, delta.Fields);
 
   std::lock_guard<std::mutex> g(db.lock());
-  Applier a(db, user, maxErrors);
+  Applier a(db, user, maxErrors, largestRowTexts);
   db.exec(QStringLiteral("BEGIN IMMEDIATE"));
   try {
     a.rows(*map, delta.Rows, ParentRef{});

@@ -193,9 +193,16 @@ QByteArray FetchRecordsEncoded(Database& db, const Provider& p, const ro::TRODat
 // read, so that a delta cannot make the server build rows of fields nobody declared.
 void CheckDeltaFields(const Provider& p, const QList<data::TFieldDef>& fields);
 
+// The most bytes of texts (as SQLite stores them) one row may hold so that a read of it alone
+// returns it: within `largestReply` (ReplyMemory::Largest), counted as a read counts a row, and
+// within half of SQLite's heap limit.
+int64_t LargestRowTexts(int64_t largestReply);
+
 // Applies the delta in one transaction. Throws ServerError for a delta that does not fit the
-// provider (unknown fields) or a read-only provider.
+// provider (unknown fields) or a read-only provider. With largestRowTexts > 0, a row that
+// writes a value of any length (a memo) and would then hold more bytes of texts is refused: the
+// server stores nothing that its reads could not return.
 data::TApplyResult ApplyDelta(Database& db, const Provider& p, const data::TDelta& delta,
-                              int maxErrors, const SessionUser& user);
+                              int maxErrors, const SessionUser& user, int64_t largestRowTexts = 0);
 
 }  // namespace svr

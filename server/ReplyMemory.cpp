@@ -10,14 +10,16 @@ const char* const kReplyTooLarge = "回覆的資料超過伺服器一次能送�
 
 void ReplyMemory::take(int64_t n) {
   if (n <= 0 || !shared_) return;
-  if (n > ceiling_ - requestTaken_ - taken_)
+  // A small reply may use the budget's reserve, as a small request does: sign-ins go on while
+  // large replies fill their share. The request's own bytes are counted already and do not
+  // make its reply large.
+  const bool small = taken_ + n <= MemoryShare::kSmall;
+  // Past what it could get on an idle server, a reply is too large, not busy: no retry helps.
+  if (n > (small ? ceiling_ : Largest(shared_, ceiling_)) - requestTaken_ - taken_)
     throw ServerError{QStringLiteral("EServerError"), QString::fromUtf8(kReplyTooLarge)};
-  // A small reply of a small request may use the budget's reserve, as a small request does:
-  // sign-ins go on while large replies fill the rest.
-  const bool small = requestTaken_ + taken_ + n <= MemoryShare::kSmall;
-  // Large replies leave a quarter of the budget to requests (an upload's body) and small
-  // replies: downloads at once cannot keep every upload out.
-  if (!small && shared_->used() + n > shared_->limit() - shared_->limit() / 4)
+  // Large replies leave a quarter of the budget to requests and small replies: downloads at
+  // once cannot keep every upload out.
+  if (!small && shared_->used() + n > LargeShare(*shared_))
     throw ServerError{QStringLiteral("EServerBusy"), QStringLiteral("伺服器忙碌中,請稍後再試")};
   if (!shared_->take(n, small))
     throw ServerError{QStringLiteral("EServerBusy"), QStringLiteral("伺服器忙碌中,請稍後再試")};

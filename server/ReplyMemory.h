@@ -7,10 +7,16 @@
 // larger than a request may take is refused with kReplyTooLarge. Memory is never taken past
 // the budget, and large replies leave a quarter of it to requests and small replies.
 //
+// Whether a reply is small is its own matter, whatever its request took: an upload's answer of
+// a few bytes is no large reply. A reply that no retry could get, past what one request may
+// take or a large one past what large replies may hold together, is refused with
+// kReplyTooLarge; EServerBusy is only for a budget that others hold.
+//
 // A ReplyMemory belongs to one request and one thread at a time; what it holds goes back to
 // the budget when it ends, unless handed over (handOver) to whoever frees the memory later.
 #include "platform/text/MemoryBudget.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace svr {
@@ -24,6 +30,13 @@ class ReplyMemory {
   // which `requestTaken` bytes are held by the request itself.
   ReplyMemory(MemoryBudget* shared, int64_t ceiling, int64_t requestTaken = 0)
       : shared_(shared), ceiling_(ceiling), requestTaken_(requestTaken) {}
+  // What large replies may hold of the shared budget together: three quarters of it, so that
+  // a quarter is left to requests (an upload's body) and small replies.
+  static int64_t LargeShare(const MemoryBudget& shared) { return shared.limit() - shared.limit() / 4; }
+  // The largest reply of a request whose share has this ceiling, on an idle server.
+  static int64_t Largest(const MemoryBudget* shared, int64_t ceiling) {
+    return shared ? std::min(ceiling, LargeShare(*shared)) : ceiling;
+  }
   ~ReplyMemory() { give(taken_); }
   ReplyMemory(const ReplyMemory&) = delete;
   ReplyMemory& operator=(const ReplyMemory&) = delete;

@@ -58,7 +58,9 @@ Server::Server(ServerOptions options)
   }
   if (options_.testModules) RegisterTestModule(declarations_, *db_);
 
-  http_ = std::make_unique<HttpServer>(options_.http, memory_, std::min(options_.requestMemory, memory_.limit()));
+  // One request takes no more than the shared budget could ever give it: past that it would be
+  // refused as busy on an idle server.
+  http_ = std::make_unique<HttpServer>(options_.http, memory_, std::min(options_.requestMemory, memory_.largest()));
   // What a call the dispatcher answered tells the HTTP side: when to send, what the reply
   // holds of the budget, and the request log's texts.
   auto answered = [](CallInfo& info, HttpRequest& req, HttpReply& reply) {

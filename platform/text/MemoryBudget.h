@@ -32,6 +32,8 @@ class MemoryBudget {
   void give(int64_t n) { used_.fetch_sub(n, std::memory_order_relaxed); }
   int64_t used() const { return used_.load(std::memory_order_relaxed); }
   int64_t limit() const { return limit_; }
+  // The most that a take which is not small can ever get: the limit less the reserve.
+  int64_t largest() const { return limit_ - reserve_; }
 
  private:
   const int64_t limit_;

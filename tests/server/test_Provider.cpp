@@ -222,7 +222,8 @@ TEST(Provider, FilesArriveExactlyWhetherWrittenInPlaceOrWithTheirRow) {
 // The texts of the rows a list reads, nested rows included, are taken from the reply's memory
 // before the packet holds them (twice each: the packet and its room to grow, the room to
 // encode a large row with it):
-// a budget that holds them is charged at least that much, one that cannot is refused as busy.
+// a budget that holds them is charged at least that much; one whose rest others hold is
+// refused as busy, and one too small for them on its own as too large (no retry would help).
 TEST(Provider, TheTextsOfTheRowsReadAreTakenFromTheReplysMemory) {
   QTemporaryDir dir;
   Database db(dir.path());
@@ -263,21 +264,24 @@ TEST(Provider, TheTextsOfTheRowsReadAreTakenFromTheReplysMemory) {
   const struct {
     const char* what;
     int64_t budget;
-    bool busy;
+    int64_t others;       // held by other requests
+    const char* refused;  // the class of the refusal, or nullptr
   } rows[] = {
-      {"room for every row", 64 * kRow, false},
-      {"room for the first rows only", 8 * kRow, true},
+      {"room for every row", 64 * kRow, 0, nullptr},
+      {"others hold all but room for the first rows", 64 * kRow, 56 * kRow, "EServerBusy"},
+      {"a budget with room for the first rows only", 8 * kRow, 0, "EServerError"},
   };
   for (const auto& r : rows) {
     MemoryBudget budget(r.budget);
+    budget.force(r.others);
     ReplyMemory memory(&budget, 64 * kRow);  // within what one request may take
     ReplyMemory::Held held(&memory);
-    if (r.busy) {
+    if (r.refused) {
       try {
         FetchRecordsEncoded(db, *p, {}, user, &held);
         ADD_FAILURE() << r.what << ": read whole";
       } catch (const ServerError& e) {
-        EXPECT_EQ(e.className, U("EServerBusy")) << r.what;
+        EXPECT_EQ(e.className, U(r.refused)) << r.what;
       }
       continue;
     }
