@@ -1,8 +1,11 @@
 // Replies take their memory from the server's budget: a real OrlimMSvr with a small budget
 // answers many large replies at once either whole or with EServerBusy, and stays under its
 // resident memory limit.
+#include "platform/remoting/RODataModule.h"
 #include "platform/remoting/ROMessageCodec.h"
 #include "server/UpdateService.h"
+#include "shell/CGLibrary_Intf.h"
+#include "tests/server/DeltaLevel.h"
 #include "tests/support/RawHttp.h"
 #include "tests/support/Requests.h"
 #include "tests/support/ServerSuite.h"
@@ -154,4 +157,116 @@ TEST_F(ReplyMemory, LargeRepliesAtOnceComeWholeOrBusyWithinTheBudget) {
     EXPECT_LT(server->peakResidentMiB(), kBudgetMiB) << r.what;
   }
   EXPECT_TRUE(server->running());
+}
+
+namespace {
+
+// Random bytes, which deflate cannot shrink.
+QByteArray RandomBytes(qsizetype size) {
+  QByteArray bytes(size, Qt::Uninitialized);
+  QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+  return bytes;
+}
+
+// Files of a fire-prevention case's attachments, uploaded by the signed-in owner as the client
+// does: ahead of the attachment row that will name them.
+class Uploader {
+ public:
+  explicit Uploader(const ServerProcess& server) {
+    channel_.TargetURL = server.declarationUrl();
+    CGLibrary::CoCGService::Create(&message_, &channel_)->Login(kOwner, kOwner.mid(4));
+    module_ = std::make_unique<ro::TRODataModuleClient>(&message_, &channel_, QStringLiteral("ICGMRM"));
+    const QString none = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    files_ = deltatest::Level{
+        module_->GetRecords(QStringLiteral("pCGMFiles"), {ro::StringParam(QStringLiteral("CGMATTSGUID"), none)}).Fields};
+  }
+  // Whether a file of `size` bytes was stored; what came back otherwise.
+  std::string upload(qsizetype size) {
+    const QString key = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    data::TDelta d;
+    d.Fields = files_.defs;
+    d.Rows = {files_.insert(1, {{"CGMATTSGUID", key}, {"CGMFILE", RandomBytes(size)}})};
+    try {
+      const data::TApplyResult r = module_->ApplyUpdates(QStringLiteral("pCGMFiles"), d, -1);
+      return r.Errors.empty() ? "stored" : r.Errors.front().Message.toStdString();
+    } catch (const Exception& e) {
+      return (e.ClassName() + U(": ") + e.Message()).toStdString();
+    }
+  }
+
+ private:
+  ro::TROBinMessage message_;
+  ro::TROHTTPChannel channel_;
+  std::unique_ptr<ro::TRODataModuleClient> module_;
+  deltatest::Level files_;
+};
+
+}  // namespace
+
+// Large downloads fill the share large replies may hold (three quarters of the budget) and no
+// more, and beside them the largest upload an idle server takes is still stored: the few bytes
+// of its answer are no large reply. A budget of 128 MiB leaves a quarter of 24 MiB, of which the
+// last sixteenth is kept for small requests: 18 MiB, room for one request of 16 MiB.
+TEST(ReplyMemoryShare, LargeDownloadsHoldThreeQuartersAndAnUploadUpToThePerRequestLimitGoesOn) {
+  constexpr int kRequestMiB = 16;
+  ServerProcess server({}, {U("--memory-mb"), QString::number(kBudgetMiB), U("--request-mb"), QString::number(kRequestMiB)});
+  // A large reply, larger than the system's send buffer of a connection (4 MiB at most): the
+  // server holds it until the client reads it.
+  constexpr qsizetype kDownload = 6 << 20;
+  {
+    QFile f(QDir(server.updatesDir()).filePath(U("held.bin")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(RandomBytes(kDownload));
+  }
+  Uploader owner(server);
+  // The largest upload, in whole MiB, that the idle server stores.
+  qsizetype largest = 0;
+  for (qsizetype mib = kRequestMiB; mib > 0 && !largest; --mib)
+    if (owner.upload(mib << 20) == "stored") largest = mib << 20;
+  ASSERT_GE(largest, qsizetype(2) << 20) << "an idle server stores uploads of a few MiB";
+
+  // Downloads asked for in rounds and not taken (a small receive window keeps each reply with
+  // the server) until a round gets none: their share is then full.
+  const QByteArray download =
+      Request(QUuid::createUuid(), "UpdateService", "UpdateClient", {{U("FileName"), ro::Value::wide(U("held.bin"))}});
+  std::vector<std::unique_ptr<RawHttp>> held;
+  int busy = 0;
+  for (int round = 0, got = 1; got > 0 && round < 20; ++round) {
+    got = 0;
+    std::vector<std::unique_ptr<RawHttp>> asked;
+    for (int i = 0; i < 16; ++i) {
+      const QByteArray source = "127.0.1." + QByteArray::number(1 + (held.size() + asked.size()) / 32);
+      asked.push_back(std::make_unique<RawHttp>(server.port(), source.constData(), 4096));
+      ASSERT_TRUE(asked.back()->send(RawHttp::Head(kUpdates, download.size()) + download));
+    }
+    for (auto& c : asked) {
+      const qint64 length = c->readHead(30000);
+      ASSERT_GE(length, 0) << "no answer";
+      if (length > kDownload) {
+        held.push_back(std::move(c));
+        ++got;
+      } else {
+        ++busy;  // an exception of a few bytes
+      }
+    }
+  }
+  const double heldMiB = double(held.size()) * kDownload / (1 << 20);
+  const double shareMiB = kBudgetMiB * 3 / 4 * 3 / 4.0;  // of the three quarters requests take
+  EXPECT_LE(heldMiB, shareMiB) << held.size() << " downloads held at once";
+  // Within what one more download takes while it is built (the file twice and the room to
+  // deflate it): the share is full.
+  EXPECT_GE(heldMiB, shareMiB - 2.5 * (kDownload >> 20)) << "the downloads did not fill their share";
+  EXPECT_GE(busy, 1);
+
+  EXPECT_EQ(owner.upload(largest), "stored") << "an upload of " << (largest >> 20) << " MiB beside " << held.size()
+                                               << " downloads held";
+  // The held downloads come whole once they are read.
+  for (auto& c : held) {
+    QByteArray reply;
+    ASSERT_EQ(c->read(&reply, 30000), 200);
+    const ro::MessageData m = ro::DecodeMessage(reply);
+    const ro::Value* v = m.param(U("Result"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->toBytes().size(), kDownload);
+  }
 }

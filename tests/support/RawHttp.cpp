@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 namespace {
 int64_t nowMs() {
@@ -20,9 +21,11 @@ int64_t nowMs() {
 }
 }  // namespace
 
-RawHttp::RawHttp(int port, const char* source) {
+RawHttp::RawHttp(int port, const char* source, int receiveBuffer) {
   fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return;
+  // Before connecting: the window the connection offers is set up from it.
+  if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in from{};
   from.sin_family = AF_INET;
   inet_pton(AF_INET, source, &from.sin_addr);
@@ -77,18 +80,34 @@ bool RawHttp::fill(int64_t deadlineMs) {
   return true;
 }
 
-int RawHttp::read(QByteArray* reply, int timeoutMs) {
-  const int64_t deadline = nowMs() + timeoutMs;
-  qsizetype end;
-  while ((end = in_.indexOf("\r\n\r\n")) < 0)
-    if (!fill(deadline)) return -1;
-  const QByteArray head = in_.left(end);
+namespace {
+// The status and the body's length of the reply head in `in` that ends at `end`.
+std::pair<int, qint64> headOf(const QByteArray& in, qsizetype end) {
+  const QByteArray head = in.left(end);
   const int sp = head.indexOf(' ');
   const int status = head.mid(sp + 1, 3).toInt();
   qint64 length = 0;
   for (const QByteArray& line : head.split('\n')) {
     if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
   }
+  return {status, length};
+}
+}  // namespace
+
+qint64 RawHttp::readHead(int timeoutMs) {
+  const int64_t deadline = nowMs() + timeoutMs;
+  qsizetype end;
+  while ((end = in_.indexOf("\r\n\r\n")) < 0)
+    if (!fill(deadline)) return -1;
+  return headOf(in_, end).second;
+}
+
+int RawHttp::read(QByteArray* reply, int timeoutMs) {
+  const int64_t deadline = nowMs() + timeoutMs;
+  qsizetype end;
+  while ((end = in_.indexOf("\r\n\r\n")) < 0)
+    if (!fill(deadline)) return -1;
+  const auto [status, length] = headOf(in_, end);
   while (in_.size() < end + 4 + length)
     if (!fill(deadline)) return -1;
   if (reply) *reply = in_.mid(end + 4, length);

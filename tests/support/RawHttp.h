@@ -8,8 +8,10 @@
 
 class RawHttp {
  public:
-  // Connects to 127.0.0.1:port from the source address (any 127.x.y.z).
-  explicit RawHttp(int port, const char* source = "127.0.0.1");
+  // Connects to 127.0.0.1:port from the source address (any 127.x.y.z). A receiveBuffer > 0
+  // keeps the socket's receive buffer that small: a large reply then stays with the server
+  // until it is read.
+  explicit RawHttp(int port, const char* source = "127.0.0.1", int receiveBuffer = 0);
   ~RawHttp();
   RawHttp(const RawHttp&) = delete;
   RawHttp& operator=(const RawHttp&) = delete;
@@ -24,6 +26,9 @@ class RawHttp {
   int post(const char* path, const QByteArray& body, QByteArray* reply = nullptr, int timeoutMs = 10000);
   // Reads one reply; as post().
   int read(QByteArray* reply, int timeoutMs = 10000);
+  // Reads the head of a reply and leaves its body for read(): the body's length, or -1 when
+  // the connection closed or no head came within timeoutMs.
+  qint64 readHead(int timeoutMs = 10000);
   // True when the server closes the connection within timeoutMs (what it sends first is read
   // and dropped).
   bool closedWithin(int timeoutMs);
