@@ -194,14 +194,19 @@ class Renderers {
       j.reply->refuse(QStringLiteral("EServerBusy"), U("伺服器忙碌中,請稍後再試"));
       return;
     }
+    bool held = true;  // the document's memory, until what its layout took is gone
     try {
       QByteArray pdf = CCMDocumentPdf(j.print, j.kind);
       j.print = TCCMPrintCase();
+      // The layout is gone, the PDF is what is left, and the reply counts it: the document's
+      // own memory would otherwise keep its reply out of the share large replies may hold.
+      if (j.budget) j.budget->give(j.memory);
+      held = false;
       j.reply->respond(ro::Value::binary(std::move(pdf)));
     } catch (const std::exception&) {
       j.reply->refuse(QStringLiteral("EServerError"), U("伺服器無法產生文件"));
     }
-    if (j.budget) j.budget->give(j.memory);
+    if (j.budget && held) j.budget->give(j.memory);
   }
 
   // Answers documents whose time has passed, waiting or being rendered.

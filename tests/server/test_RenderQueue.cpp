@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -128,58 +130,95 @@ TEST(RenderQueue, ASignInIsAnsweredWhileDocumentsWaitForTheirTurn) {
   for (const Answer& a : answers) EXPECT_EQ(a.what, U("pdf")) << a.message.toStdString();
 }
 
+namespace {
+
 // Each bound of the render queue, passed by documents asked for at once: those past it are
-// refused with its message, the others come whole, and no other answer comes.
-TEST(RenderQueue, DocumentsPastTheQueuesBoundsAreRefusedWithTheirMessage) {
-  struct Ask {
-    const QString& user;
-    int lines;
-    bool comes = false;  // must come whole whatever the others do
-  };
-  const struct {
-    const char* what;
-    QStringList args;
-    std::vector<Ask> asks;
-    const char* refusal;
-    size_t ahead = 0;  // asks sent first
-  } rows[] = {
-      {"one document may wait: two are rendered, one waits, the rest are refused",
-       {U("--render-queue"), U("1")},
-       {{kWang, kSlow}, {kWang, kSlow}, {kChen, kSlow}, {kChen, kSlow}, {kWang, kSlow}, {kChen, kSlow}},
-       svr::kCCMRenderQueueFull},
-      {"two documents of a user at once: the user's third is refused, another user's comes",
-       {U("--renders-per-user"), U("2")},
-       {{kWang, kSlow}, {kWang, kSlow}, {kWang, kSlow}, {kWang, kSlow}, {kChen, kQuick, true}},
-       svr::kCCMRenderUserBusy},
-      {"two seconds for a document: a short one sent first comes, those behind two long ones are refused",
-       {U("--render-seconds"), U("2")},
-       {{kChen, kQuick, true}, {kWang, kSlower}, {kWang, kSlower}, {kWang, kSlower}, {kWang, kSlower}},
-       svr::kCCMRenderTimedOut, 1},
-      {"17 MiB for a request: the document of many lines is refused, the short one comes",
-       {U("--request-mb"), U("17")},
-       {{kWang, kSlow}, {kWang, kQuick, true}},
-       svr::kCCMRenderTooLarge},
-  };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.what);
-    ServerProcess server({}, r.args);
-    std::vector<QByteArray> requests;
-    for (const Ask& a : r.asks) requests.push_back(print(signIn(server, a.user), putCase(server, a.user, a.lines)));
-    int pdfs = 0, refused = 0;
-    const std::vector<Answer> answers = callAtOnce(server.port(), requests, r.ahead);
-    for (size_t i = 0; i < answers.size(); ++i) {
-      const Answer& a = answers[i];
-      if (r.asks[i].comes) {
-        EXPECT_EQ(a.what, U("pdf")) << i << ": " << a.message.toStdString();
-      }
-      if (a.what == U("pdf")) ++pdfs;
-      else if (a.message == U(r.refusal)) ++refused;
-      else ADD_FAILURE() << a.what.toStdString() << ": " << a.message.toStdString();
+// refused with its message, the others come whole, and no other answer comes. Where a user's
+// documents were refused, that user's next document comes once the render threads are free:
+// a refused document leaves its user's share. Each row is a test of its own, with its server.
+struct Ask {
+  const QString& user;
+  int lines;
+  bool comes = false;  // must come whole whatever the others do
+};
+struct QueueBound {
+  const char* name;  // of the test
+  const char* what;
+  QStringList args;
+  std::vector<Ask> asks;
+  const char* refusal;
+  size_t ahead = 0;  // asks sent first
+  const QString* thenPrints = nullptr;  // a user who then prints again, and gets a document
+};
+const QueueBound kQueueBounds[] = {
+    {"Queue", "one document may wait: two are rendered, one waits, the rest are refused",
+     {U("--render-queue"), U("1")},
+     {{kWang, kSlow}, {kWang, kSlow}, {kChen, kSlow}, {kChen, kSlow}, {kWang, kSlow}, {kChen, kSlow}},
+     svr::kCCMRenderQueueFull},
+    {"UserShare", "two documents of a user at once: the user's third is refused, another user's comes",
+     {U("--renders-per-user"), U("2")},
+     {{kWang, kSlow}, {kWang, kSlow}, {kWang, kSlow}, {kWang, kSlow}, {kChen, kQuick, true}},
+     svr::kCCMRenderUserBusy},
+    {"Time", "two seconds for a document: a short one sent first comes, those behind two long ones are refused",
+     {U("--render-seconds"), U("2")},
+     {{kChen, kQuick, true}, {kWang, kSlower}, {kWang, kSlower}, {kWang, kSlower}, {kWang, kSlower}},
+     svr::kCCMRenderTimedOut, 1},
+    {"RequestMemory", "17 MiB for a request: the document of many lines is refused, the short one comes",
+     {U("--request-mb"), U("17")},
+     {{kWang, kSlow}, {kWang, kQuick, true}},
+     svr::kCCMRenderTooLarge},
+    {"TimedOutLeaveTheShare", "one second, two of a user at once: two short ones time out behind another user's long ones",
+     {U("--render-seconds"), U("1"), U("--renders-per-user"), U("2")},
+     {{kChen, kSlower}, {kChen, kSlower}, {kWang, kQuick}, {kWang, kQuick}},
+     svr::kCCMRenderTimedOut, 2, &kWang},
+    {"RefusedForMemoryLeaveTheShare", "a budget of 64 MiB, one of a user at once: a document finds no memory beside another",
+     {U("--memory-mb"), U("64"), U("--renders-per-user"), U("1")},
+     {{kChen, kSlow, true}, {kWang, kSlow}},
+     "伺服器忙碌中,請稍後再試", 1, &kWang},
+};
+
+void PrintTo(const QueueBound& b, std::ostream* os) { *os << b.what; }
+
+class RenderQueueBound : public ::testing::TestWithParam<QueueBound> {};
+
+}  // namespace
+
+TEST_P(RenderQueueBound, DocumentsPastItAreRefusedWithItsMessage) {
+  const QueueBound& r = GetParam();
+  SCOPED_TRACE(r.what);
+  ServerProcess server({}, r.args);
+  std::vector<QByteArray> requests;
+  for (const Ask& a : r.asks) requests.push_back(print(signIn(server, a.user), putCase(server, a.user, a.lines)));
+  int pdfs = 0, refused = 0;
+  const std::vector<Answer> answers = callAtOnce(server.port(), requests, r.ahead);
+  for (size_t i = 0; i < answers.size(); ++i) {
+    const Answer& a = answers[i];
+    if (r.asks[i].comes) {
+      EXPECT_EQ(a.what, U("pdf")) << i << ": " << a.message.toStdString();
     }
-    EXPECT_GE(pdfs, 1);
-    EXPECT_GE(refused, 1);
+    if (a.what == U("pdf")) ++pdfs;
+    else if (a.message == U(r.refusal)) ++refused;
+    else ADD_FAILURE() << a.what.toStdString() << ": " << a.message.toStdString();
   }
+  if (r.thenPrints) {
+    // Asked again while the render threads may still be busy with the long documents of the
+    // row: refused with the row's own refusal until they are free, never for the user's share.
+    const QByteArray again = print(signIn(server, *r.thenPrints), putCase(server, *r.thenPrints, kQuick));
+    Answer a;
+    for (int i = 0; i < 30; ++i) {
+      a = call(server.port(), again);
+      if (a.message != U(r.refusal)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(a.what, U("pdf")) << "the next document: " << a.message.toStdString();
+    pdfs += a.what == U("pdf");
+  }
+  EXPECT_GE(pdfs, 1);
+  EXPECT_GE(refused, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(RenderQueue, RenderQueueBound, ::testing::ValuesIn(kQueueBounds),
+                         [](const ::testing::TestParamInfo<QueueBound>& info) { return std::string(info.param.name); });
 
 // Documents waiting when the server stops are answered busy; the server ends by itself.
 TEST(RenderQueue, DocumentsWaitingAtStopAreAnsweredBusy) {
