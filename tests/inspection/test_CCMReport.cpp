@@ -198,6 +198,65 @@ TEST(EBookReport, CutsThePageOnlyBetweenRowsAndPutsEveryCellOnOneBand) {
   }
 }
 
+// A title, a section heading or a row of column captions (a stretch of the page between two
+// rows without an editor) is never the last thing on a sheet while the rows under it could go
+// with it. For every page kind and every such stretch, a sheet just tall enough to end right
+// under it: a filler above the page leaves room for it alone, not for the row under it. The
+// stretch must go to the next sheet with that row; the filler is taller than any stretch a
+// page keeps together, so the two always fit on a sheet.
+TEST(EBookReport, NoStretchWithoutAnEditorEndsASheetThatTheRowUnderItDoesNotFit) {
+  constexpr int kFiller = 1200;  // pixels
+  int stretches = 0;
+  for (int kind = 1; kind <= CCMPageKindCount; ++kind) {
+    if (!HasCCMPageDescription(kind)) continue;
+    SCOPED_TRACE(kind);
+    TEBookRepControler c(ValuesFor(kind).data);
+    c.LoadEBook(GetCCMBookClass(kind).Create(nullptr, nullptr, nullptr));
+    const std::vector<TEBookPrintCell> cells = c.PrintedCells();
+    // The lines between rows: the top of a cell that no cell reaches across, and the bottom.
+    std::vector<int> lines;
+    int bottom = 0;
+    for (const TEBookPrintCell& cell : cells) {
+      bottom = std::max(bottom, cell.Rect.Top + cell.Rect.Height);
+      const int y = cell.Rect.Top;
+      const bool across = std::any_of(cells.begin(), cells.end(), [y](const TEBookPrintCell& o) {
+        return o.Rect.Top < y && o.Rect.Top + o.Rect.Height > y;
+      });
+      if (!across) lines.push_back(y);
+    }
+    lines.push_back(bottom);
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    for (size_t i = 0; i + 2 < lines.size(); ++i) {  // stretches with rows under them
+      const int y0 = lines[i], y1 = lines[i + 1];
+      const bool editor = std::any_of(cells.begin(), cells.end(), [y0, y1](const TEBookPrintCell& cell) {
+        return cell.Seq > 0 && cell.Rect.Top >= y0 && cell.Rect.Top < y1;
+      });
+      if (editor) continue;
+      ++stretches;
+      report::Report rep;
+      auto* page = new report::ReportPage(&rep);
+      page->setMargins(0, 0, 0, 0);
+      page->setCustomPaper(report::unitsToMm(800), report::unitsToMm(kFiller + y1 + 1));
+      auto* filler = new report::Band(report::BandKind::Data, page);
+      filler->setRowCount(1);
+      filler->setHeight(kFiller);
+      auto* text = new report::MemoView(filler);
+      text->setHeight(kFiller);
+      text->setWidth(100);
+      text->setText(QStringLiteral("filler"));
+      c.AddToReportPage(page, 0);
+      const std::shared_ptr<const report::PreparedReport> prepared = rep.prepare();
+      ASSERT_GE(prepared->pageCount(), 2);
+      double lowest = 0;
+      for (const report::PageItem& it : prepared->pages.front().items) lowest = std::max(lowest, it.rect.bottom());
+      EXPECT_LT(lowest, report::unitsToMm(kFiller + y1) - 0.1)
+          << "the first sheet ends under the stretch from " << y0 << " to " << y1 << " px";
+    }
+  }
+  EXPECT_GT(stretches, 2 * CCMPageKindCount);
+}
+
 TEST(EBookReport, ALongTextPrintsSmallerButWhole) {
   const report::FontSpec font = EBookPrintFont(TEBookFont());
   struct Case {
