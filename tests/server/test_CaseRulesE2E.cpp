@@ -14,6 +14,7 @@
 #include "shell/CGLibrary_Intf.h"
 #include "tests/platform/text/PrintQString.h"
 #include "tests/server/DeltaLevel.h"
+#include "tests/server/SignedInModule.h"
 #include "tests/support/ServerSuite.h"
 
 #include <QDateTime>
@@ -82,11 +83,8 @@ const Family kFamilies[] = {
 // One signed-in user of one family.
 class User {
  public:
-  User(const ServerProcess& server, const Family& f, const QString& user) : f_(f) {
-    channel_.TargetURL = server.declarationUrl();
-    CGLibrary::CoCGService::Create(&message_, &channel_)->Login(user, user.mid(4));
-    module_ = std::make_unique<ro::TRODataModuleClient>(&message_, &channel_, L(f.module));
-  }
+  User(const ServerProcess& server, const Family& f, const QString& user)
+      : f_(f), module_(server, user, L(f.module)) {}
 
   TDataPacket caseOf(const QString& key) {
     return module_->GetRecords(L(f_.caseProvider), {ro::StringParam(L(f_.caseKey), key)});
@@ -200,9 +198,7 @@ class User {
   }
 
   const Family& f_;
-  ro::TROBinMessage message_;
-  ro::TROHTTPChannel channel_;
-  std::unique_ptr<ro::TRODataModuleClient> module_;
+  SignedInModule module_;
 };
 
 // Runs SQL on the server's file beside it, as an old data file or an administrator may have

@@ -2,11 +2,9 @@
 // server agrees to store, the reads by the case and by the list return, alone on an idle
 // server; what no read could return is refused when it is stored, with a message of its own;
 // and a list past what one reply may take is refused as too large, not as busy.
-#include "platform/remoting/RODataModule.h"
-#include "shell/CGLibrary_Intf.h"
 #include "tests/platform/text/PrintQString.h"
 #include "tests/server/DeltaLevel.h"
-#include "tests/support/ServerProcess.h"
+#include "tests/server/SignedInModule.h"
 
 #include <QUuid>
 
@@ -29,11 +27,7 @@ const QString kOwner = U("6789王大明");
 // and the list provider.
 class Owner {
  public:
-  explicit Owner(const ServerProcess& server) {
-    channel_.TargetURL = server.declarationUrl();
-    CGLibrary::CoCGService::Create(&message_, &channel_)->Login(kOwner, kOwner.mid(4));
-    module_ = std::make_unique<ro::TRODataModuleClient>(&message_, &channel_, L("ICGMRM"));
-  }
+  explicit Owner(const ServerProcess& server) : module_(server, kOwner, L("ICGMRM")) {}
 
   TDataPacket caseOf(const QString& key) { return module_->GetRecords(L("pCGM"), {ro::StringParam(L("CGMID"), key)}); }
   // The list under a condition; by default as the case window first reads it (every case not
@@ -53,9 +47,7 @@ class Owner {
   }
 
  private:
-  ro::TROBinMessage message_;
-  ro::TROHTTPChannel channel_;
-  std::unique_ptr<ro::TRODataModuleClient> module_;
+  SignedInModule module_;
 };
 
 QString NewKey() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }

@@ -1,11 +1,10 @@
 // Replies take their memory from the server's budget: a real OrlimMSvr with a small budget
 // answers many large replies at once either whole or with EServerBusy, and stays under its
 // resident memory limit.
-#include "platform/remoting/RODataModule.h"
 #include "platform/remoting/ROMessageCodec.h"
 #include "server/UpdateService.h"
-#include "shell/CGLibrary_Intf.h"
 #include "tests/server/DeltaLevel.h"
+#include "tests/server/SignedInModule.h"
 #include "tests/support/RawHttp.h"
 #include "tests/support/Requests.h"
 #include "tests/support/ServerSuite.h"
@@ -172,10 +171,7 @@ QByteArray RandomBytes(qsizetype size) {
 // does: ahead of the attachment row that will name them.
 class Uploader {
  public:
-  explicit Uploader(const ServerProcess& server) {
-    channel_.TargetURL = server.declarationUrl();
-    CGLibrary::CoCGService::Create(&message_, &channel_)->Login(kOwner, kOwner.mid(4));
-    module_ = std::make_unique<ro::TRODataModuleClient>(&message_, &channel_, QStringLiteral("ICGMRM"));
+  explicit Uploader(const ServerProcess& server) : module_(server, kOwner, QStringLiteral("ICGMRM")) {
     const QString none = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
     files_ = deltatest::Level{
         module_->GetRecords(QStringLiteral("pCGMFiles"), {ro::StringParam(QStringLiteral("CGMATTSGUID"), none)}).Fields};
@@ -195,9 +191,7 @@ class Uploader {
   }
 
  private:
-  ro::TROBinMessage message_;
-  ro::TROHTTPChannel channel_;
-  std::unique_ptr<ro::TRODataModuleClient> module_;
+  SignedInModule module_;
   deltatest::Level files_;
 };
 
