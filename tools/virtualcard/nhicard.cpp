@@ -4,11 +4,17 @@
 // pcscd's virtual reader driver and keeps it there until SIGTERM or SIGINT. Port 35963 is the
 // driver's first reader, the one the client reads. Exit status 1 when the driver does not
 // listen or does not take the card.
+// While the card is in, the program holds a PC/SC context: a pcscd started with --auto-exit
+// (Debian's, started by systemd through its socket) ends a minute after its last client has
+// gone, and the driver and the card with it; the context keeps it (and starts such a pcscd
+// that waits behind its socket).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <csignal>
 #include <cstdio>
+
+#include <winscard.h>
 
 #include "HealthCard.h"
 
@@ -42,6 +48,11 @@ int main(int argc, char** argv) {
   sigaddset(&stop, SIGTERM);
   sigaddset(&stop, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+  // Held until the program ends (pcscd drops it then); without pcscd the driver does not
+  // listen either, which insert() reports.
+  SCARDCONTEXT context = 0;
+  SCardEstablishContext(SCARD_SCOPE_SYSTEM, nullptr, nullptr, &context);
 
   VirtualCard virtualCard(parser.value(port).toInt(), HealthCard(holder));
   if (!virtualCard.insert()) {
