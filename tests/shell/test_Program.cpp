@@ -137,7 +137,7 @@ TEST(Program, WithoutALockThereIsNoStart) {
 
 // Started where no desktop session named a runtime folder (a console, a container), the
 // program makes a private one of its own, keeps its lock and socket there, leaves nothing else
-// in the temporary folder, and Qt says nothing about it.
+// in the temporary folder nor more than its lock file in its own, and Qt says nothing about it.
 TEST(Program, WithoutARuntimeFolderItMakesAPrivateOneAndSaysNothingOfIt) {
   InstalledClient client(uniqueName("OrlimRt"));
   QTemporaryDir temp;
@@ -180,7 +180,9 @@ TEST(Program, WithoutARuntimeFolderItMakesAPrivateOneAndSaysNothingOfIt) {
   EXPECT_EQ(st.st_mode & 07777, 0700u);
   EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toStdString(),
             QFileInfo(own).fileName().toStdString());
-  EXPECT_TRUE(QFile::exists(QDir(own).filePath(client.title() + QStringLiteral(".lock"))));
+  // Ended, it leaves its lock file there and nothing else: its socket went with it.
+  EXPECT_EQ(QDir(own).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).join(u' ').toStdString(),
+            (client.title() + QStringLiteral(".lock")).toStdString());
 }
 
 TEST(Program, OnceTitledTheFirstCopyStillComesForwardAndACurrentProgramStartsNoUpdater) {
