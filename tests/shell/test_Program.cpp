@@ -59,6 +59,17 @@ void expectEndsSilently(QProcess& p) {
   EXPECT_EQ(p.exitCode(), 0);
 }
 
+// Whether a process runs the program file at path (its /proc/PID/exe).
+bool running(const QString& path) {
+  const QString wanted = QFileInfo(path).canonicalFilePath();
+  for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    if (pid.toInt() <= 0) continue;
+    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/") + pid + QStringLiteral("/exe"));
+    if (!exe.isEmpty() && exe == wanted) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TEST(Program, ASecondCopyBringsTheFirstForwardWhileItIsInItsUpdateCheck) {
@@ -128,9 +139,12 @@ TEST(Program, ASecondCopyAsksTheFirstToComeForward) {
 TEST(Program, WithoutALockThereIsNoStart) {
   // The runtime folder cannot be made (a path below a file): no lock, so the copy behaves as
   // a second one and ends without a word.
+  // Qt, finding no runtime folder there either, makes one of its own under TMPDIR: a scratch one.
   InstalledClient client(uniqueName("OrlimNl"));
+  QTemporaryDir temp;
   QProcessEnvironment env;
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/dev/null/orlim"));
+  env.insert(QStringLiteral("TMPDIR"), temp.path());
   auto p = client.start(QStringLiteral("127.0.0.1:1"), {}, env);
   expectEndsSilently(*p);
 }
@@ -225,6 +239,9 @@ TEST(Program, AnOutdatedProgramHandsOverToTheUpdaterWhichReplacesItByteForByte) 
   EXPECT_TRUE(QFileInfo(client.folder + QStringLiteral("Renovix.exe")).isExecutable());
   // The updater, given the service's address and the program's name, replaces the program.
   EXPECT_TRUE(WaitFor([&] { return ReadFile(client.exe) == ReadFile(updates.filePath(name)); }, 60000));
+  // It then starts the new program and ends: only then has it said all it will say (and the
+  // folder may go).
+  EXPECT_TRUE(WaitFor([&] { return !running(client.folder + QStringLiteral("Renovix.exe")); }, 30000));
   EXPECT_FALSE(QFile::exists(client.folder + QStringLiteral("Renovix.log")))
       << ReadFile(client.folder + QStringLiteral("Renovix.log")).toStdString();
 }
