@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "ShellFixture.h"
+#include "bench/support/RunBenchmarks.h"
 
 extern char** environ;
 
@@ -134,8 +135,5 @@ BENCHMARK(BM_StartToMainWindow)->Unit(benchmark::kMillisecond)->Iterations(10)->
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchrun::runBenchmarks(argc, argv);
 }
