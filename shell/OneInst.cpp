@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -75,20 +76,25 @@ class InstanceRequest : public QObject {
 // Answers the requests of later copies for as long as the process lives.
 class InstanceServer : public QObject {
  public:
-  InstanceServer(const QString& title, QObject* parent) : QObject(parent) {
+  InstanceServer(const QString& title, QObject* parent) : QObject(parent), path_(InstanceSocketPath(title)) {
     // This process holds the lock: a socket left at that path belonged to a copy that died.
-    fd_ = os::listenLocal(InstanceSocketPath(title));
+    fd_ = os::listenLocal(path_);
     if (fd_ < 0) return;
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
       for (int c; (c = os::acceptLocal(fd_)) >= 0;) new InstanceRequest(c, this);
     });
   }
+  // Removes the socket it made. The lock is still held here (it goes when the process ends),
+  // so no later copy can have made a socket of its own at the path yet.
   ~InstanceServer() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(QFile::encodeName(path_).constData());
   }
 
  private:
+  QString path_;
   int fd_ = -1;
   QSocketNotifier* notifier_ = nullptr;
 };

@@ -1,6 +1,7 @@
 // Building the large inspection page with the editing and the viewing controller, offscreen:
 // the controls made and placed, values shown; and the edited page shown and painted once.
 #include "bench/inspection/LargePage.h"
+#include "bench/support/RunBenchmarks.h"
 #include "inspection/uCCMBook.h"
 #include "inspection/uEBookFrame.h"
 #include "platform/ui/Application.h"
@@ -142,9 +143,5 @@ BENCHMARK(BM_EditLargePageShown)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ui::Application app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchrun::runBenchmarks(argc, argv);
 }

@@ -10,6 +10,7 @@
 //
 // BM_RenderCCM: the same document rendered in this process without the server, the request
 // and the database: the renderer's own share.
+#include "bench/support/RunBenchmarks.h"
 #include "inspection/uCCMBook.h"
 #include "inspection/uCCMKinds.h"
 #include "inspection/uCCMReport.h"
@@ -167,8 +168,5 @@ int main(int argc, char** argv) {
   os::setUpRuntimeFolder();  // Qt then says nothing of a missing one
   ui::installFontConfig();
   QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchrun::runBenchmarks(argc, argv);
 }

@@ -31,6 +31,7 @@
 // BM_UpdateDownloads16, BM_MemoReads8, BM_Renders48: large replies and documents asked for at
 //   once while sign-ins and 1 MiB uploads go on alongside (see the functions).
 #include "CardFixture.h"
+#include "bench/support/RunBenchmarks.h"
 #include "platform/data/DataPacket.h"
 #include "platform/remoting/RODataModule.h"
 #include "platform/remoting/ROMessageCodec.h"
@@ -1016,8 +1017,5 @@ BENCHMARK(BM_Renders48)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchrun::runBenchmarks(argc, argv);
 }

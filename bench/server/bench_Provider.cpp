@@ -321,19 +321,15 @@ void BM_OpenDataSet10k(benchmark::State& state) {
   state.counters["ratio"] = r / d;
 }
 
-// The sqlite3 shell (Debian's sqlite3) running the SELECT of the user's rows on the file,
-// output to /dev/null: its wall time in ms, or -1 when it could not run.
-double sqliteShellMs(const QString& file) {
-  QByteArray sql(kSelect);
-  sql.replace("?1", "'" + kUser.toUtf8() + "'");
-  const QByteArray path = file.toUtf8();
-  const char* argv[] = {"sqlite3", "-readonly", path.constData(), sql.constData(), nullptr};
+// The sqlite3 shell (Debian's sqlite3, found on PATH) run with args, output to /dev/null: its
+// wall time in ms, or -1 when it could not run or failed.
+double sqliteShellMs(const char* const* args) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   const auto t0 = clock_type::now();
-  const int rc = posix_spawnp(&pid, "sqlite3", &fa, nullptr, const_cast<char**>(argv), environ);
+  const int rc = posix_spawnp(&pid, "sqlite3", &fa, nullptr, const_cast<char**>(args), environ);
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) return -1;
   int status = 0;
@@ -343,8 +339,32 @@ double sqliteShellMs(const QString& file) {
   return std::chrono::duration<double, std::milli>(t1 - t0).count();
 }
 
+// The shell running the SELECT of the user's rows on the file.
+double sqliteShellMs(const QString& file) {
+  QByteArray sql(kSelect);
+  sql.replace("?1", "'" + kUser.toUtf8() + "'");
+  const QByteArray path = file.toUtf8();
+  const char* args[] = {"sqlite3", "-readonly", path.constData(), sql.constData(), nullptr};
+  return sqliteShellMs(args);
+}
+
+// Whether the shell runs at all; asked once, before any rows are made for it.
+bool sqliteShellRuns() {
+  static const bool runs = [] {
+    const char* args[] = {"sqlite3", "-version", nullptr};
+    return sqliteShellMs(args) >= 0;
+  }();
+  return runs;
+}
+
+constexpr const char* kNoShell = "the sqlite3 shell did not run (Debian package sqlite3)";
+
 
 void BM_OpenRows(benchmark::State& state) {
+  if (!sqliteShellRuns()) {
+    state.SkipWithError(kNoShell);
+    return;
+  }
   const int rows = int(state.range(0));
   Session s(rows);
   auto* conn = ui::create<BenchConnection>(nullptr, &s.message, &s.channel);
@@ -362,7 +382,7 @@ void BM_OpenRows(benchmark::State& state) {
   };
   open();  // the connection and the server's statement
   if (sqliteShellMs(dbPath(s.server)) < 0) {
-    state.SkipWithError("the sqlite3 shell did not run (Debian package sqlite3)");
+    state.SkipWithError(kNoShell);
     ui::destroy(conn);
     sqlite3_close(db);
     return;

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -178,6 +181,44 @@ QString toQtFilter(const QString& filter) {
   return out.join(QStringLiteral(";;"));
 }
 
+namespace {
+
+// The file dialog's folder listing with its "Date Modified" column written in the client's
+// locale. QFileSystemModel writes that column with QLocale::system(), the desktop's locale
+// ("13 Dec 2026 15:04:00" under LANG=C), not with the default locale the client sets; its
+// other texts (names, kinds, headers) are right as they are.
+class FileListing : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || index.column() != kDateColumn || !files)
+      return QIdentityProxyModel::data(index, role);
+    const QDateTime modified = files->lastModified(mapToSource(index));
+    return modified.isValid() ? QLocale().toString(modified, shortFormat()) : QString();
+  }
+
+ private:
+  static constexpr int kDateColumn = 3;  // QFileSystemModel's "Date Modified"
+
+  // The locale's short date and time. Qt 6.4's data for zh_TW writes the time "Bh:mm": CLDR's
+  // day period, a letter Qt does not know, so it printed "2026/12/13 B15:04"; the morning or
+  // afternoon text (上午, 下午) is what it stands for: "2026/12/13 下午3:04".
+  static QString shortFormat() {
+    QString format = QLocale().dateTimeFormat(QLocale::ShortFormat);
+    return format.replace(QLatin1Char('B'), QLatin1String("AP"));
+  }
+};
+
+// The program's file dialogs: Qt's own (read in the client's language, see Application.cpp)
+// over the listing above.
+void prepareFileDialog(QFileDialog& dlg) {
+  dlg.setProxyModel(new FileListing(&dlg));
+}
+
+}  // namespace
+
 QStringList openFileDialog(const FileDialogOptions& o) {
   ModalRequest r;
   r.kind = ModalRequest::Kind::OpenFile;
@@ -187,6 +228,7 @@ QStringList openFileDialog(const FileDialogOptions& o) {
   if (scripted(r, &a)) return a.files;
   Action::updateAll(nullptr);
   QFileDialog dlg(nullptr, o.title, o.initialDir, toQtFilter(o.filter));
+  prepareFileDialog(dlg);
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
   dlg.setFileMode(o.multiSelect ? QFileDialog::ExistingFiles
                                 : (o.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
@@ -207,6 +249,7 @@ QString saveFileDialog(const FileDialogOptions& o) {
   } else {
     Action::updateAll(nullptr);
     QFileDialog dlg(nullptr, o.title, o.initialDir, toQtFilter(o.filter));
+    prepareFileDialog(dlg);
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
     if (!o.fileName.isEmpty()) dlg.selectFile(o.fileName);

@@ -12,6 +12,7 @@
 
 #include "inspection/uCCMKinds.h"
 #include "inspection/uCCMReport.h"
+#include "platform/os/RuntimeFolder.h"
 #include "platform/ui/Fonts.h"
 #include "tests/inspection/CCMPrintSample.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  os::setUpRuntimeFolder();  // Qt then says nothing of a missing one
   ui::installFontConfig();
   QGuiApplication app(argc, argv);
   bool preview = false;

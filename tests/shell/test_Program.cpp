@@ -59,6 +59,17 @@ void expectEndsSilently(QProcess& p) {
   EXPECT_EQ(p.exitCode(), 0);
 }
 
+// Whether a process runs the program file at path (its /proc/PID/exe).
+bool running(const QString& path) {
+  const QString wanted = QFileInfo(path).canonicalFilePath();
+  for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    if (pid.toInt() <= 0) continue;
+    const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/") + pid + QStringLiteral("/exe"));
+    if (!exe.isEmpty() && exe == wanted) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TEST(Program, ASecondCopyBringsTheFirstForwardWhileItIsInItsUpdateCheck) {
@@ -128,16 +139,19 @@ TEST(Program, ASecondCopyAsksTheFirstToComeForward) {
 TEST(Program, WithoutALockThereIsNoStart) {
   // The runtime folder cannot be made (a path below a file): no lock, so the copy behaves as
   // a second one and ends without a word.
+  // Qt, finding no runtime folder there either, makes one of its own under TMPDIR: a scratch one.
   InstalledClient client(uniqueName("OrlimNl"));
+  QTemporaryDir temp;
   QProcessEnvironment env;
   env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/dev/null/orlim"));
+  env.insert(QStringLiteral("TMPDIR"), temp.path());
   auto p = client.start(QStringLiteral("127.0.0.1:1"), {}, env);
   expectEndsSilently(*p);
 }
 
 // Started where no desktop session named a runtime folder (a console, a container), the
 // program makes a private one of its own, keeps its lock and socket there, leaves nothing else
-// in the temporary folder, and Qt says nothing about it.
+// in the temporary folder nor more than its lock file in its own, and Qt says nothing about it.
 TEST(Program, WithoutARuntimeFolderItMakesAPrivateOneAndSaysNothingOfIt) {
   InstalledClient client(uniqueName("OrlimRt"));
   QTemporaryDir temp;
@@ -180,7 +194,9 @@ TEST(Program, WithoutARuntimeFolderItMakesAPrivateOneAndSaysNothingOfIt) {
   EXPECT_EQ(st.st_mode & 07777, 0700u);
   EXPECT_EQ(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u' ').toStdString(),
             QFileInfo(own).fileName().toStdString());
-  EXPECT_TRUE(QFile::exists(QDir(own).filePath(client.title() + QStringLiteral(".lock"))));
+  // Ended, it leaves its lock file there and nothing else: its socket went with it.
+  EXPECT_EQ(QDir(own).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).join(u' ').toStdString(),
+            (client.title() + QStringLiteral(".lock")).toStdString());
 }
 
 TEST(Program, OnceTitledTheFirstCopyStillComesForwardAndACurrentProgramStartsNoUpdater) {
@@ -223,6 +239,9 @@ TEST(Program, AnOutdatedProgramHandsOverToTheUpdaterWhichReplacesItByteForByte) 
   EXPECT_TRUE(QFileInfo(client.folder + QStringLiteral("Renovix.exe")).isExecutable());
   // The updater, given the service's address and the program's name, replaces the program.
   EXPECT_TRUE(WaitFor([&] { return ReadFile(client.exe) == ReadFile(updates.filePath(name)); }, 60000));
+  // It then starts the new program and ends: only then has it said all it will say (and the
+  // folder may go).
+  EXPECT_TRUE(WaitFor([&] { return !running(client.folder + QStringLiteral("Renovix.exe")); }, 30000));
   EXPECT_FALSE(QFile::exists(client.folder + QStringLiteral("Renovix.log")))
       << ReadFile(client.folder + QStringLiteral("Renovix.log")).toStdString();
 }

@@ -1,17 +1,11 @@
-// The main of every test program: the desktop's time zone, an offscreen screen and the tests'
-// own home are set before anything reads them.
+// The main of every test program: the test program's surroundings (TestProgram.h) are set
+// before anything reads them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
-
-#include "tests/support/TestHome.h"
+#include "tests/support/TestProgram.h"
 
 int main(int argc, char** argv) {
-  useTestHome();
-  setenv("TZ", "Asia/Taipei", 1);
-  tzset();
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const testsupport::TestProgram program;
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

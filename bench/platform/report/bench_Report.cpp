@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench/support/RunBenchmarks.h"
 #include "platform/report/Band.h"
 #include "platform/report/DataSet.h"
 #include "platform/report/Output.h"
@@ -250,9 +251,7 @@ int main(int argc, char** argv) {
   os::setUpRuntimeFolder();  // Qt then says nothing of a missing one
   ui::installFontConfig();
   QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int status = benchrun::runBenchmarks(argc, argv);
   if (g_layer.runs && g_plain.runs) {
     const double layer = g_layer.seconds / g_layer.runs;
     const double plain = g_plain.seconds / g_plain.runs;
@@ -262,5 +261,5 @@ int main(int argc, char** argv) {
                 static_cast<long long>(g_layer.bytes), g_plain.pages, plain * 1000,
                 g_plain.pages / plain, static_cast<long long>(g_plain.bytes), layer / plain);
   }
-  return 0;
+  return status;
 }

@@ -1,9 +1,9 @@
 // The client's start to its main window (update check, the certificate card's middleware and
 // card, sign-in with the access token against a local OrlimMSvr, main window painted) beside a minimal Qt Widgets program showing one main
-// window, in the same run, under the same flags (QT_QPA_PLATFORM=offscreen, the rest of this
-// process's environment). Both are timed by the same preloaded watcher (FirstWindow.cpp) from
-// the moment they are started to their first main window's paint, and their resident memory
-// is read at that moment.
+// window, in the same run, under the same flags (QT_QPA_PLATFORM=offscreen, a runtime folder
+// of the run's own, the rest of this process's environment). Both are timed by the same
+// preloaded watcher (FirstWindow.cpp) from the moment they are started to their first main
+// window's paint, and their resident memory is read at that moment.
 //
 // Counters: client_ms and window_ms (start to main window), ratio (client over window);
 // client_MB and window_MB (resident memory then), memory_ratio.
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "ShellFixture.h"
+#include "bench/support/RunBenchmarks.h"
 
 extern char** environ;
 
@@ -43,17 +44,20 @@ struct Shown {
   double mib = 0;
 };
 
-// Starts program with args and the watcher preloaded; waits for it to end.
+// Starts program with args and the watcher preloaded, its runtime folder `runtime` (where the
+// client keeps its lock and socket); waits for it to end.
 Shown timeToWindow(const std::string& program, const std::vector<std::string>& args, const std::string& server,
-                   const QString& outFile) {
+                   const QString& outFile, const QString& runtime) {
   QFile::remove(outFile);
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string v(*e);
-    if (v.rfind("LD_PRELOAD=", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("ORLIM_SERVER=", 0) == 0)
+    if (v.rfind("LD_PRELOAD=", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0 || v.rfind("ORLIM_SERVER=", 0) == 0 ||
+        v.rfind("XDG_RUNTIME_DIR=", 0) == 0)
       continue;
     env.push_back(v);
   }
+  env.push_back("XDG_RUNTIME_DIR=" + runtime.toStdString());
   env.push_back(std::string("LD_PRELOAD=") + FIRSTWINDOW_LIBRARY);
   env.push_back("QT_QPA_PLATFORM=offscreen");
   env.push_back("FIRSTWINDOW_OUT=" + outFile.toStdString());
@@ -91,7 +95,9 @@ Shown timeToWindow(const std::string& program, const std::vector<std::string>& a
 }
 
 void BM_StartToMainWindow(benchmark::State& state) {
-  QTemporaryDir dir, card;
+  // runtime: the runtime folder of both programs, private (0700) as a session's is, removed
+  // with the lock file and whatever else each copy of the client leaves.
+  QTemporaryDir dir, card, runtime;
   shelltest::InstalledClient installed(QStringLiteral("OrlimBench%1").arg(QCoreApplication::applicationPid()));
   shelltest::InstallMiddleware(installed.folder);
   shelltest::MakeCertificateCard(card.path(), QStringLiteral("王大明"), QStringLiteral("6789"));
@@ -100,12 +106,12 @@ void BM_StartToMainWindow(benchmark::State& state) {
   const std::string address = "127.0.0.1:" + std::to_string(server.port());
   const QString out = dir.filePath(QStringLiteral("shown"));
   // Once each, so that both find the file system's cache as warm.
-  timeToWindow(program, {kAccessToken}, address, out);
-  timeToWindow(MINIMAL_WINDOW_BIN, {}, {}, out);
+  timeToWindow(program, {kAccessToken}, address, out, runtime.path());
+  timeToWindow(MINIMAL_WINDOW_BIN, {}, {}, out, runtime.path());
   double client = 0, window = 0, clientMiB = 0, windowMiB = 0;
   for (auto _ : state) {
-    const Shown c = timeToWindow(program, {kAccessToken}, address, out);
-    const Shown w = timeToWindow(MINIMAL_WINDOW_BIN, {}, {}, out);
+    const Shown c = timeToWindow(program, {kAccessToken}, address, out, runtime.path());
+    const Shown w = timeToWindow(MINIMAL_WINDOW_BIN, {}, {}, out, runtime.path());
     if (c.ms < 0 || w.ms < 0) {
       state.SkipWithError(c.ms < 0 ? "the client showed no main window" : "the minimal window did not show");
       return;
@@ -129,8 +135,5 @@ BENCHMARK(BM_StartToMainWindow)->Unit(benchmark::kMillisecond)->Iterations(10)->
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchrun::runBenchmarks(argc, argv);
 }

@@ -19,6 +19,8 @@
 #include <cstring>
 
 #include "bench/server/ProcessMemory.h"
+#include "bench/support/RunBenchmarks.h"
+#include "platform/os/RuntimeFolder.h"
 
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/GridExport.h"
@@ -235,10 +237,8 @@ int saveOnce(const QString& path) {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  os::setUpRuntimeFolder();  // Qt then says nothing of a missing one
   QApplication app(argc, argv);
   if (argc == 3 && std::strcmp(argv[1], "--save-once") == 0) return saveOnce(QString::fromLocal8Bit(argv[2]));
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return benchrun::runBenchmarks(argc, argv);
 }

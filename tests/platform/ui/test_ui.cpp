@@ -3,7 +3,9 @@
 
 #include <QCalendarWidget>
 #include <QColorDialog>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,9 +14,13 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
+#include <functional>
 #include <stdexcept>
 
 #include "platform/ui/Action.h"
@@ -144,6 +150,68 @@ TEST(ModalSeam, FileDialogsAndShellOpen) {
   EXPECT_FALSE(ui::shellOpen("/tmp/x.pdf"));  // nothing queued: not opened
   EXPECT_EQ(ui::toQtFilter("xls files (*.xls)|*.xls"), "xls files (*.xls)");
   EXPECT_EQ(ui::toQtFilter("圖檔|*.jpg;*.png|全部|*.*"), "圖檔 (*.jpg *.png);;全部 (*.*)");
+}
+
+// The program's open dialog, shown for real (no script): under LC_ALL=C its "Date Modified"
+// column reads as the client's locale writes a date and time, not as the desktop's locale does
+// ("13 Dec 2026 15:04:00").
+TEST(ModalSeam, TheFileDialogsDateColumnReadsInTheClientsLocale) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString name = QStringLiteral("申報書.pdf");
+  QFile file(dir.filePath(name));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  const QDateTime modified(QDate(2026, 12, 13), QTime(15, 4));
+  ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+  file.close();
+
+  QString header, date;
+  bool shown = false;
+  // Runs inside the dialog's modal loop: reads the row of the file once the dialog's model has
+  // read the folder, then opens the file by its name.
+  std::function<void(int)> look = [&](int tries) {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) {
+      if (tries > 0) QTimer::singleShot(20, [&look, tries] { look(tries - 1); });
+      return;
+    }
+    shown = true;
+    QTreeView* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (view) {
+      (void)QTest::qWaitFor(
+          [&] {
+            const QAbstractItemModel* m = view->model();
+            for (int row = 0; row < m->rowCount(view->rootIndex()); ++row) {
+              const QModelIndex at = m->index(row, 0, view->rootIndex());
+              if (at.data().toString() != name) continue;
+              date = m->index(row, 3, view->rootIndex()).data().toString();
+              return true;
+            }
+            return false;
+          },
+          10000);
+      header = view->model()->headerData(3, Qt::Horizontal).toString();
+    }
+    // Typed into the file name field, as a user would, and opened.
+    if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) field->setText(name);
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as its Open button
+    if (dialog->isVisible()) {
+      ADD_FAILURE() << "the dialog did not take the file";
+      dialog->reject();
+    }
+  };
+  QTimer::singleShot(0, [&look] { look(250); });
+  ui::setScriptRequired(false);
+  ui::FileDialogOptions o;
+  o.initialDir = dir.path();
+  o.filter = QStringLiteral("PDF (*.pdf)|*.pdf");
+  const QStringList chosen = ui::openFileDialog(o);
+  ui::setScriptRequired(true);
+
+  ASSERT_TRUE(shown) << "no file dialog came";
+  EXPECT_EQ(chosen, QStringList{dir.filePath(name)});
+  EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("\\p{Han}")))) << header.toStdString();
+  EXPECT_EQ(date.toStdString(), "2026/12/13 下午3:04");
 }
 
 TEST(ModalSeam, ThePrintDialogHandsThePrinterToTheScript) {
