@@ -5,7 +5,7 @@
 #include "tests/support/TestProgram.h"
 
 int main(int argc, char** argv) {
-  const testsupport::TestProgram program;
+  static const testsupport::TestProgram program;  // static: gone also after exit() (a death test)
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

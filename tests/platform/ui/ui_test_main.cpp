@@ -9,7 +9,7 @@
 #include "tests/support/TestProgram.h"
 
 int main(int argc, char** argv) {
-  const testsupport::TestProgram program;
+  static const testsupport::TestProgram program;  // static: gone also after exit() (a death test)
   ::testing::InitGoogleTest(&argc, argv);
   ui::Application app(argc, argv);
   ui::setScriptRequired(true);
