@@ -17,6 +17,7 @@ void roundTrip(const QByteArray& bytes, Decode decode, Encode encode) {
     const auto v = decode(encode(first));
     if (!(decode(encode(v)) == v)) std::abort();
   } catch (const data::EDataPacketError&) {
+  } catch (const ERequestTooLarge&) {  // more than the share may take
   }
   if (budget.used() != 0) std::abort();  // every share gives back what it took
 }

@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the message decoder; anything but a clean EROInvalidMessage (a
-// crash, a sanitizer report, a hang, memory past the request's share) is a finding. Decoded
+// Feeds arbitrary bytes to the message decoder; anything but a clean EROInvalidMessage or
+// ERequestTooLarge (a crash, a sanitizer report, a hang, memory past the request's share) is a finding. Decoded
 // messages must encode again and decode to the same content.
 #include "platform/remoting/ROException.h"
 #include "platform/remoting/ROMessageCodec.h"
@@ -20,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       m = ro::DecodeMessage(bytes, &share);
     } catch (const ro::EROInvalidMessage&) {
+      return 0;
+    } catch (const ERequestTooLarge&) {  // more than the share may take
       return 0;
     }
     if (share.taken() > kShare) std::abort();

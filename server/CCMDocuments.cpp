@@ -271,10 +271,12 @@ class Renderers {
 void addDocument(Dispatcher& d, Database& db, const char* operation, TCCMDocumentKind kind) {
   d.add(QStringLiteral("CGService"), U(operation), true, [&db, kind](CallContext& ctx) {
     const QString id = ctx.argString(QStringLiteral("CCMID")).trimmed();
-    std::optional<CCMDocumentCase> c = LoadCCMDocumentCase(db, ctx.user->userId, id);
+    const int64_t ceiling = ctx.memory() ? ctx.memory()->ceiling() : INT64_MAX;
+    std::optional<CCMDocumentCase> c = LoadCCMDocumentCase(db, ctx.user->userId, id, ceiling);
     if (!c) throw ServerError{QStringLiteral("EServerError"), U(kCCMDocumentNoCase)};
     if (kind == TCCMDocumentKind::Receipt && c->status != ccm::Accepted())
       throw ServerError{QStringLiteral("EServerError"), U(kCCMDocumentNotAccepted)};
+    if (c->tooLarge) throw ServerError{QStringLiteral("EServerError"), U(kCCMRenderTooLarge)};
     // Fonts need a GUI application (on the screen-less platform): OrlimMSvr makes one.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
       throw ServerError{QStringLiteral("EServerError"), U("伺服器無法產生文件")};
@@ -284,16 +286,14 @@ void addDocument(Dispatcher& d, Database& db, const char* operation, TCCMDocumen
     job.kind = kind;
     job.user = ctx.user->userId;
     job.budget = ctx.memory() ? ctx.memory()->shared() : nullptr;
-    if (ctx.memory() && job.memory > ctx.memory()->ceiling())
-      throw ServerError{QStringLiteral("EServerError"), U(kCCMRenderTooLarge)};
     Renderers::Instance().Submit(ctx, std::move(job));
   });
 }
 
 }  // namespace
 
-std::optional<CCMDocumentCase> LoadCCMDocumentCase(Database& db, const QString& aUserId,
-                                                   const QString& aCCMID) {
+std::optional<CCMDocumentCase> LoadCCMDocumentCase(Database& db, const QString& aUserId, const QString& aCCMID,
+                                                   int64_t aMaxMemory) {
   if (aCCMID.isEmpty()) return std::nullopt;
   CCMDocumentCase c;
   c.print.CCMID = aCCMID;
@@ -316,12 +316,33 @@ std::optional<CCMDocumentCase> LoadCCMDocumentCase(Database& db, const QString& 
   for (const PrintedField& f : kFields)
     c.print.Fields.insert(QString::fromLatin1(f.name), printed(q.value(column++), f.kind));
 
-  // the pages in the book's order, as the page data set delivers them
+  // The pages in the book's order, as the page data set delivers them: their rowids sorted first
+  // (the sorter then holds no page's values), each page's values sized before they are read.
+  // A character takes at least a third of its bytes as stored (UTF-8), so a case whose pages
+  // alone hold more characters than its render may take is known before any page is read.
+  const CCMRenderLimits limits = Renderers::Instance().Limits();
+  const int64_t maxCharacters = aMaxMemory == INT64_MAX ? INT64_MAX : (aMaxMemory - limits.baseBytes) / limits.bytesPerCharacter;
+  Statement order(db.handle(), QStringLiteral("SELECT M.rowid, typeof(M.CCMDATA) FROM CCMPAGE M "
+                                              "LEFT JOIN CCMCODE C ON C.CCMCODEID = M.CCMCODEID WHERE M.CCMID = ? "
+                                              "ORDER BY CAST(C.CCMDISP AS INTEGER), CAST(C.CCMSUBDISP AS INTEGER), M.rowid"));
+  order.bind(1, aCCMID);
+  QList<qint64> pages;
+  int64_t atLeast = 0;  // characters of the pages' values, at least
+  ValueSizes sizes(db.handle());
+  while (order.step()) {
+    pages << order.integer(0);
+    if (order.text(1) == QLatin1String("text")) atLeast += sizes.bytes(QStringLiteral("CCMPAGE"), QStringLiteral("CCMDATA"), pages.back()) / 3;
+  }
+  if (atLeast > maxCharacters) {
+    c.tooLarge = true;
+    return c;
+  }
   Statement p(db.handle(), QStringLiteral("SELECT M.CCMCODEID, C.CCMNAME, M.CCMPAGENOTE, M.CCMDATA FROM CCMPAGE M "
-                                          "LEFT JOIN CCMCODE C ON C.CCMCODEID = M.CCMCODEID WHERE M.CCMID = ? "
-                                          "ORDER BY CAST(C.CCMDISP AS INTEGER), CAST(C.CCMSUBDISP AS INTEGER), M.rowid"));
-  p.bind(1, aCCMID);
-  while (p.step()) {
+                                          "LEFT JOIN CCMCODE C ON C.CCMCODEID = M.CCMCODEID WHERE M.rowid = ?"));
+  for (const qint64 rowid : pages) {
+    p.reset();
+    p.bind(1, rowid);
+    if (!p.step()) continue;  // gone since it was listed: the lock is held, it cannot be
     TCCMPrintPage page;
     page.Kind = static_cast<int>(p.integer(0));
     page.Name = p.text(1);
@@ -329,6 +350,7 @@ std::optional<CCMDocumentCase> LoadCCMDocumentCase(Database& db, const QString& 
     page.Data = p.text(3);
     c.print.Pages.push_back(std::move(page));
   }
+  c.tooLarge = CCMRenderMemory(c.print) > aMaxMemory;
   return c;
 }
 

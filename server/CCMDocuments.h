@@ -59,13 +59,17 @@ extern const char* const kCCMDocumentNoCase;     // no case of the signed-in use
 extern const char* const kCCMDocumentNotAccepted;  // a receipt of a case not accepted
 
 // The case aCCMID of the user aUserId as its documents print it, with its status; nothing
-// when the user has no case by that key.
+// when the user has no case by that key. A case whose render would take more than aMaxMemory
+// (CCMRenderMemory) comes back with tooLarge set and its pages left unread: its pages are sized
+// before they are read, and read one at a time in the book's order, so that loading a case past
+// what it may print holds neither its texts nor SQLite's sorting of them.
 struct CCMDocumentCase {
   TCCMPrintCase print;
   QString status;  // IBSTATUS
+  bool tooLarge = false;
 };
-std::optional<CCMDocumentCase> LoadCCMDocumentCase(Database& db, const QString& aUserId,
-                                                   const QString& aCCMID);
+std::optional<CCMDocumentCase> LoadCCMDocumentCase(Database& db, const QString& aUserId, const QString& aCCMID,
+                                                   int64_t aMaxMemory = INT64_MAX);
 
 // Adds PrintCCM, PreViewCCM and PrintAcceptCCM to the interface "CGService".
 void RegisterCCMDocuments(Dispatcher& d, Database& db);

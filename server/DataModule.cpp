@@ -43,20 +43,38 @@ void RegisterDataModule(Dispatcher& d, Database& db, std::shared_ptr<const DataM
   });
   d.add(module->name(), QStringLiteral("ApplyUpdates"), true, [&db, module](CallContext& ctx) {
     const Provider& p = providerOf(*module, ctx);
-    // Taken out of the request: the delta's largest file keeps the delta's own bytes.
-    ro::Value deltaArg = ctx.takeArg(QStringLiteral("Delta"));
-    if (deltaArg.type() != ro::ValueType::Binary)
-      throw ServerError{QStringLiteral("EROInvalidMessage"), QStringLiteral("Delta 不是二進位資料")};
-    QByteArray deltaBytes = deltaArg.toBytes();
-    deltaArg = ro::Value();
-    const data::TDelta delta = data::DecodeDelta(
-        std::move(deltaBytes), ctx.memory(), [&p](const QList<data::TFieldDef>& fields) { CheckDeltaFields(p, fields); });
     const int maxErrors = ctx.argInt(QStringLiteral("MaxErrors"));
-    // What a read of one row could return, as the records request of a request like this counts it.
+    // What the reads of a request like this could return (the records request of a case).
     const MemoryShare* share = ctx.memory();
-    const int64_t largestRow = share ? LargestRowTexts(ReplyMemory::Largest(share->shared(), share->ceiling())) : 0;
-    const data::TApplyResult r = ApplyDelta(db, p, delta, maxErrors, *ctx.user, largestRow);
-    ctx.result(QStringLiteral("Result"), ro::Value::binary(data::EncodeApplyResult(r)));
+    const ReadBounds bounds = share ? ReadBoundsFor(ReplyMemory::Largest(share->shared(), share->ceiling())) : ReadBounds{};
+    data::TApplyResult r;
+    {
+      // Taken out of the request: the delta's largest file keeps the delta's own bytes.
+      ro::Value deltaArg = ctx.takeArg(QStringLiteral("Delta"));
+      if (deltaArg.type() != ro::ValueType::Binary)
+        throw ServerError{QStringLiteral("EROInvalidMessage"), QStringLiteral("Delta 不是二進位資料")};
+      QByteArray deltaBytes = deltaArg.toBytes();
+      deltaArg = ro::Value();
+      const data::TDelta delta = data::DecodeDelta(
+          std::move(deltaBytes), ctx.memory(), [&p](const QList<data::TFieldDef>& fields) { CheckDeltaFields(p, fields); });
+      r = ApplyDelta(db, p, delta, maxErrors, *ctx.user, bounds);
+    }
+    // The delta is gone: what the request took for it is the reply's to use.
+    ctx.releaseRequest();
+    // The apply is done (committed, or rolled back as its result says): its answer goes out. The
+    // current values of refused rows go with it when the reply can hold them (taken with the
+    // room to encode them before they are encoded), and are left out otherwise: the refusals
+    // stay, without the values a reconcile would refresh from.
+    ReplyMemory::Held encoded(ctx.replyMemory());
+    try {
+      encoded.takeWithRoom(data::ApplyResultSize(r));
+    } catch (const ServerError&) {
+      for (data::TApplyError& e : r.Errors) {
+        e.HasCurrent = false;
+        e.CurrentValues.clear();
+      }
+    }
+    ctx.result(QStringLiteral("Result"), ro::Value::binary(data::EncodeApplyResult(r)), &encoded);
   });
 }
 

@@ -119,6 +119,24 @@ QString Statement::text(int c) const {
 
 qint64 Statement::integer(int c) const { return sqlite3_column_int64(st_, c); }
 
+ValueSizes::~ValueSizes() {
+  for (sqlite3_blob* b : std::as_const(handles_)) sqlite3_blob_close(b);
+}
+
+int64_t ValueSizes::bytes(const QString& table, const QString& column, int64_t rowid) {
+  sqlite3_blob*& b = handles_[table + QLatin1Char('.') + column];
+  int rc = SQLITE_OK;
+  if (b) {
+    rc = sqlite3_blob_reopen(b, rowid);
+  } else {
+    const QByteArray t = table.toUtf8(), c = column.toUtf8();
+    rc = sqlite3_blob_open(db_, "main", t.constData(), c.constData(), rowid, 0, &b);
+  }
+  if (rc != SQLITE_OK)
+    throw DbError("sizing a value of " + table.toStdString() + "." + column.toStdString() + ": " + sqlite3_errmsg(db_));
+  return sqlite3_blob_bytes(b);
+}
+
 sqlite3* Database::openConnection(const QString& path, bool readOnly) {
   sqlite3* db = nullptr;
   const QByteArray p = path.toUtf8();

@@ -23,6 +23,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_blob;
 struct sqlite3_stmt;
 
 namespace svr {
@@ -88,6 +89,24 @@ class Statement {
   std::vector<QByteArray> bound_;  // the bytes of text and blob parameters, until reset
   bool started_ = false;           // stepped since it was prepared or reset
   std::chrono::steady_clock::time_point deadline_;  // set by its first step
+};
+
+// Sizes of text and blob values read through blob handles, which position on a row without
+// loading its value into SQLite's heap (as a SELECT of the value would): one handle per column,
+// moved from row to row. The connection may be inside a transaction (it sees its own writes).
+class ValueSizes {
+ public:
+  explicit ValueSizes(sqlite3* db) : db_(db) {}
+  ~ValueSizes();
+  ValueSizes(const ValueSizes&) = delete;
+  ValueSizes& operator=(const ValueSizes&) = delete;
+  // The bytes of the value of that column in that row, which must be text or a blob (its
+  // typeof() says so: SQLite answers it without loading the value either); throws DbError.
+  int64_t bytes(const QString& table, const QString& column, int64_t rowid);
+
+ private:
+  sqlite3* db_;
+  QHash<QString, sqlite3_blob*> handles_;
 };
 
 class Database;

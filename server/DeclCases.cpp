@@ -223,8 +223,11 @@ StatusGuard DeclGuard(const DeclFamily& f) {
 std::shared_ptr<const DataModule> DeclModule(const DeclFamily& f) {
   const StatusGuard guard = DeclGuard(f);
   auto m = std::make_shared<DataModule>(f.module);
-  m->add(listProvider(f, guard));
-  m->add(caseProvider(f, guard));
+  const std::shared_ptr<Provider> cases = caseProvider(f, guard);
+  const std::shared_ptr<Provider> list = listProvider(f, guard);
+  list->wholeRead = cases;  // a case the list changes is read whole by the case provider
+  m->add(list);
+  m->add(cases);
   m->add(filesProvider(f, guard, QStringLiteral("p%1Files").arg(f.n("M")), f.n("MFILES"), false));
   if (f.archivedFiles)
     m->add(filesProvider(f, guard, QStringLiteral("pH_%1Files").arg(f.n("M")), QStringLiteral("H_") + f.n("MFILES"), true));
@@ -243,6 +246,26 @@ ServerPart DeclPart(const DeclFamily& f, QList<Migration> migrations) {
   p.admin = [&f](AdminSteps& steps) { AddDeclAdminSteps(f, steps); };
   p.start = [&f](Database& db) { PurgeOrphanBlobs(f, db); };
   return p;
+}
+
+Migration FileColumnLast(const DeclFamily& f) {
+  // The triggers that name the table keep naming it by its name (the older way of renaming,
+  // which leaves them as they are): the rebuilt table takes that name.
+  return {QStringLiteral(R"SQL(
+PRAGMA legacy_alter_table=ON;
+CREATE TABLE %1_REBUILT (
+  %2 TEXT PRIMARY KEY,
+  CGUSERID  TEXT NOT NULL,
+  CREATED   TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')),
+  %3 BLOB
+);
+INSERT INTO %1_REBUILT (%2, CGUSERID, CREATED, %3) SELECT %2, CGUSERID, CREATED, %3 FROM %1;
+DROP TABLE %1;
+ALTER TABLE %1_REBUILT RENAME TO %1;
+PRAGMA legacy_alter_table=OFF;
+)SQL")
+              .arg(f.n("MFILES"), f.n("MATTSGUID"), f.n("MFILE")),
+          {}};
 }
 
 void PurgeOrphanBlobs(const DeclFamily& f, Database& db) {

@@ -105,6 +105,12 @@ void PurgeOrphanBlobs(const DeclFamily& f, Database& db);
 // demo cases and start-up housekeeping.
 ServerPart DeclPart(const DeclFamily& f, QList<Migration> migrations);
 
+// A migration of the file table <P>MFILES that puts its blob last in every row, after the upload
+// time: SQLite writes a file as zeros that the file then overwrites in place only where nothing
+// with a value follows it in the row, and otherwise builds the whole file in its own heap (and
+// the row around it once more), which a small heap limit cannot hold.
+Migration FileColumnLast(const DeclFamily& f);
+
 // The two families (server/ICGMRM.cpp, server/ICHMRM.cpp).
 const DeclFamily& CGMFamily();
 const DeclFamily& CHMFamily();

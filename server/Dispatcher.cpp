@@ -177,7 +177,7 @@ QByteArray Dispatcher::answer(QByteArray requestBytes, ro::MessageData* decoded,
   // The reply's memory is counted in the budget the request's share draws on, within what one
   // request may take.
   ReplyMemory replies(info.memory ? info.memory->shared() : nullptr, info.memory ? info.memory->ceiling() : 0,
-                      info.memory ? info.memory->taken() : 0);
+                      info.memory);
   ro::MessageData reply;
   reply.kind = ro::MessageKind::Response;
   info.result = QStringLiteral("ok");
@@ -240,6 +240,8 @@ QByteArray Dispatcher::answer(QByteArray requestBytes, ro::MessageData* decoded,
   } catch (const ro::EROInvalidMessage& e) {
     fail(e.ClassName(), e.Message());
   } catch (const EServerBusy& e) {
+    fail(e.ClassName(), e.Message());
+  } catch (const ERequestTooLarge& e) {
     fail(e.ClassName(), e.Message());
   } catch (const std::bad_alloc&) {
     fail(QStringLiteral("EServerBusy"), QStringLiteral("伺服器忙碌中,請稍後再試"));

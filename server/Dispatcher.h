@@ -101,6 +101,11 @@ struct CallContext {
   ro::Value takeArg(const QString& name);
   QString argString(const QString& name) const;
   int argInt(const QString& name) const;
+  // The operation no longer holds what its request decoded (it freed it): what the request took
+  // of the budget is given back, and the reply may take it.
+  void releaseRequest() {
+    if (info.memory) info.memory->release();
+  }
   // Defers the reply: the operation hands the PendingReply to whoever finishes it (another
   // thread) and returns; the worker is free at once. Null where replies cannot be deferred
   // (the operation then answers as usual). After it, the operation must not raise.

@@ -109,7 +109,6 @@ struct ReplyBuffer {
   }
 };
 
-const char* const kRefusedTooLarge = "訊息格式錯誤: 訊息超過伺服器接受的大小";
 const char* const kBusy = "伺服器忙碌中,請稍後再試";
 constexpr int64_t kFirstStep = 16 * 1024;  // what a body takes of the budget with its first bytes
 
@@ -237,12 +236,13 @@ struct HttpServer::Impl {
   }
 
   // An exception reply for a request refused before its handler.
-  MHD_Result refuse(Request& r, const char* cls, const char* message) {
+  MHD_Result refuse(Request& r, const char* cls, const char* message) { return refuse(r, cls, QString::fromUtf8(message)); }
+  MHD_Result refuse(Request& r, const char* cls, const QString& message) {
     r.state = Request::Refused;
     r.req.result = QString::fromLatin1(cls);
     r.req.body = QByteArray();
     r.share.release();
-    const QByteArray body = refusal ? refusal(QString::fromLatin1(cls), QString::fromUtf8(message)) : QByteArray();
+    const QByteArray body = refusal ? refusal(QString::fromLatin1(cls), message) : QByteArray();
     return send(r, MHD_HTTP_OK, body, "application/octet-stream");
   }
 
@@ -595,7 +595,10 @@ struct HttpServer::Impl {
       char* end = nullptr;
       errno = 0;
       const unsigned long long n = std::strtoull(length, &end, 10);
-      if (errno != 0 || n > uint64_t(ceiling)) return refuse(r, "EROInvalidMessage", kRefusedTooLarge);
+      if (errno != 0 || n > uint64_t(ceiling)) {
+        const ERequestTooLarge tooLarge(ceiling);
+        return refuse(r, "ERequestTooLarge", tooLarge.Message());
+      }
       r.declared = int64_t(n);
     }
     return MHD_YES;

@@ -147,6 +147,6 @@ const DeclFamily& CGMFamily() {
   return f;
 }
 
-ServerPart CGMPart() { return DeclPart(CGMFamily(), {{QString::fromUtf8(kTables), {}}, {QString::fromUtf8(kOwnedFiles), {}}}); }
+ServerPart CGMPart() { return DeclPart(CGMFamily(), {{QString::fromUtf8(kTables), {}}, {QString::fromUtf8(kOwnedFiles), {}}, FileColumnLast(CGMFamily())}); }
 
 }  // namespace svr

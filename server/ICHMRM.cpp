@@ -137,6 +137,6 @@ const DeclFamily& CHMFamily() {
   return f;
 }
 
-ServerPart CHMPart() { return DeclPart(CHMFamily(), {{QString::fromUtf8(kTables), {}}, {QString::fromUtf8(kOwnedFiles), {}}}); }
+ServerPart CHMPart() { return DeclPart(CHMFamily(), {{QString::fromUtf8(kTables), {}}, {QString::fromUtf8(kOwnedFiles), {}}, FileColumnLast(CHMFamily())}); }
 
 }  // namespace svr

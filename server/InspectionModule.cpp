@@ -346,9 +346,12 @@ const StatusGuard& CCMStatusGuard() {
 
 void RegisterInspectionModule(Dispatcher& d, Database& db) {
   auto m = std::make_shared<DataModule>(QStringLiteral("ICCMRM"));
-  m->add(caseProvider());
+  const std::shared_ptr<Provider> cases = caseProvider();
+  const std::shared_ptr<Provider> list = listProvider();
+  list->wholeRead = cases;  // a case the list changes is read whole by the case provider
+  m->add(cases);
   m->add(SquadsProvider());
-  m->add(listProvider());
+  m->add(list);
   m->add(filesProvider("pCCMFiles", "CCMFILES", false));
   m->add(catalogueProvider(false));
   m->add(attachmentKindsProvider());

@@ -338,8 +338,8 @@ bool anyLength(const ProviderField& f) {
 // heap limit, see Server.cpp.)
 constexpr int kRowCopies = 2;
 
-// What a read takes of the reply's memory for a row with `texts` bytes of texts (RowSource):
-// the row's copies and, for a large row, the room to encode them with it.
+// What a read takes of the reply's memory for a row with `texts` bytes of texts read alone
+// (RowSource): the row's copies and, for a large row, the room to encode them with it.
 int64_t rowReadCost(int64_t texts) {
   const int64_t n = kRowCopies * texts;
   return n >= MemoryShare::kSmall ? n + EncodeMemory(n) : n;
@@ -662,11 +662,11 @@ data::TDataPacket FetchRecords(Database& db, const Provider& p, const ro::TRODat
   return data::DecodePacket(FetchRecordsEncoded(db, p, params, user));
 }
 
-int64_t LargestRowTexts(int64_t largestReply) {
-  // The rest of the reply (the request, the case's nested rows, the message around the packet)
-  // takes less than a small request's share.
-  const int64_t room = largestReply - MemoryShare::kSmall;
-  int64_t lo = 0, hi = std::max<int64_t>(0, room);
+ReadBounds ReadBoundsFor(int64_t largestReply) {
+  const int64_t room = std::max<int64_t>(0, largestReply - MemoryShare::kSmall);
+  ReadBounds b;
+  b.caseRead = room;
+  int64_t lo = 0, hi = room;
   while (lo < hi) {  // the most texts whose read costs no more than the room
     const int64_t mid = lo + (hi - lo + 1) / 2;
     if (rowReadCost(mid) <= room) lo = mid;
@@ -675,8 +675,131 @@ int64_t LargestRowTexts(int64_t largestReply) {
   // SQLite assembles the row's value in its own heap, once for a read by key and once more for
   // a write, beside its pages: half of its limit.
   const int64_t heap = sqlite3_hard_heap_limit64(-1);
-  return heap > 0 ? std::min(lo, heap / 2) : lo;
+  b.rowTexts = heap > 0 ? std::min(lo, heap / 2) : lo;
+  return b;
 }
+
+namespace {
+
+// The bytes a value of a field that is not text takes in a packet, at most (DataPacket.cpp).
+int64_t cellBytes(TFieldType t) {
+  switch (t) {
+    case TFieldType::ftBoolean: return 1;
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftAutoInc: return 4;
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd: return 1 + kCanonicalDecimalMax;  // its canonical text
+    default: return 8;
+  }
+}
+
+// ReadCost: the rows of a read, level by level, as RowSource reads them, sizing what it would
+// read. A memo or a stored file of the provider's own table is not read: the statement asks for
+// its type alone (which SQLite answers without loading the value) and a blob handle by the
+// row's rowid gives its size.
+class ReadMeasure {
+ public:
+  explicit ReadMeasure(sqlite3* db) : db_(db), sizes_(db) {}
+  ReadMeasure(const ReadMeasure&) = delete;
+  ReadMeasure& operator=(const ReadMeasure&) = delete;
+
+  int64_t peak = 0;     // what the rows take as they are read, less the room to encode them
+  int64_t encoded = 0;  // of that, the values of large rows, which take that room
+  int64_t packet = 0;   // the packet's bytes, at most
+
+  // The rows of p under these conditions and binds, with their nested rows.
+  void level(const Provider& p, const QStringList& conds, const QList<QVariant>& binds) {
+    Statement& st = statement(p, conds);
+    st.bindAll(binds);
+    const int nf = int(p.fields.size());
+    packet += 4;  // the level's row count
+    while (st.step()) {
+      const sqlite3_int64 rowid = sqlite3_column_int64(st.get(), nf);
+      int64_t texts = 0, files = 0;
+      packet += (nf + 7) / 8;  // the row's null marks
+      for (int f = 0; f < nf; ++f) {
+        const ProviderField& pf = p.fields[f];
+        const int ct = sqlite3_column_type(st.get(), f);
+        if (ct == SQLITE_NULL) continue;
+        int64_t n = 0;
+        if (measured(pf)) {  // its type, as text
+          const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), f)));
+          if (type != QLatin1String("text") && type != QLatin1String("blob")) {
+            packet += cellBytes(pf.type);
+            continue;
+          }
+          n = sizes_.bytes(p.table, pf.column, rowid);
+          (isStoredFile(pf) ? files : texts) += n;
+        } else if (ct == SQLITE_TEXT || (ct == SQLITE_BLOB && !isStoredFile(pf))) {
+          n = sqlite3_column_bytes(st.get(), f);
+          texts += n;
+        } else {
+          packet += cellBytes(pf.type);
+          continue;
+        }
+        // as the packet holds it: code page 950 (no more bytes than UTF-8), UTF-16, or bytes
+        const bool wide = pf.type == TFieldType::ftWideString || pf.type == TFieldType::ftWideMemo;
+        packet += 4 + (wide ? 2 * n : n);
+      }
+      // as RowSource::Next takes it: the texts twice, a large row with the room to encode it
+      const int64_t n = kRowCopies * texts;
+      peak += n + files;
+      if (n >= MemoryShare::kSmall) encoded += n;
+      for (const ProviderDetail& d : p.details) {
+        QStringList dconds;
+        QList<QVariant> dbinds;
+        for (const auto& [parentField, detailField] : d.links) {
+          const int pi = indexOfField(p, parentField);
+          Q_ASSERT(!measured(p.fields[pi]));  // links are keys, never memos or files
+          dconds << columnSql(d.provider->fields[indexOfField(*d.provider, detailField)].column) + QStringLiteral(" = ?");
+          const auto stored = PacketToStored(readColumn(st.get(), pi, p.fields[pi].type), p.fields[pi].type);
+          dbinds << (stored ? *stored : QVariant());
+        }
+        level(*d.provider, dconds, dbinds);
+      }
+    }
+    st.reset();
+  }
+
+ private:
+  // A field measured through a blob handle: a memo or a stored file of the table itself.
+  static bool measured(const ProviderField& f) {
+    return f.expr.isEmpty() && !f.column.isEmpty() && (isStoredFile(f) || anyLength(f));
+  }
+
+  // A statement of its own for each level (a nested level is stepped while its parent's is).
+  Statement& statement(const Provider& p, const QStringList& conds) {
+    const QString key = p.name + QLatin1Char('|') + conds.join(QLatin1Char('|'));
+    auto it = statements_.find(key);
+    if (it != statements_.end()) return *it->second;
+    QStringList cols;
+    for (const ProviderField& f : p.fields)
+      cols << (measured(f) ? QStringLiteral("typeof(%1)").arg(columnSql(f.column)) : exprOf(f));
+    cols << QStringLiteral("M.rowid");
+    QString sql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + fromClause(p);
+    if (!conds.isEmpty()) sql += QStringLiteral(" WHERE ") + conds.join(QStringLiteral(" AND "));
+    return *statements_.emplace(key, std::make_unique<Statement>(db_, sql)).first->second;
+  }
+
+  sqlite3* db_;
+  ValueSizes sizes_;
+  std::map<QString, std::unique_ptr<Statement>> statements_;
+};
+
+}  // namespace
+
+int64_t ReadCost(sqlite3* db, const Provider& p, int64_t rowid) {
+  ReadMeasure m(db);
+  m.level(p, {QStringLiteral("M.rowid = ?")}, {QVariant(qlonglong(rowid))});
+  // The packet's head (its field definitions), and the packet as a result value (its record).
+  const int64_t head = data::EncodePacket(data::TDataPacket{p.FieldDefs(), {}}).size();
+  const int64_t packet = head + m.packet + 32;
+  const int64_t read = m.peak + (m.encoded > 0 ? EncodeMemory(m.encoded) : 0);
+  return std::max(read, packet + EncodeMemory(packet));
+}
+
+const char* const kCasePastOneRead = "這筆案件連同其明細資料將超過伺服器一次能讀回的大小,請減少內容後再存檔";
 
 // ---------------------------------------------------------------------------------------
 // Applying
@@ -764,13 +887,14 @@ int64_t utf8Bytes(const QString& s) {
 
 class Applier {
  public:
-  Applier(Database& db, const SessionUser& user, int maxErrors, int64_t largestRowTexts)
-      : db_(db), h_(db.handle()), user_(user), maxErrors_(maxErrors), largestRowTexts_(largestRowTexts) {}
+  Applier(Database& db, const SessionUser& user, int maxErrors, const ReadBounds& bounds)
+      : db_(db), h_(db.handle()), user_(user), maxErrors_(maxErrors), bounds_(bounds) {}
 
   void rows(const LevelMap& m, const std::vector<data::TDeltaRow>& rows, const ParentRef& parent) {
     for (const data::TDeltaRow& row : rows) {
       if (stopped()) return;
-      one(m, row, parent);
+      if (!parent.values && bounds_.caseRead > 0 && row.Kind != data::TUpdateKind::ukDelete) wholeCase(m, row);
+      else one(m, row, parent);
     }
   }
 
@@ -862,20 +986,20 @@ class Applier {
     }
   }
 
-  // A row that no read could return is not stored: texts past largestRowTexts_. Only a row that
+  // A row that no read could return is not stored: texts past bounds_.rowTexts. Only a row that
   // writes a value of any length is counted; other texts are held to their fields' sizes.
   std::optional<Refusal> unreadable(const Provider& p, const QList<QVariant>& values, const QBitArray& writes) const {
-    if (largestRowTexts_ <= 0) return std::nullopt;
+    if (bounds_.rowTexts <= 0) return std::nullopt;
     bool grows = false;
     for (int f = 0; f < p.fields.size(); ++f) grows = grows || (writes.testBit(f) && anyLength(p.fields[f]));
     if (!grows) return std::nullopt;
     int64_t n = 0;
     for (int f = 0; f < p.fields.size(); ++f)
       if (!p.fields[f].column.isEmpty() && values[f].typeId() == QMetaType::QString) n += utf8Bytes(values[f].toString());
-    if (n <= largestRowTexts_) return std::nullopt;
+    if (n <= bounds_.rowTexts) return std::nullopt;
     return Refusal{aeInvalidValue, QStringLiteral("這筆資料的文字共 %1 位元組,超過伺服器一次能讀回的 %2 位元組,請減少內容")
                                        .arg(n)
-                                       .arg(largestRowTexts_)};
+                                       .arg(bounds_.rowTexts)};
   }
 
   // A value the row writes into field f, checked for its type and size.
@@ -909,7 +1033,9 @@ class Applier {
 
   // A file of 64 KiB or more is not bound into its statement, where SQLite would first build
   // the whole row (a copy of the file) and then store it: the row takes zeros of the file's
-  // length, which are then overwritten in place with the file (writeFiles).
+  // length, which are then overwritten in place with the file (writeFiles). SQLite writes the
+  // zeros without building them only for a file that is the last value of its row with anything
+  // in it: the file tables keep their blobs last (FileColumnLast in DeclCases.h).
   static constexpr qsizetype kFileInPlace = 64 * 1024;
   struct FileToWrite {
     QString column;
@@ -1081,6 +1207,26 @@ class Applier {
       modifyRow(m, row, parent, *current, writes, keyConds, keyBinds);
   }
 
+  // A top-level row written with its nested rows in a savepoint of their own, then the read that
+  // returns it whole measured (Provider::wholeRead): past bounds_.caseRead, everything the row
+  // wrote is undone and the row refused. A row refused on its own is not measured.
+  void wholeCase(const LevelMap& m, const data::TDeltaRow& row) {
+    prepared(QStringLiteral("SAVEPOINT orlim_case")).step();
+    const size_t errors = result.Errors.size();
+    one(m, row, ParentRef{});
+    bool refused = false;
+    for (size_t i = errors; i < result.Errors.size(); ++i) refused = refused || result.Errors[i].RowId == row.RowId;
+    if (!refused && written_ > 0) {
+      const Provider& whole = m.p->wholeRead ? *m.p->wholeRead : *m.p;
+      if (ReadCost(h_, whole, written_) > bounds_.caseRead) {
+        prepared(QStringLiteral("ROLLBACK TO orlim_case")).step();
+        refuse(m, row, Refusal{aeInvalidValue, QString::fromUtf8(kCasePastOneRead)});
+      }
+    }
+    prepared(QStringLiteral("RELEASE orlim_case")).step();
+    written_ = 0;
+  }
+
   void insertRow(const LevelMap& m, const data::TDeltaRow& row, const ParentRef& parent) {
     const Provider& p = *m.p;
     const int nf = int(p.fields.size());
@@ -1134,7 +1280,10 @@ class Applier {
                           marks.join(QStringLiteral(", ")) + QLatin1Char(')'));
       st.bindAll(stored);
       refusal = write(st);
-      if (!refusal) writeFiles(p, sqlite3_last_insert_rowid(h_), files);
+      if (!refusal) {
+        if (!parent.values) written_ = sqlite3_last_insert_rowid(h_);
+        writeFiles(p, sqlite3_last_insert_rowid(h_), files);
+      }
     }
     if (!refusal)
       for (int f = 0; f < nf; ++f)
@@ -1232,7 +1381,31 @@ class Applier {
       }
       if (!settle(m, row, parent, values, refusal)) return;
     }
+    if (!parent.values) written_ = rowidByKeys(p, values);
     nestedRows(m, row, values, &current);
+  }
+
+  // The rowid of the row with the key values among `values` (provider order); 0 when none.
+  sqlite3_int64 rowidByKeys(const Provider& p, const QList<QVariant>& values) {
+    QStringList conds;
+    QList<QVariant> binds;
+    for (int f = 0; f < p.fields.size(); ++f) {
+      if (!isKey(p.fields[f])) continue;
+      if (values[f].isNull()) {
+        conds << quoteIdent(p.fields[f].column) + QStringLiteral(" IS NULL");
+        continue;
+      }
+      const auto stored = PacketToStored(values[f], p.fields[f].type);
+      if (!stored) return 0;
+      conds << quoteIdent(p.fields[f].column) + QStringLiteral(" = ?");
+      binds << *stored;
+    }
+    Stmt& st = prepared(QStringLiteral("SELECT rowid FROM ") + quoteIdent(p.table) + QStringLiteral(" WHERE ") +
+                        conds.join(QStringLiteral(" AND ")));
+    st.bindAll(binds);
+    const sqlite3_int64 rowid = st.step() ? st.integer(0) : 0;
+    st.reset();
+    return rowid;
   }
 
   void nestedRows(const LevelMap& m, const data::TDeltaRow& row, const QList<QVariant>& values,
@@ -1247,19 +1420,20 @@ class Applier {
   sqlite3* h_;
   const SessionUser& user_;
   int maxErrors_;
-  int64_t largestRowTexts_;  // 0: no bound
+  ReadBounds bounds_;
+  sqlite3_int64 written_ = 0;  // the rowid of the top-level row written last (wholeCase)
   std::map<QString, std::unique_ptr<Stmt>> cache_;
 };
 
 }  // namespace
 
 data::TApplyResult ApplyDelta(Database& db, const Provider& p, const data::TDelta& delta,
-                              int maxErrors, const SessionUser& user, int64_t largestRowTexts) {
+                              int maxErrors, const SessionUser& user, const ReadBounds& bounds) {
   if (p.readOnly || p.shared) providerError(QStringLiteral("資料集「%1」不能修改").arg(p.name));
   const std::unique_ptr<LevelMap> map = mapLevel(p, delta.Fields);
 
   std::lock_guard<std::mutex> g(db.lock());
-  Applier a(db, user, maxErrors, largestRowTexts);
+  Applier a(db, user, maxErrors, bounds);
   db.exec(QStringLiteral("BEGIN IMMEDIATE"));
   try {
     a.rows(*map, delta.Rows, ParentRef{});

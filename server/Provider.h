@@ -38,6 +38,8 @@
 #include <memory>
 #include <optional>
 
+struct sqlite3;
+
 namespace svr {
 
 class Database;
@@ -105,6 +107,10 @@ struct Provider {
   QList<QPair<QString, data::TFieldType>> whereOnly;
   // Asked in order; the first refusal refuses the row.
   QList<RowRule> rules;
+  // The provider whose read by key returns this provider's rows whole, with their nested rows
+  // (a list's case provider); null: this provider itself. An apply measures that read of every
+  // top-level row it writes (ReadBounds::caseRead).
+  std::shared_ptr<const Provider> wholeRead;
 
   // Declaration helpers; each returns the new item for further settings.
   ProviderField& field(const QString& name, data::TFieldType type, int size = 0,
@@ -193,16 +199,40 @@ QByteArray FetchRecordsEncoded(Database& db, const Provider& p, const ro::TRODat
 // read, so that a delta cannot make the server build rows of fields nobody declared.
 void CheckDeltaFields(const Provider& p, const QList<data::TFieldDef>& fields);
 
-// The most bytes of texts (as SQLite stores them) one row may hold so that a read of it alone
-// returns it: within `largestReply` (ReplyMemory::Largest), counted as a read counts a row, and
-// within half of SQLite's heap limit.
-int64_t LargestRowTexts(int64_t largestReply);
+// What one read may return, for an apply that stores nothing its reads could not return
+// (0: no bound).
+struct ReadBounds {
+  // The most bytes of texts (as SQLite stores them) one row may hold so that a read of it alone
+  // returns it: within the largest reply, counted as a read counts a row, and within half of
+  // SQLite's heap limit.
+  int64_t rowTexts = 0;
+  // The most that a read by key of one top-level row, its nested rows included, may take of the
+  // reply's memory (ReadCost).
+  int64_t caseRead = 0;
+};
+// The bounds of the reads of a server whose largest reply is `largestReply`
+// (ReplyMemory::Largest): the rest of a reply (the request, the message around the packet) takes
+// less than a small request's share.
+ReadBounds ReadBoundsFor(int64_t largestReply);
+
+// What a read by `p` of the row at `rowid` of its table, its nested rows included, takes of the
+// reply's memory at its most, as FetchRecordsEncoded counts it: each row as it is read (its texts
+// twice, and for a large row the room to encode them; each stored file once), or the packet it
+// builds and the room to encode it, whichever is more. Measured without holding a value of any
+// length in SQLite's heap: memos and files are sized through blob handles. The connection may be
+// inside a transaction (the apply's own, which sees its own writes).
+int64_t ReadCost(sqlite3* db, const Provider& p, int64_t rowid);
+
+// The refusal of a save that would leave a case past what its read returns.
+extern const char* const kCasePastOneRead;
 
 // Applies the delta in one transaction. Throws ServerError for a delta that does not fit the
-// provider (unknown fields) or a read-only provider. With largestRowTexts > 0, a row that
-// writes a value of any length (a memo) and would then hold more bytes of texts is refused: the
-// server stores nothing that its reads could not return.
+// provider (unknown fields) or a read-only provider. With bounds, the server stores nothing that
+// its reads could not return: a row that writes a value of any length (a memo) and would then
+// hold more than bounds.rowTexts bytes of texts is refused, and a top-level row that, once it and
+// its nested rows are written, a read by key (Provider::wholeRead) could not return is refused
+// with kCasePastOneRead and leaves nothing behind, its nested rows included.
 data::TApplyResult ApplyDelta(Database& db, const Provider& p, const data::TDelta& delta,
-                              int maxErrors, const SessionUser& user, int64_t largestRowTexts = 0);
+                              int maxErrors, const SessionUser& user, const ReadBounds& bounds = {});
 
 }  // namespace svr

@@ -15,7 +15,8 @@ void ReplyMemory::take(int64_t n) {
   // make its reply large.
   const bool small = taken_ + n <= MemoryShare::kSmall;
   // Past what it could get on an idle server, a reply is too large, not busy: no retry helps.
-  if (n > (small ? ceiling_ : Largest(shared_, ceiling_)) - requestTaken_ - taken_)
+  const int64_t request = request_ ? request_->taken() : 0;
+  if (n > (small ? ceiling_ : Largest(shared_, ceiling_)) - request - taken_)
     throw ServerError{QStringLiteral("EServerError"), QString::fromUtf8(kReplyTooLarge)};
   // Large replies leave a quarter of the budget to requests and small replies: downloads at
   // once cannot keep every upload out.
@@ -28,9 +29,12 @@ void ReplyMemory::take(int64_t n) {
 
 void ReplyMemory::takeWithRoom(int64_t values) {
   if (!shared_) return;
-  const int64_t room = EncodeMemory(values);
+  // One message encodes them all: the room for the values prepaid so far and these together,
+  // less what is prepaid (the deflate states are taken once, with the first).
+  const int64_t room = EncodeMemory(prepaidFor_ + values) - prepaid_;
   take(values + room);
   prepaid_ += room;
+  prepaidFor_ += values;
 }
 
 void ReplyMemory::takeEncodingRoom() {
@@ -44,6 +48,7 @@ void ReplyMemory::give(int64_t n) {
   if (n <= 0) return;
   taken_ -= n;
   prepaid_ = std::min(prepaid_, taken_);
+  if (prepaid_ == 0) prepaidFor_ = 0;
   if (shared_) shared_->give(n);
 }
 
@@ -56,6 +61,7 @@ int64_t ReplyMemory::handOver() {
   const int64_t n = shared_ ? taken_ : 0;
   taken_ = 0;
   prepaid_ = 0;
+  prepaidFor_ = 0;
   return n;
 }
 

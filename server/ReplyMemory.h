@@ -27,9 +27,11 @@ extern const char* const kReplyTooLarge;
 class ReplyMemory {
  public:
   // `shared` may be null (nothing is counted); `ceiling` is what one request may take, of
-  // which `requestTaken` bytes are held by the request itself.
-  ReplyMemory(MemoryBudget* shared, int64_t ceiling, int64_t requestTaken = 0)
-      : shared_(shared), ceiling_(ceiling), requestTaken_(requestTaken) {}
+  // which the request itself holds what `request` has taken at the time (null: nothing). The
+  // request's share is asked each time, not once: it grows while the request decodes, and it
+  // shrinks when an operation gives back what it no longer holds (CallContext::releaseRequest).
+  ReplyMemory(MemoryBudget* shared, int64_t ceiling, const MemoryShare* request = nullptr)
+      : shared_(shared), ceiling_(ceiling), request_(request) {}
   // What large replies may hold of the shared budget together: three quarters of it, so that
   // a quarter is left to requests (an upload's body) and small replies.
   static int64_t LargeShare(const MemoryBudget& shared) { return shared.limit() - shared.limit() / 4; }
@@ -77,7 +79,8 @@ class ReplyMemory {
     int64_t held() const { return held_; }
     // Takes `values` bytes for a value about to be built and, in the same step, the room to
     // encode it (ReplyMemory::prepaid): a large reply is refused before it starts, never half
-    // way, when several start at once.
+    // way, when several start at once. The room is that of one message holding every value
+    // taken so far with room: the deflate states come with the first.
     void takeWithRoom(int64_t values) {
       if (!memory_) return;
       memory_->takeWithRoom(values);
@@ -104,9 +107,10 @@ class ReplyMemory {
  private:
   MemoryBudget* shared_;
   int64_t ceiling_;
-  int64_t requestTaken_;
+  const MemoryShare* request_;
   int64_t taken_ = 0;
-  int64_t prepaid_ = 0;
+  int64_t prepaid_ = 0;     // of taken_, the room to encode taken for values (takeWithRoom)
+  int64_t prepaidFor_ = 0;  // the values that room is for
   void takeWithRoom(int64_t values);
 };
 

@@ -807,6 +807,36 @@ QByteArray EncodeApplyResult(const TApplyResult& res) {
   return out;
 }
 
+namespace {
+// The bytes writeTagged writes for a value.
+qsizetype taggedSize(const QVariant& v) {
+  if (v.isNull()) return 1;
+  switch (v.typeId()) {
+    case QMetaType::Bool: return 2;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float: return 9;
+    case QMetaType::QByteArray: return 5 + static_cast<const QByteArray*>(v.constData())->size();
+    case QMetaType::QString: return 5 + 2 * static_cast<const QString*>(v.constData())->size();
+    default: return 5 + 2 * v.toString().size();
+  }
+}
+}  // namespace
+
+qsizetype ApplyResultSize(const TApplyResult& res) {
+  qsizetype n = 4 + 4 + 1 + 4;
+  for (const TApplyError& e : res.Errors) {
+    n += 4 + 4 + 4 + 2 * e.Message.size() + 1;
+    if (!e.HasCurrent) continue;
+    n += 2;
+    for (const QVariant& v : e.CurrentValues) n += taggedSize(v);
+  }
+  return n;
+}
+
 TApplyResult DecodeApplyResult(const QByteArray& bytes) {
   QByteArray shared = bytes;
   return decodeGuarded(shared, nullptr, [](Reader& r) {

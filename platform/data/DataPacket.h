@@ -197,6 +197,8 @@ QByteArray EncodeDelta(const TDelta& d);
 QList<QByteArray> EncodeDeltaPieces(const TDelta& d);
 TDelta DecodeDelta(QByteArray bytes, MemoryShare* share = nullptr, const TFieldCheck& check = {});
 QByteArray EncodeApplyResult(const TApplyResult& r);
+// The size of EncodeApplyResult(r), known before it is encoded.
+qsizetype ApplyResultSize(const TApplyResult& r);
 TApplyResult DecodeApplyResult(const QByteArray& bytes);
 
 }  // namespace data

@@ -563,7 +563,7 @@ QByteArray inflateBody(const char* p, size_t n, uint32_t expected, MemoryShare* 
   if (share) {
     switch (share->take(expected)) {
       case MemoryShare::Result::Taken: break;
-      case MemoryShare::Result::OverCeiling: bad("message larger than the server takes");
+      case MemoryShare::Result::OverCeiling: throw ERequestTooLarge(share->ceiling());
       case MemoryShare::Result::SharedExhausted:
         throw EServerBusy(QStringLiteral("伺服器忙碌中,請稍後再試"));
     }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+ERequestTooLarge::ERequestTooLarge(int64_t ceiling)
+    : Exception(QStringLiteral("請求的資料超過伺服器一次能接受的 %1 MiB,請減少內容後再試").arg(ceiling >> 20)) {}
+
 bool MemoryBudget::take(int64_t n, bool small) {
   const int64_t limit = small ? limit_ : limit_ - reserve_;
   int64_t now = used_.load(std::memory_order_relaxed);
@@ -45,9 +48,7 @@ void DecodeCost::grow() {
   if (need < step) r = share_->take(need);
   switch (r) {
     case MemoryShare::Result::Taken: reserved_ += need; return;
-    case MemoryShare::Result::OverCeiling:
-      fail_("request larger than the server takes");
-      std::abort();
+    case MemoryShare::Result::OverCeiling: throw ERequestTooLarge(share_->ceiling());
     case MemoryShare::Result::SharedExhausted:
       throw EServerBusy(QStringLiteral("伺服器忙碌中,請稍後再試"));
   }

@@ -16,6 +16,14 @@ class EServerBusy : public Exception {
   QString ClassName() const override { return QStringLiteral("EServerBusy"); }
 };
 
+// A request larger than one request may take (MemoryShare's ceiling): refused whatever else the
+// server holds, since no retry could get it. The message names the limit.
+class ERequestTooLarge : public Exception {
+ public:
+  explicit ERequestTooLarge(int64_t ceiling);
+  QString ClassName() const override { return QStringLiteral("ERequestTooLarge"); }
+};
+
 class MemoryBudget {
  public:
   // The last sixteenth of the limit is kept for small requests (see MemoryShare), so that a
@@ -70,8 +78,9 @@ class MemoryShare {
 
 // The cost a decoder counts while it builds: at most `limit` bytes (a multiple of the input it
 // reads, so hostile counts of tiny items are refused), taken from the request's share as it
-// goes when there is one. Over its own limit or the share's ceiling it calls `fail`, which
-// must throw the decoder's own exception; an exhausted shared budget raises EServerBusy.
+// goes when there is one. Over its own limit it calls `fail`, which must throw the decoder's
+// own exception; past the share's ceiling it raises ERequestTooLarge, and an exhausted shared
+// budget raises EServerBusy.
 class DecodeCost {
  public:
   using Fail = void (*)(const char* what);

@@ -13,13 +13,17 @@ class SignedInModule {
   // `user` as "6789王大明": the identifier, whose name follows its first four characters.
   SignedInModule(const ServerProcess& server, const QString& user, const QString& module) {
     channel_.TargetURL = server.declarationUrl();
-    CGLibrary::CoCGService::Create(&message_, &channel_)->Login(user, user.mid(4));
+    service_ = CGLibrary::CoCGService::Create(&message_, &channel_);
+    service_->Login(user, user.mid(4));
     module_ = std::make_unique<ro::TRODataModuleClient>(&message_, &channel_, module);
   }
   ro::TRODataModuleClient* operator->() const { return module_.get(); }
+  // The declaration service of the same signed-in client (its documents).
+  CGLibrary::ICGService& service() const { return *service_; }
 
  private:
   ro::TROBinMessage message_;
   ro::TROHTTPChannel channel_;
+  std::shared_ptr<CGLibrary::ICGService> service_;
   std::unique_ptr<ro::TRODataModuleClient> module_;
 };

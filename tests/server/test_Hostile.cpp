@@ -138,12 +138,12 @@ TEST_F(Hostile, EveryBadShapeIsRefusedWithinTheMemoryBudget) {
     QByteArray bytes;
     const char* refusedAs;
   } shapes[] = {
-      {"64 MiB of one-byte nulls, deflated", DeflatedMessage(NullArrayBody(64 << 20)), "EROInvalidMessage"},
+      {"64 MiB of one-byte nulls, deflated", DeflatedMessage(NullArrayBody(64 << 20)), "ERequestTooLarge"},
       {"an array of nulls within the request size", DeflatedMessage(NullArrayBody(4 << 20)), "EROInvalidMessage"},
-      {"a zlib bomb of 256 MiB", DeflatedMessage(QByteArray(256 << 20, 'z')), "EROInvalidMessage"},
-      {"a delta of 65,535 undeclared fields", apply(UndeclaredDelta(0xFFFF, 200)), "EDataPacketError"},
+      {"a zlib bomb of 256 MiB", DeflatedMessage(QByteArray(256 << 20, 'z')), "ERequestTooLarge"},
+      {"a delta of 65,535 undeclared fields", apply(UndeclaredDelta(0xFFFF, 200)), "ERequestTooLarge"},
       {"a delta of 2,000 undeclared fields", apply(UndeclaredDelta(2000, 200)), "EProviderError"},
-      {"a delta of half a million empty rows", apply(many), "EDataPacketError"},
+      {"a delta of half a million empty rows", apply(many), "ERequestTooLarge"},
   };
   server->resetPeak();
   for (const auto& s : shapes) {
@@ -157,7 +157,7 @@ TEST_F(Hostile, EveryBadShapeIsRefusedWithinTheMemoryBudget) {
   std::atomic<int> refused{0};
   for (int i = 0; i < 8; ++i)
     attackers.emplace_back([&] {
-      if (exceptionOf(server->port(), shapes[2].bytes, "127.0.0.3") == U("EROInvalidMessage")) ++refused;
+      if (exceptionOf(server->port(), shapes[2].bytes, "127.0.0.3") == U("ERequestTooLarge")) ++refused;
     });
   attackers.emplace_back([&] {
     RawHttp c(server->port(), "127.0.0.4");
@@ -325,7 +325,7 @@ TEST(HttpLayer, BodiesDeclaredButNotSentHoldNoBudget) {
   ASSERT_TRUE(big.send(RawHttp::Head(kPath, kCeiling + 1)));
   QByteArray reply;
   EXPECT_EQ(big.read(&reply, 5000), 200);
-  EXPECT_EQ(reply, "EROInvalidMessage");
+  EXPECT_EQ(reply, "ERequestTooLarge");
 }
 
 TEST(HttpLayer, AtTheConnectionCapConnectionsWithoutARequestGiveWayOldestFirst) {

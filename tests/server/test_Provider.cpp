@@ -291,3 +291,79 @@ TEST(Provider, TheTextsOfTheRowsReadAreTakenFromTheReplysMemory) {
     EXPECT_GE(budget.used(), held.held()) << r.what;
   }
 }
+
+// What a read by key of one row with its nested rows takes of the reply's memory is measured
+// before the read happens (an apply stores no case its read could not return): the measure is at
+// least what the read takes as it reads the rows, and at least the packet with the room to encode
+// it, and not much more than the larger of the two, for rows of every shape.
+TEST(Provider, TheMeasureOfAReadCoversWhatTheReadTakesAndLittleMore) {
+  QTemporaryDir dir;
+  Database db(dir.path());
+  RegisterSqlFunctions(db.handle());
+  db.exec(U("CREATE TABLE M (ID TEXT PRIMARY KEY, USERID TEXT NOT NULL, TXT TEXT, PIC BLOB);"
+            "CREATE TABLE D (ID TEXT PRIMARY KEY, MID TEXT NOT NULL, TXT TEXT, N INTEGER, AMOUNT TEXT);"));
+  auto detail = std::make_shared<Provider>();
+  detail->name = U("pRows");
+  detail->table = U("D");
+  detail->key(U("ID"), TFieldType::ftString, 38);
+  detail->field(U("MID"), TFieldType::ftString, 38);
+  detail->field(U("TXT"), TFieldType::ftMemo);
+  detail->field(U("N"), TFieldType::ftInteger);
+  detail->field(U("AMOUNT"), TFieldType::ftFMTBcd).precision = 12;
+  auto p = std::make_shared<Provider>();
+  p->name = U("pCase");
+  p->table = U("M");
+  p->ownerColumn = U("USERID");
+  p->param(U("ID"), U("ID"));
+  p->key(U("ID"), TFieldType::ftString, 38);
+  p->field(U("TXT"), TFieldType::ftMemo);
+  p->field(U("PIC"), TFieldType::ftBlob, 0, data::pfInUpdate);
+  p->detail(U("qRows"), detail, {{U("ID"), U("MID")}});
+  p->Validate();
+  const SessionUser user{U("U1"), U("使用者")};
+
+  const struct {
+    const char* what;
+    QString text;       // the case's memo
+    qsizetype file;     // bytes of its stored file
+    int rows;           // nested rows
+    QString rowText;    // each one's memo
+  } shapes[] = {
+      {"one large memo", QString(3 << 20, QChar(u'x')), 0, 0, {}},
+      {"Chinese text in the case and in large nested rows", QString(500000, QChar(u'中')), 0, 5,
+       QString(400000, QChar(u'中'))},
+      {"twenty thousand small nested rows", U("短"), 0, 20000, U("第一項")},
+      {"a stored file", U("附件"), 2 << 20, 3, U("x")},
+  };
+  int n = 0;
+  for (const auto& s : shapes) {
+    SCOPED_TRACE(s.what);
+    const QString id = QString::number(++n);
+    inTransaction(db, [&] {
+      Statement ins(db.handle(), U("INSERT INTO M (ID, USERID, TXT, PIC) VALUES (?, 'U1', ?, ?)"));
+      ins.bind(1, id).bind(2, s.text).bind(3, s.file ? QVariant(QByteArray(s.file, 'f')) : QVariant());
+      ins.step();
+      Statement row(db.handle(), U("INSERT INTO D (ID, MID, TXT, N, AMOUNT) VALUES (?, ?, ?, ?, '1234.5')"));
+      for (int i = 0; i < s.rows; ++i) {
+        row.reset();
+        row.bind(1, id + U("-%1").arg(i)).bind(2, id).bind(3, s.rowText).bind(4, i);
+        row.step();
+      }
+    });
+    Statement rowid(db.handle(), U("SELECT rowid FROM M WHERE ID = ?"));
+    rowid.bind(1, id);
+    ASSERT_TRUE(rowid.step());
+    const int64_t measured = ReadCost(db.handle(), *p, rowid.integer(0));
+
+    MemoryBudget budget(int64_t(1) << 40);
+    ReplyMemory memory(&budget, int64_t(1) << 40);
+    ReplyMemory::Held held(&memory);
+    const QByteArray packet = FetchRecordsEncoded(db, *p, {ro::StringParam(U("ID"), id)}, user, &held);
+    const int64_t read = memory.taken();
+    // the packet as a result value, and the room to encode it into its message
+    const int64_t encoded = packet.size() + 32 + EncodeMemory(packet.size() + 32);
+    EXPECT_GE(measured, read);
+    EXPECT_GE(measured, encoded);
+    EXPECT_LE(measured, std::max(read, encoded) + std::max(read, encoded) / 10 + (64 << 10));
+  }
+}

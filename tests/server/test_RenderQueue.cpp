@@ -149,6 +149,10 @@ struct QueueBound {
   const char* refusal;
   size_t ahead = 0;  // asks sent first
   const QString* thenPrints = nullptr;  // a user who then prints again, and gets a document
+  // A user whose long document is printed alone first, and comes: what it took is given back
+  // before the row's documents are asked for, once (were it given back twice, the budget would
+  // count less than is held and let too many documents in).
+  const QString* before = nullptr;
 };
 const QueueBound kQueueBounds[] = {
     {"Queue", "one document may wait: two are rendered, one waits, the rest are refused",
@@ -174,7 +178,7 @@ const QueueBound kQueueBounds[] = {
     {"RefusedForMemoryLeaveTheShare", "a budget of 64 MiB, one of a user at once: a document finds no memory beside another",
      {U("--memory-mb"), U("64"), U("--renders-per-user"), U("1")},
      {{kChen, kSlow, true}, {kWang, kSlow}},
-     "伺服器忙碌中,請稍後再試", 1, &kWang},
+     "伺服器忙碌中,請稍後再試", 1, &kWang, &kChen},
 };
 
 void PrintTo(const QueueBound& b, std::ostream* os) { *os << b.what; }
@@ -187,6 +191,10 @@ TEST_P(RenderQueueBound, DocumentsPastItAreRefusedWithItsMessage) {
   const QueueBound& r = GetParam();
   SCOPED_TRACE(r.what);
   ServerProcess server({}, r.args);
+  if (r.before) {
+    const Answer a = call(server.port(), print(signIn(server, *r.before), putCase(server, *r.before, kSlow)));
+    ASSERT_EQ(a.what, U("pdf")) << "the document printed alone first: " << a.message.toStdString();
+  }
   std::vector<QByteArray> requests;
   for (const Ask& a : r.asks) requests.push_back(print(signIn(server, a.user), putCase(server, a.user, a.lines)));
   int pdfs = 0, refused = 0;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -262,5 +263,32 @@ TEST(ReplyMemoryShare, LargeDownloadsHoldThreeQuartersAndAnUploadUpToThePerReque
     const ro::Value* v = m.param(U("Result"));
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->toBytes().size(), kDownload);
+  }
+}
+
+// Under a budget of 128 MiB with the per-request limit left at its default, an idle server
+// stores an upload up to the field's limit (16 MiB for fire prevention) and refuses a larger one
+// at once as too large for one request, with a message in Chinese that names the limit; it never
+// answers busy.
+TEST(ReplyMemoryShare, OnASmallBudgetAnUploadIsStoredOrRefusedAsTooLargeNeverBusy) {
+  ServerProcess server({}, {U("--memory-mb"), QString::number(kBudgetMiB)});
+  Uploader owner(server);
+  const struct {
+    qsizetype mib;
+    bool stored;
+  } rows[] = {{1, true}, {6, true}, {8, true}, {12, true}, {16, true}, {24, false}, {30, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.mib) + " MiB");
+    for (int round = 0; round < 2; ++round) {
+      const std::string answer = owner.upload(r.mib << 20);
+      if (r.stored) {
+        EXPECT_EQ(answer, "stored") << "round " << round;
+        continue;
+      }
+      const QString message = QString::fromStdString(answer).section(U(": "), 1);
+      EXPECT_TRUE(message.contains(U("超過伺服器一次能接受的"))) << answer;
+      EXPECT_TRUE(message.contains(U(" MiB"))) << "names the limit: " << answer;
+      EXPECT_FALSE(message.contains(QRegularExpression(U("[a-z]{3}")))) << "an English word: " << answer;
+    }
   }
 }

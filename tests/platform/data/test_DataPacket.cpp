@@ -3,6 +3,8 @@
 
 #include <QRandomGenerator>
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 using namespace data;
@@ -120,6 +122,12 @@ TEST(DataPacket, ApplyResultRoundTrip) {
   e2.Message = QStringLiteral("找不到資料");
   r.Errors = {e1, e2};
   EXPECT_EQ(DecodeApplyResult(EncodeApplyResult(r)), r);
+  // Its size is known before it is encoded (the server counts a reply before it builds it),
+  // with current values of every kind, Chinese text among them, or none.
+  EXPECT_EQ(ApplyResultSize(r), EncodeApplyResult(r).size());
+  r.Errors[0].CurrentValues << QStringLiteral("中文的值") << int(3) << QDateTime(QDate(2026, 12, 13), QTime(9, 5));
+  EXPECT_EQ(ApplyResultSize(r), EncodeApplyResult(r).size());
+  EXPECT_EQ(ApplyResultSize(TApplyResult{}), EncodeApplyResult(TApplyResult{}).size());
 }
 
 TEST(DataPacket, ValuesThatDoNotFitTheirFieldAreRefusedWhenEncoding) {
@@ -239,11 +247,12 @@ TEST(DataPacket, DeltaFieldsAreCheckedBeforeAnyRowIsRead) {
   EXPECT_EQ(checked, 1);
   EXPECT_EQ(DecodeDelta(bytes, nullptr, atMost(2000)).Rows.size(), 50u);
 
-  // Within a share: the rows' values (32 bytes a field, two lists a row) pass its ceiling.
+  // Within a share: the rows' values (32 bytes a field, two lists a row) pass its ceiling, and
+  // the request is refused as larger than one request may take.
   MemoryBudget budget(1 << 30);
   {
     MemoryShare share(&budget, 2 << 20);
-    EXPECT_THROW(DecodeDelta(bytes, &share), EDataPacketError);
+    EXPECT_THROW(DecodeDelta(bytes, &share), ERequestTooLarge);
     EXPECT_LE(share.taken(), 2 << 20);
   }
   EXPECT_EQ(budget.used(), 0);

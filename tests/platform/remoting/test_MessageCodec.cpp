@@ -250,17 +250,17 @@ TEST(MessageCodec, ARequestTakesItsMemoryFromItsShareAndTheSharedBudget) {
   }
   EXPECT_EQ(budget.used(), 0) << "given back when the request ends";
 
-  // Past the request's own ceiling: refused as a message the server does not take, before
-  // the body is inflated.
+  // Past the request's own ceiling: refused as larger than one request may take, before the
+  // body is inflated.
   {
     MemoryShare share(&budget, 4 << 20);
-    EXPECT_THROW(DecodeMessage(bytes, &share), EROInvalidMessage);
+    EXPECT_THROW(DecodeMessage(bytes, &share), ERequestTooLarge);
     EXPECT_LE(share.taken(), 4 << 20);
   }
   // The deflated bomb cannot take more than the share's ceiling.
   {
     MemoryShare share(&budget, 16 << 20);
-    EXPECT_THROW(DecodeMessage(framed(nullArrayBody(32 << 20), true), &share), EROInvalidMessage);
+    EXPECT_THROW(DecodeMessage(framed(nullArrayBody(32 << 20), true), &share), ERequestTooLarge);
   }
   // Requests at once: when the shared budget runs out the next one is told the server is busy.
   MemoryShare first(&budget, 32 << 20);
