@@ -7,6 +7,10 @@ ratio's minimum, median and maximum with the load average before and after.
 BUILD_DIR is a build with the benchmarks (build or build-ci); RUNS defaults to 5; naming
 benchmarks (BM_EmptyCalls ...) runs those only. The peers
 need Debian's sqlite3 and python3-xlwt.
+
+A benchmark that cannot measure (not built, its peer missing or failing, a wrong result) is
+not run again; the others still run, and the script ends by listing those that could not
+measure, each with why, with status 1.
 """
 import json
 import os
@@ -33,6 +37,32 @@ def load():
     return " ".join(open("/proc/loadavg").read().split()[:3])
 
 
+def measure(path, name, runs, counters, env):
+    """Runs one benchmark RUNS times: ({run name: {counter: [values]}}, None), or (None, why)
+    at the first run that could not measure."""
+    if not os.access(path, os.X_OK):
+        return None, "not built (%s)" % path
+    seen = {}
+    for _ in range(runs):
+        out = subprocess.run([path, "--benchmark_filter=" + name, "--benchmark_format=json"],
+                             capture_output=True, text=True, env=env)
+        if out.returncode != 0:
+            said = [line for line in out.stderr.splitlines() if line.strip()]
+            return None, "; ".join(said[-3:]) or "status %d" % out.returncode
+        try:
+            benchmarks = json.loads(out.stdout)["benchmarks"]
+        except (ValueError, KeyError, TypeError):
+            return None, "no report in its output"
+        for b in benchmarks:
+            if b.get("error_occurred"):
+                return None, b.get("error_message", "error")
+            row = seen.setdefault(b["run_name"], {c: [] for c in counters})
+            for c in counters:
+                if c in b:
+                    row[c].append(b[c])
+    return seen, None
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
@@ -40,31 +70,28 @@ def main():
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     only = set(sys.argv[3:])
     env = dict(os.environ, PATH="/usr/bin:" + os.environ.get("PATH", ""))
-    for binary, name, counters in RUNS:
-        if only and name not in only:
-            continue
-        path = os.path.join(build, "bench", binary)
-        seen = {}
+    chosen = [r for r in RUNS if not only or r[1] in only]
+    failed = []
+    for binary, name, counters in chosen:
         loads = [load()]
-        for _ in range(runs):
-            out = subprocess.run([path, "--benchmark_filter=" + name, "--benchmark_format=json"],
-                                 capture_output=True, text=True, env=env)
-            if out.returncode != 0:
-                sys.exit(path + " failed:\n" + out.stderr[-2000:])
-            for b in json.loads(out.stdout)["benchmarks"]:
-                if b.get("error_occurred"):
-                    sys.exit(path + ": " + b.get("error_message", "error"))
-                row = seen.setdefault(b["run_name"], {c: [] for c in counters})
-                for c in counters:
-                    if c in b:
-                        row[c].append(b[c])
+        seen, why = measure(os.path.join(build, "bench", binary), name, runs, counters, env)
         loads.append(load())
-        print("%s (%d runs; load average %s before, %s after)" % (binary, runs, loads[0], loads[1]))
+        if seen is None:
+            print("%s: could not measure: %s" % (binary, why), file=sys.stderr, flush=True)
+            failed.append((binary, why))
+            continue
+        print("%s (%d runs; load average %s before, %s after)" % (binary, runs, loads[0], loads[1]), flush=True)
         for run_name, row in seen.items():
             print("  " + run_name)
             for c, v in row.items():
                 if v:
                     print("    %-14s min %9.3f  median %9.3f  max %9.3f" % (c, min(v), statistics.median(v), max(v)))
+    if failed:
+        sys.stdout.flush()
+        print("%d of %d benchmarks could not measure:" % (len(failed), len(chosen)), file=sys.stderr)
+        for binary, why in failed:
+            print("  %s: %s" % (binary, why), file=sys.stderr)
+        sys.exit(1)
 
 
 if __name__ == "__main__":

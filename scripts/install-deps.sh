@@ -32,9 +32,30 @@ for p in "${wanted[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing the Debian packages this machine lacks: ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  # Root installs them; another user through sudo, which asks for the user's password.
+  SUDO=()
+  [ "$(id -u)" -eq 0 ] || SUDO=(sudo)
+  # Where that cannot be done (no sudo, a user without sudo rights, apt-get failing), say which
+  # packages and the command that installs them, and fail.
+  if [ ${#SUDO[@]} -gt 0 ] && ! command -v sudo >/dev/null; then
+    failed="this machine has no sudo"
+  elif ! "${SUDO[@]}" apt-get update -qq ||
+    ! DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+    failed="see above"
+  else
+    failed=""
+  fi
+  if [ -n "$failed" ]; then
+    echo "install-deps: the Debian packages this machine lacks could not be installed ($failed): ${missing[*]}" >&2
+    command="apt-get install ${missing[*]}"
+    if [ ${#SUDO[@]} -eq 0 ]; then
+      echo "install-deps: install them as root, then start again: $command" >&2
+    elif command -v sudo >/dev/null; then
+      echo "install-deps: install them as a user with sudo rights, then start again: sudo $command (or as root: su -c '$command')" >&2
+    else
+      echo "install-deps: install them as root, then start again: su -c '$command'" >&2
+    fi
+    exit 1
+  fi
   check || { echo "install-deps: the build cannot be configured yet (see above)" >&2; exit 1; }
 fi

@@ -181,23 +181,23 @@ QString ArchiveCase(const DeclFamily& f, Database& db, const QString& key) {
 void AddDeclAdminSteps(const DeclFamily& f, AdminSteps& steps) {
   const QString fam = f.adminName;
   const DeclFamily* family = &f;
-  steps.add({fam, QStringLiteral("list"), QStringLiteral("[--user USERID] [--status 狀態]"),
+  steps.add({fam, QStringLiteral("list"), QStringLiteral("[--user USERID] [--status STATUS]"),
              f.title + U("一覽: 鍵號、狀態、申請類別、申請人、場所名稱、收件編號"),
              {QStringLiteral("user"), QStringLiteral("status")},
              [family](Database& db, const AdminArgs& a, QTextStream& out) { listCases(*family, db, a, out); }});
-  steps.add({fam, QStringLiteral("receive"), QStringLiteral("KEY [--officer 姓名]"),
+  steps.add({fam, QStringLiteral("receive"), QStringLiteral("KEY [--officer NAME]"),
              U("申請中的案件收件: 寫入受理單(下一個收件編號),狀態改為已收件"), {QStringLiteral("officer")},
              [family](Database& db, const AdminArgs& a, QTextStream& out) {
                const QString key = ResolveCaseKey(db, family->caseTable(), family->key(), a.at(0, U("案件鍵號")));
                out << ReceiveCase(*family, db, key, officerName(a)) << "\n";
              }});
-  steps.add({fam, QStringLiteral("accept"), QStringLiteral("KEY [--officer 姓名]"),
+  steps.add({fam, QStringLiteral("accept"), QStringLiteral("KEY [--officer NAME]"),
              U("已收件的案件受理,狀態改為已受理(申請中的案件先收件)"), {QStringLiteral("officer")},
              [family](Database& db, const AdminArgs& a, QTextStream& out) {
                const QString key = ResolveCaseKey(db, family->caseTable(), family->key(), a.at(0, U("案件鍵號")));
                out << AcceptCase(*family, db, key, officerName(a)) << "\n";
              }});
-  steps.add({fam, QStringLiteral("return"), QStringLiteral("KEY --reason 理由"),
+  steps.add({fam, QStringLiteral("return"), QStringLiteral("KEY --reason REASON"),
              U("申請中或已收件的案件退件,寫明理由,收回受理單"), {QStringLiteral("reason")},
              [family](Database& db, const AdminArgs& a, QTextStream& out) {
                const QString key = ResolveCaseKey(db, family->caseTable(), family->key(), a.at(0, U("案件鍵號")));

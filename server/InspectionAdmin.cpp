@@ -133,14 +133,14 @@ void archive(Database& db, const AdminArgs& a, QTextStream& out) {
 
 void AddInspectionAdminSteps(AdminSteps& steps) {
   const QString family = QStringLiteral("ccm");
-  steps.add({family, U("list"), U("[--user 使用者代號] [--status 狀態]"), U("列出檢修申報案件"), {U("user"), U("status")}, list});
-  steps.add({family, U("sign"), U("案件編號 [--officer 承辦人員] [--officer-id 承辦人員代號]"),
+  steps.add({family, U("list"), U("[--user USERID] [--status STATUS]"), U("列出檢修申報案件"), {U("user"), U("status")}, list});
+  steps.add({family, U("sign"), U("KEY [--officer NAME] [--officer-id ID]"),
              U("送簽章: 申報中 → 待簽章"), {U("officer"), U("officer-id")}, sign});
-  steps.add({family, U("accept"), U("案件編號 [--officer 承辦人員] [--result 受理結果]"),
+  steps.add({family, U("accept"), U("KEY [--officer NAME] [--result RESULT]"),
              U("受理: 申報中、待簽章 → 已受理 (受理日期為現在)"), {U("officer"), U("result")}, accept});
-  steps.add({family, U("return"), U("案件編號 --reason 退件理由 [--officer 承辦人員]"),
+  steps.add({family, U("return"), U("KEY --reason REASON [--officer NAME]"),
              U("退件: 申報中、待簽章 → 已退件,寫入退件記錄"), {U("reason"), U("officer")}, returnCase});
-  steps.add({family, U("archive"), U("案件編號"), U("歸檔: 已受理的案件,檔案移入歸檔區"), {}, archive});
+  steps.add({family, U("archive"), U("KEY"), U("歸檔: 已受理的案件,檔案移入歸檔區"), {}, archive});
 }
 
 }  // namespace svr

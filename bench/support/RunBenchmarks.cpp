@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,16 +45,38 @@ class ErrorWatch : public benchmark::BenchmarkReporter {
   std::map<std::string, std::string> failed_;
 };
 
+// Set while Google Benchmark reads the command line: it answers a value it does not take
+// (--benchmark_format=xml, a time unit it does not know) with its usage and exit(0) from
+// inside Initialize, which would tell a script that the benchmark measured.
+bool g_readingArguments = false;
+bool g_helpAsked = false;
+std::string g_name;  // the program's, for its messages
+
+void failUsageExit() {
+  if (!g_readingArguments || g_helpAsked) return;
+  std::fflush(nullptr);  // the usage, on its way to standard output
+  std::fprintf(stderr, "%s: an argument's value is not one it takes (see the usage)\n", g_name.c_str());
+  std::_Exit(1);
+}
+
 }  // namespace
 
 int runBenchmarks(int argc, char** argv) {
+  const std::string program = argv[0];
+  g_name = program.substr(program.rfind('/') + 1);  // npos + 1: all of it
+  const std::string& name = g_name;
+  // The library's own test for the help: "--help", with or without a value.
+  for (int i = 1; i < argc; ++i) g_helpAsked = g_helpAsked || std::strncmp(argv[i], "--help", 6) == 0;
+  std::atexit(failUsageExit);
+  g_readingArguments = true;
   benchmark::Initialize(&argc, argv);
+  g_readingArguments = false;
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   ErrorWatch watch(benchmark::CreateDefaultDisplayReporter());
-  benchmark::RunSpecifiedBenchmarks(&watch);
+  const size_t ran = benchmark::RunSpecifiedBenchmarks(&watch);
   benchmark::Shutdown();
-  const std::string program = argv[0];
-  const std::string name = program.substr(program.rfind('/') + 1);  // npos + 1: all of it
+  // The library has said that the filter selects none ("Failed to match any benchmarks").
+  if (ran == 0) return 1;
   for (const auto& [message, names] : watch.failed())
     std::fprintf(stderr, "%s: %s (%s)\n", name.c_str(), message.c_str(), names.c_str());
   return watch.failed().empty() ? 0 : 1;

@@ -5,6 +5,7 @@
 #include "server/Database.h"
 #include "tests/platform/text/PrintQString.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,27 @@ TEST(AdminSteps, AStepNamedTwiceIsAnError) {
   AdminSteps steps = testSteps();
   EXPECT_THROW(steps.add({U("t"), U("count"), {}, {}, {}, {}}), std::logic_error);
   EXPECT_NO_THROW(ServerAdminSteps());
+}
+
+// The help names the arguments of every family's steps in the style of its usage line ("--data
+// DIR FAMILY STEP"): a placeholder in capitals (KEY, USERID) for each argument and option value,
+// and only options the step takes.
+TEST(AdminSteps, TheServersStepsNameTheirArgumentsInOneStyle) {
+  const QRegularExpression placeholder(U("^[A-Z][A-Z0-9_]*$"));
+  const QRegularExpression option(U("^--[a-z][a-z-]*$"));
+  const AdminSteps steps = ServerAdminSteps();
+  for (const AdminStep& s : steps.all()) {
+    SCOPED_TRACE((s.family + u' ' + s.name + u' ' + s.usage).toStdString());
+    QString usage = s.usage;
+    for (const QString& word : usage.remove(u'[').remove(u']').split(u' ', Qt::SkipEmptyParts)) {
+      if (word.startsWith(u'-')) {
+        EXPECT_TRUE(option.match(word).hasMatch()) << word.toStdString();
+        EXPECT_TRUE(s.options.contains(word.mid(2))) << word.toStdString() << " is not an option of the step";
+      } else {
+        EXPECT_TRUE(placeholder.match(word).hasMatch()) << word.toStdString();
+      }
+    }
+  }
 }
 
 // The operator types a key as the list shows it, whole or its first characters. Keys are

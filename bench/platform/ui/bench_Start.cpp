@@ -98,13 +98,22 @@ void BM_StartToMainWindow(benchmark::State& state) {
   // runtime: the runtime folder of both programs, private (0700) as a session's is, removed
   // with the lock file and whatever else each copy of the client leaves.
   QTemporaryDir dir, card, runtime;
-  shelltest::InstalledClient installed(QStringLiteral("OrlimBench%1").arg(QCoreApplication::applicationPid()));
+  // Under the client's own name, in a folder of its own: the name is what FIRSTWINDOW_SMAPS
+  // names its map after; its lock lies in the private runtime folder.
+  shelltest::InstalledClient installed(QStringLiteral("OrlimCln"));
   shelltest::InstallMiddleware(installed.folder);
   shelltest::MakeCertificateCard(card.path(), QStringLiteral("王大明"), QStringLiteral("6789"));
   ServerProcess server(shelltest::CardServer());
   const std::string program = installed.exe.toStdString();
   const std::string address = "127.0.0.1:" + std::to_string(server.port());
   const QString out = dir.filePath(QStringLiteral("shown"));
+  // FIRSTWINDOW_SMAPS=DIR: each program leaves its map as DIR/NAME.smaps (FirstWindow.cpp).
+  QStringList maps;
+  if (const char* smaps = std::getenv("FIRSTWINDOW_SMAPS")) {
+    for (const QString& name : {QStringLiteral("OrlimCln"), QStringLiteral("minimal_window")})
+      maps << QDir(QString::fromLocal8Bit(smaps)).filePath(name + QStringLiteral(".smaps"));
+    for (const QString& map : maps) QFile::remove(map);
+  }
   // Once each, so that both find the file system's cache as warm.
   timeToWindow(program, {kAccessToken}, address, out, runtime.path());
   timeToWindow(MINIMAL_WINDOW_BIN, {}, {}, out, runtime.path());
@@ -120,6 +129,13 @@ void BM_StartToMainWindow(benchmark::State& state) {
     window += w.ms;
     clientMiB = std::max(clientMiB, c.mib);
     windowMiB = std::max(windowMiB, w.mib);
+  }
+  for (const QString& map : maps) {
+    if (!QFile::exists(map)) {
+      const std::string why = ("FIRSTWINDOW_SMAPS: no " + map + " was written").toStdString();
+      state.SkipWithError(why.c_str());  // the library keeps a copy
+      return;
+    }
   }
   const double n = double(state.iterations());
   state.counters["client_ms"] = client / n;

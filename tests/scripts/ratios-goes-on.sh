@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# bench/ratios.py runs every benchmark even when one cannot measure, and ends by naming those
+# that could not, with status 1.
+#   tests/scripts/ratios-goes-on.sh RATIOS_SCRIPT
+# Runs the script over a scratch build folder of stand-in benchmarks: the first one and the
+# last two measure, bench_provider fails as it does without its peer (a line on stderr, status
+# 1), bench_start prints what is not a report, and bench_inspection was not built.
+set -u
+ratios=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+bench=$scratch/build/bench
+mkdir -p "$bench/server" "$bench/platform/ui" "$bench/platform/widgets"
+
+# fake PATH BODY: a stand-in benchmark that counts its runs in PATH.runs, then runs BODY.
+fake() {
+  printf '#!/bin/sh\necho run >>"$0.runs"\n%s\n' "$2" >"$bench/$1"
+  chmod +x "$bench/$1"
+}
+report='name=${1#--benchmark_filter=}
+printf "{\"benchmarks\": [{\"run_name\": \"%s\", \"ratio\": 2.5, \"plain_ratio\": 3.5}]}\n" "$name"'
+fake server/bench_load "$report"
+fake server/bench_provider 'echo "bench_provider: the sqlite3 shell did not run (Debian package sqlite3) (BM_OpenRows/1000)" >&2; exit 1'
+fake platform/ui/bench_start 'echo "no report here"'
+fake platform/widgets/bench_grid "$report"
+
+python3 "$ratios" "$scratch/build" 2 >"$scratch/out" 2>"$scratch/err"
+status=$?
+
+failed=0
+expect() {
+  if eval "$2"; then
+    echo "ok: $1"
+  else
+    echo "FAILED: $1"
+    failed=1
+  fi
+}
+runs() { [ -f "$bench/$1.runs" ] && wc -l <"$bench/$1.runs" || echo 0; }
+expect "status 1" '[ "$status" -eq 1 ]'
+expect "the benchmarks that measure ran twice each, also after one that failed" \
+  '[ "$(runs server/bench_load)" -eq 2 ] && [ "$(runs platform/widgets/bench_grid)" -eq 2 ]'
+expect "their ratios are printed" \
+  'grep -q "^server/bench_load (2 runs" "$scratch/out" && grep -q "^platform/widgets/bench_grid (2 runs" "$scratch/out" &&
+   grep -q "ratio .*median     2.500" "$scratch/out"'
+expect "a benchmark that failed is not run again" \
+  '[ "$(runs server/bench_provider)" -eq 1 ] && [ "$(runs platform/ui/bench_start)" -eq 1 ]'
+expect "it ends with the list of those that could not measure, each with why" \
+  'tail -n 4 "$scratch/err" | head -n 1 | grep -q "^3 of 5 benchmarks could not measure:$" &&
+   tail -n 3 "$scratch/err" | grep -q "server/bench_provider.*the sqlite3 shell did not run (Debian package sqlite3)" &&
+   tail -n 3 "$scratch/err" | grep -q "platform/ui/bench_start.*no report" &&
+   tail -n 3 "$scratch/err" | grep -q "server/bench_inspection.*not built"'
+expect "no Python traceback" '! grep -q Traceback "$scratch/err"'
+if [ "$failed" -ne 0 ]; then
+  sed 's/^/  stdout: /' "$scratch/out"
+  sed 's/^/  stderr: /' "$scratch/err"
+fi
+exit "$failed"
