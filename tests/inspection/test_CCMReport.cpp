@@ -248,10 +248,15 @@ TEST(EBookReport, NoStretchWithoutAnEditorEndsASheetThatTheRowUnderItDoesNotFit)
       c.AddToReportPage(page, 0);
       const std::shared_ptr<const report::PreparedReport> prepared = rep.prepare();
       ASSERT_GE(prepared->pageCount(), 2);
-      double lowest = 0;
-      for (const report::PageItem& it : prepared->pages.front().items) lowest = std::max(lowest, it.rect.bottom());
-      EXPECT_LT(lowest, report::unitsToMm(kFiller + y1) - 0.1)
-          << "the first sheet ends under the stretch from " << y0 << " to " << y1 << " px";
+      // Which rows the first sheet holds, told by where their boxes start, not where they end
+      // (a caption's box is as high as its text, which may end well above its row's line): the
+      // page prints under the filler as it lies, so anything of the stretch or below it left
+      // on the first sheet starts at or under the stretch's top line, while everything above
+      // the stretch starts above that line.
+      double lowestTop = 0;
+      for (const report::PageItem& it : prepared->pages.front().items) lowestTop = std::max(lowestTop, it.rect.top());
+      EXPECT_LT(lowestTop, report::unitsToMm(kFiller + y0 - 0.5))
+          << "the first sheet ends with the stretch from " << y0 << " to " << y1 << " px";
     }
   }
   EXPECT_GT(stretches, 2 * CCMPageKindCount);
