@@ -43,12 +43,39 @@ QString hintOf(QWidget* w) {
   return QString();
 }
 
+// Qt's catalogue, with the texts that Qt 6 asks for in a context of its own while the
+// catalogue still holds them where Qt 5 kept them: the kinds of the file icon provider
+// ("Folder", "Drive", "Shortcut", "Unknown", "File"), asked for as QAbstractFileIconProvider and
+// held as QFileDialog. Without them the file dialogs' kind column reads "Folder"
+// (test_ui: TheFileDialogsSpeakTheClientsLanguageAndShowTheirTextsWhole).
+class QtCatalogue : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+
+  QString translate(const char* context, const char* source, const char* disambiguation,
+                    int n) const override {
+    QString text = QTranslator::translate(context, source, disambiguation, n);
+    if (text.isEmpty()) {
+      for (const Moved& m : kMoved)
+        if (qstrcmp(context, m.asked) == 0) text = QTranslator::translate(m.held, source, disambiguation, n);
+    }
+    return text;
+  }
+
+ private:
+  struct Moved {
+    const char* asked;  // the context Qt asks for
+    const char* held;   // the context the catalogue holds the texts in
+  };
+  static constexpr Moved kMoved[] = {{"QAbstractFileIconProvider", "QFileDialog"}};
+};
+
 // Qt's own texts (standard buttons, the file, print and colour dialogs) in Traditional
 // Chinese, from Qt's translation catalogues ("qt_zh_TW" gathers qtbase and the modules'). The
 // screens of the program are Chinese whatever the desktop's language, and so are these.
 bool installQtTranslation(QCoreApplication* app) {
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  auto* translator = new QTranslator(app);
+  auto* translator = new QtCatalogue(app);
   if (!translator->load(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
                         QStringLiteral("qt"), QStringLiteral("_"), folder) ||
       !QCoreApplication::installTranslator(translator)) {
