@@ -13,6 +13,7 @@
 #include <QToolTip>
 #include <QTranslator>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/ui/Action.h"
 #include "platform/ui/Fonts.h"
@@ -180,6 +181,17 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
   if (!watched->isWidgetType()) return false;
   auto* w = static_cast<QWidget*>(watched);
   switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::WindowTitleChange:
+      // A window without a caption of its own shows the application's title. Qt's platform
+      // plugins would name it by the application name, the program file's ("OrlimCln"), and
+      // the application display name, which would name it so, they add to every caption. The
+      // desktop is given the title; the widget's caption, which forms and scripts read, stays.
+      if (w->isWindow() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog) &&
+          w->windowTitle().isEmpty()) {
+        if (QWindow* window = w->windowHandle()) window->setTitle(m_title);
+      }
+      break;
     case QEvent::Enter:
       setHint(hintOf(w));
       break;

@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 
 #include <sys/time.h>
 
@@ -113,6 +114,32 @@ TEST(ApplicationObject, WindowsCarryOnlyTheirOwnCaption) {
   const QString before = app->title();
   app->setTitle(QStringLiteral("澄岳市防火管理及其他自主申報系統"));
   EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+  app->setTitle(before);
+}
+
+// A window without a caption of its own (a question dialog) shows the application's title on
+// the desktop ("Orlimcln" for OrlimCln), not the program file's name that Qt's platform plugins
+// show for a window without a title ("OrlimCln"); the window's own caption, which scripts and
+// forms read, stays empty.
+TEST(ApplicationObject, AWindowWithoutACaptionShowsTheApplicationsTitle) {
+  ui::Application* app = ui::Application::instance();
+  const QString before = app->title();
+  const QString title = ui::Application::defaultTitle(QStringLiteral("/opt/orlim/OrlimCln"));
+  app->setTitle(title);
+  ui::Dialog dialog;
+  dialog.show();
+  ASSERT_TRUE(dialog.windowHandle());
+  EXPECT_EQ(dialog.windowHandle()->title(), title);
+  EXPECT_EQ(dialog.windowTitle(), QString());
+  const struct {
+    QString caption;
+    QString shown;
+  } captions[] = {{QStringLiteral("請確認"), QStringLiteral("請確認")}, {QString(), title}};
+  for (const auto& c : captions) {
+    dialog.setWindowTitle(c.caption);
+    EXPECT_EQ(dialog.windowHandle()->title(), c.shown) << "caption \"" << c.caption.toStdString() << '"';
+  }
+  dialog.hide();
   app->setTitle(before);
 }
 
