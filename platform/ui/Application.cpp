@@ -18,6 +18,7 @@
 #include "platform/ui/Action.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ModalSeam.h"
+#include "platform/ui/PlatformNoise.h"
 
 namespace ui {
 
@@ -92,6 +93,7 @@ bool installQtTranslation(QCoreApplication* app) {
 }  // namespace
 
 void prepareEnvironment() {
+  quietPlatformNoise();
   // Before Qt looks for it: it would warn and choose a folder of its own.
   os::setUpRuntimeFolder();
   installFontConfig();

@@ -42,6 +42,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalSeam.h"
+#include "platform/ui/PlatformNoise.h"
 
 TEST(Fonts, ScreenFontsMapToTheArPlFontsAt96Dpi) {
   const QFontInfo kai(ui::screenFont(ui::kKaiFamily, 12));
@@ -141,6 +142,20 @@ TEST(ApplicationObject, AWindowWithoutACaptionShowsTheApplicationsTitle) {
   }
   dialog.hide();
   app->setTitle(before);
+}
+
+// The offscreen platform's warning that it cannot pass size limits on is kept out of what the
+// program prints; every other message goes on to the handler before.
+TEST(ApplicationObject, OnlyThePlatformsKnownNoiseIsKeptQuiet) {
+  static QStringList passed;
+  const QtMessageHandler before = ui::platformnoise::next;
+  ui::platformnoise::next = [](QtMsgType, const QMessageLogContext&, const QString& message) { passed << message; };
+  qWarning("This plugin does not support propagateSizeHints()");
+  qWarning("This plugin does not support setParent()");
+  qCritical("This plugin does not support propagateSizeHints() either");
+  ui::platformnoise::next = before;
+  EXPECT_EQ(passed, QStringList({"This plugin does not support setParent()",
+                                 "This plugin does not support propagateSizeHints() either"}));
 }
 
 TEST(ModalSeam, ScriptsAnswerInTurnAndRecordTheUnexpected) {
