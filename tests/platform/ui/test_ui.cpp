@@ -216,7 +216,7 @@ struct FileDialogReading {
   bool shown = false;
   QStringList headers;               // the listing's column captions
   QHash<QString, QStringList> rows;  // a name in the folder -> its size, kind and date texts
-  QStringList cut;                   // "column: widest text / column width" of columns too narrow
+  QStringList cut;                   // "caption: pixels its widest cell needs / its width"
   int hiddenWidth = 0;               // pixels of the listing past the right edge of its view
   QStringList words;                 // the dialog's own texts: title, labels, buttons, tooltips, menus
   QString question;                  // the save dialog's question before a file is replaced
