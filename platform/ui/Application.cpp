@@ -13,10 +13,12 @@
 #include <QToolTip>
 #include <QTranslator>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/ui/Action.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ModalSeam.h"
+#include "platform/ui/PlatformNoise.h"
 
 namespace ui {
 
@@ -43,12 +45,39 @@ QString hintOf(QWidget* w) {
   return QString();
 }
 
+// Qt's catalogue, with the texts that Qt 6 asks for in a context of its own while the
+// catalogue still holds them where Qt 5 kept them: the kinds of the file icon provider
+// ("Folder", "Drive", "Shortcut", "Unknown", "File"), asked for as QAbstractFileIconProvider and
+// held as QFileDialog. Without them the file dialogs' kind column reads "Folder"
+// (test_ui: TheFileDialogsSpeakTheClientsLanguageAndShowTheirTextsWhole).
+class QtCatalogue : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+
+  QString translate(const char* context, const char* source, const char* disambiguation,
+                    int n) const override {
+    QString text = QTranslator::translate(context, source, disambiguation, n);
+    if (text.isEmpty()) {
+      for (const Moved& m : kMoved)
+        if (qstrcmp(context, m.asked) == 0) text = QTranslator::translate(m.held, source, disambiguation, n);
+    }
+    return text;
+  }
+
+ private:
+  struct Moved {
+    const char* asked;  // the context Qt asks for
+    const char* held;   // the context the catalogue holds the texts in
+  };
+  static constexpr Moved kMoved[] = {{"QAbstractFileIconProvider", "QFileDialog"}};
+};
+
 // Qt's own texts (standard buttons, the file, print and colour dialogs) in Traditional
 // Chinese, from Qt's translation catalogues ("qt_zh_TW" gathers qtbase and the modules'). The
 // screens of the program are Chinese whatever the desktop's language, and so are these.
 bool installQtTranslation(QCoreApplication* app) {
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-  auto* translator = new QTranslator(app);
+  auto* translator = new QtCatalogue(app);
   if (!translator->load(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan),
                         QStringLiteral("qt"), QStringLiteral("_"), folder) ||
       !QCoreApplication::installTranslator(translator)) {
@@ -64,6 +93,7 @@ bool installQtTranslation(QCoreApplication* app) {
 }  // namespace
 
 void prepareEnvironment() {
+  quietPlatformNoise();
   // Before Qt looks for it: it would warn and choose a folder of its own.
   os::setUpRuntimeFolder();
   installFontConfig();
@@ -153,6 +183,17 @@ bool Application::eventFilter(QObject* watched, QEvent* event) {
   if (!watched->isWidgetType()) return false;
   auto* w = static_cast<QWidget*>(watched);
   switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::WindowTitleChange:
+      // A window without a caption of its own shows the application's title. Qt's platform
+      // plugins would name it by the application name, the program file's ("OrlimCln"), and
+      // the application display name, which would name it so, they add to every caption. The
+      // desktop is given the title; the widget's caption, which forms and scripts read, stays.
+      if (w->isWindow() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog) &&
+          w->windowTitle().isEmpty()) {
+        if (QWindow* window = w->windowHandle()) window->setTitle(m_title);
+      }
+      break;
     case QEvent::Enter:
       setHint(hintOf(w));
       break;

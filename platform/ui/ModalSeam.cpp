@@ -4,10 +4,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
+#include <QTreeView>
+
+#include <algorithm>
+#include <iterator>
 
 #include "platform/os/Shell.h"
 #include "platform/ui/Action.h"
@@ -183,38 +191,133 @@ QString toQtFilter(const QString& filter) {
 
 namespace {
 
-// The file dialog's folder listing with its "Date Modified" column written in the client's
-// locale. QFileSystemModel writes that column with QLocale::system(), the desktop's locale
-// ("13 Dec 2026 15:04:00" under LANG=C), not with the default locale the client sets; its
-// other texts (names, kinds, headers) are right as they are.
+// The file dialogs' folder listing, written in the client's locale and language.
+// QFileSystemModel writes its size and date columns with QLocale::system(), the desktop's locale
+// ("9 bytes", "13 Dec 2026 15:04:00" under LANG=C), not with the default locale the client
+// sets, and Qt's data for zh_TW would name the byte in English too ("9 byte"). Its kind column
+// is the mime database's name of the kind in the client's language, except for the few kinds
+// the database names in English only ("TOML document"). Names, captions and the kinds of
+// folders are right as they are (Qt's catalogue, see Application.cpp).
 class FileListing : public QIdentityProxyModel {
  public:
   using QIdentityProxyModel::QIdentityProxyModel;
 
+  // QFileSystemModel's columns.
+  enum Column { kNameColumn = 0, kSizeColumn = 1, kKindColumn = 2, kDateColumn = 3 };
+
   QVariant data(const QModelIndex& index, int role) const override {
     auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
-    if (role != Qt::DisplayRole || index.column() != kDateColumn || !files)
+    if (role != Qt::DisplayRole || !files || index.column() == kNameColumn)
       return QIdentityProxyModel::data(index, role);
-    const QDateTime modified = files->lastModified(mapToSource(index));
-    return modified.isValid() ? QLocale().toString(modified, shortFormat()) : QString();
+    const QModelIndex source = mapToSource(index);
+    switch (index.column()) {
+      case kSizeColumn:
+        return files->isDir(source) ? QString() : sizeText(files->size(source));
+      case kKindColumn: {
+        const QString kind = QIdentityProxyModel::data(index, role).toString();
+        if (files->isDir(source)) return kind;
+        return fileKindText(kind, QFileInfo(files->fileName(source.siblingAtColumn(kNameColumn))).suffix());
+      }
+      case kDateColumn: {
+        const QDateTime modified = files->lastModified(source);
+        return modified.isValid() ? dateText(modified) : QString();
+      }
+    }
+    return QIdentityProxyModel::data(index, role);
   }
 
- private:
-  static constexpr int kDateColumn = 3;  // QFileSystemModel's "Date Modified"
+  // "9 位元組", "1,023 位元組", then three significant digits of the largest unit that keeps
+  // one whole: "1.18 MB", "11.8 MB", "118 MB".
+  static QString sizeText(qint64 bytes) {
+    const QLocale locale;
+    if (bytes < 1024) return QStringLiteral("%1 位元組").arg(locale.toString(bytes));
+    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB"};
+    double value = double(bytes) / 1024;
+    int unit = 0;
+    for (; value >= 1024 && unit + 1 < int(std::size(units)); ++unit) value /= 1024;
+    const int decimals = value < 10 ? 2 : value < 100 ? 1 : 0;
+    return locale.toString(value, 'f', decimals) + QLatin1Char(' ') + QLatin1String(units[unit]);
+  }
+
+  // A file's kind: the mime database's name when it has one in the client's language (it then
+  // holds Chinese), else the file's suffix, as "TOML 檔案".
+  static QString fileKindText(const QString& kind, const QString& suffix) {
+    for (const QChar c : kind)
+      if (c.script() == QChar::Script_Han) return kind;
+    return suffix.isEmpty() ? QStringLiteral("檔案") : QStringLiteral("%1 檔案").arg(suffix.toUpper());
+  }
 
   // The locale's short date and time. Qt 6.4's data for zh_TW writes the time "Bh:mm": CLDR's
   // day period, a letter Qt does not know, so it printed "2026/12/13 B15:04"; the morning or
   // afternoon text (上午, 下午) is what it stands for: "2026/12/13 下午3:04".
-  static QString shortFormat() {
+  static QString dateText(const QDateTime& when) {
     QString format = QLocale().dateTimeFormat(QLocale::ShortFormat);
-    return format.replace(QLatin1Char('B'), QLatin1String("AP"));
+    return QLocale().toString(when, format.replace(QLatin1Char('B'), QLatin1String("AP")));
+  }
+
+  // Texts among the widest that a column writes, for its first width: the longest sizes, the
+  // longest dates and times, the kinds of the files the program opens and saves.
+  static QStringList widestTexts(int column) {
+    switch (column) {
+      case kSizeColumn:
+        return {sizeText(1023), sizeText(1023 * 1024)};
+      case kKindColumn: {
+        QStringList kinds;
+        const QMimeDatabase mime;
+        for (const char* name : {"application/pdf", "image/jpeg", "image/png", "application/vnd.ms-excel", "text/plain"})
+          kinds << mime.mimeTypeForName(QLatin1String(name)).comment();
+        return kinds;
+      }
+      case kDateColumn: {
+        QStringList dates;
+        for (const QTime time : {QTime(0, 58), QTime(10, 58), QTime(12, 58), QTime(23, 58)})
+          dates << dateText(QDateTime(QDate(2026, 12, 28), time));
+        return dates;
+      }
+    }
+    return {};
   }
 };
 
-// The program's file dialogs: Qt's own (read in the client's language, see Application.cpp)
-// over the listing above.
+// Qt sizes the listing's size, kind and date columns for English samples ("10/29/81 02:02PM"):
+// as the dialog shows (the widths Qt kept from the user's last file dialog restored, the view
+// laid out), they are widened to the widest texts FileListing writes, and the dialog so that
+// they show beside the name column without scrolling.
+class ListingFit : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) fit(static_cast<QFileDialog*>(watched));
+    return false;
+  }
+
+ private:
+  static void fit(QFileDialog* dialog) {
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));  // Qt's detail view
+    if (!view) return;
+    QHeaderView* header = view->header();
+    const QFontMetrics metrics(view->font());
+    // Beside a text the item delegate leaves the focus frame's margin and one pixel on each side.
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    for (int column : {FileListing::kSizeColumn, FileListing::kKindColumn, FileListing::kDateColumn}) {
+      int width = 0;
+      for (const QString& text : FileListing::widestTexts(column))
+        width = std::max(width, metrics.horizontalAdvance(text) + margin);
+      if (header->sectionSize(column) < width) header->resizeSection(column, width);
+    }
+    const int hidden = header->length() - view->viewport()->width();
+    if (hidden > 0) dialog->resize(dialog->width() + hidden, dialog->height());
+  }
+};
+
+// The program's file dialogs: Qt's own, not the desktop's (they read in the client's language,
+// see Application.cpp), over the listing above.
 void prepareFileDialog(QFileDialog& dlg) {
+  dlg.setOption(QFileDialog::DontUseNativeDialog);
   dlg.setProxyModel(new FileListing(&dlg));
+  dlg.installEventFilter(new ListingFit(&dlg));
 }
 
 }  // namespace

@@ -1,24 +1,35 @@
 // The application object, the modal seam, actions, dialogs, placement by side and bars.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCalendarWidget>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
+
+#include <sys/time.h>
 
 #include <functional>
 #include <stdexcept>
@@ -31,6 +42,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalSeam.h"
+#include "platform/ui/PlatformNoise.h"
 
 TEST(Fonts, ScreenFontsMapToTheArPlFontsAt96Dpi) {
   const QFontInfo kai(ui::screenFont(ui::kKaiFamily, 12));
@@ -106,6 +118,46 @@ TEST(ApplicationObject, WindowsCarryOnlyTheirOwnCaption) {
   app->setTitle(before);
 }
 
+// A window without a caption of its own (a question dialog) shows the application's title on
+// the desktop ("Orlimcln" for OrlimCln), not the program file's name that Qt's platform plugins
+// show for a window without a title ("OrlimCln"); the window's own caption, which scripts and
+// forms read, stays empty.
+TEST(ApplicationObject, AWindowWithoutACaptionShowsTheApplicationsTitle) {
+  ui::Application* app = ui::Application::instance();
+  const QString before = app->title();
+  const QString title = ui::Application::defaultTitle(QStringLiteral("/opt/orlim/OrlimCln"));
+  app->setTitle(title);
+  ui::Dialog dialog;
+  dialog.show();
+  ASSERT_TRUE(dialog.windowHandle());
+  EXPECT_EQ(dialog.windowHandle()->title(), title);
+  EXPECT_EQ(dialog.windowTitle(), QString());
+  const struct {
+    QString caption;
+    QString shown;
+  } captions[] = {{QStringLiteral("請確認"), QStringLiteral("請確認")}, {QString(), title}};
+  for (const auto& c : captions) {
+    dialog.setWindowTitle(c.caption);
+    EXPECT_EQ(dialog.windowHandle()->title(), c.shown) << "caption \"" << c.caption.toStdString() << '"';
+  }
+  dialog.hide();
+  app->setTitle(before);
+}
+
+// The offscreen platform's warning that it cannot pass size limits on is kept out of what the
+// program prints; every other message goes on to the handler before.
+TEST(ApplicationObject, OnlyThePlatformsKnownNoiseIsKeptQuiet) {
+  static QStringList passed;
+  const QtMessageHandler before = ui::platformnoise::next;
+  ui::platformnoise::next = [](QtMsgType, const QMessageLogContext&, const QString& message) { passed << message; };
+  qWarning("This plugin does not support propagateSizeHints()");
+  qWarning("This plugin does not support setParent()");
+  qCritical("This plugin does not support propagateSizeHints() either");
+  ui::platformnoise::next = before;
+  EXPECT_EQ(passed, QStringList({"This plugin does not support setParent()",
+                                 "This plugin does not support propagateSizeHints() either"}));
+}
+
 TEST(ModalSeam, ScriptsAnswerInTurnAndRecordTheUnexpected) {
   ui::ModalScript script;
   script.answer(ui::mrYes);
@@ -152,49 +204,100 @@ TEST(ModalSeam, FileDialogsAndShellOpen) {
   EXPECT_EQ(ui::toQtFilter("圖檔|*.jpg;*.png|全部|*.*"), "圖檔 (*.jpg *.png);;全部 (*.*)");
 }
 
-// The program's open dialog, shown for real (no script): under LC_ALL=C its "Date Modified"
-// column reads as the client's locale writes a date and time, not as the desktop's locale does
-// ("13 Dec 2026 15:04:00").
-TEST(ModalSeam, TheFileDialogsDateColumnReadsInTheClientsLocale) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString name = QStringLiteral("申報書.pdf");
-  QFile file(dir.filePath(name));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  const QDateTime modified(QDate(2026, 12, 13), QTime(15, 4));
-  ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
-  file.close();
+namespace {
 
-  QString header, date;
+// A Latin word with a small letter in it ("Folder", "bytes", "kB", "MiB"): English where the
+// dialog should speak Chinese. Capitals alone ("PDF", "KB") are names and units.
+const QRegularExpression kEnglishWord(QStringLiteral("[A-Za-z]*[a-z][A-Za-z]*"));
+const QRegularExpression kHan(QStringLiteral("\\p{Han}"));
+
+// What one of the program's file dialogs showed at its first size, read inside its modal loop.
+struct FileDialogReading {
   bool shown = false;
-  // Runs inside the dialog's modal loop: reads the row of the file once the dialog's model has
-  // read the folder, then opens the file by its name.
+  QStringList headers;               // the listing's column captions
+  QHash<QString, QStringList> rows;  // a name in the folder -> its size, kind and date texts
+  QStringList cut;                   // "caption: pixels its widest cell needs / its width"
+  int hiddenWidth = 0;               // pixels of the listing past the right edge of its view
+  QStringList words;                 // the dialog's own texts: title, labels, buttons, tooltips, menus
+  QString question;                  // the save dialog's question before a file is replaced
+  QStringList chosen;                // what the dialog returned
+};
+
+// Shows the program's open or save dialog for real (no script) on folder, as a user who never
+// opened one meets it (no settings of Qt's file dialog kept), reads it once the listing holds
+// every name in names, then types typed into the file name field and takes it, answering
+// "yes" to the question whether to replace an existing file.
+FileDialogReading readFileDialog(bool save, const QString& folder, const QStringList& names, const QString& typed) {
+  QSettings(QSettings::UserScope, QStringLiteral("QtProject")).remove(QStringLiteral("FileDialog"));
+  FileDialogReading seen;
+  auto textsOf = [&seen](QWidget* w) {
+    for (auto* label : w->findChildren<QLabel*>())
+      if (label->isVisibleTo(w)) seen.words << label->text();
+    for (auto* button : w->findChildren<QAbstractButton*>())
+      if (button->isVisibleTo(w)) seen.words << button->text();
+    for (auto* child : w->findChildren<QWidget*>())
+      if (child->isVisibleTo(w)) seen.words << child->toolTip();
+    for (auto* action : w->findChildren<QAction*>()) seen.words << action->text() << action->toolTip();
+  };
+  // The question whether to replace a file: read and answered "yes".
+  std::function<void(int)> answer = [&](int tries) {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) {
+      if (tries > 0) QTimer::singleShot(20, [&answer, tries] { answer(tries - 1); });
+      return;
+    }
+    seen.question = box->text();
+    textsOf(box);
+    box->button(QMessageBox::Yes)->click();
+  };
   std::function<void(int)> look = [&](int tries) {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!dialog) {
       if (tries > 0) QTimer::singleShot(20, [&look, tries] { look(tries - 1); });
       return;
     }
-    shown = true;
+    seen.shown = true;
     QTreeView* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-    if (view) {
-      (void)QTest::qWaitFor(
-          [&] {
-            const QAbstractItemModel* m = view->model();
-            for (int row = 0; row < m->rowCount(view->rootIndex()); ++row) {
-              const QModelIndex at = m->index(row, 0, view->rootIndex());
-              if (at.data().toString() != name) continue;
-              date = m->index(row, 3, view->rootIndex()).data().toString();
-              return true;
-            }
-            return false;
-          },
-          10000);
-      header = view->model()->headerData(3, Qt::Horizontal).toString();
+    if (!view) {
+      ADD_FAILURE() << "the dialog has no detail view";
+      dialog->reject();
+      return;
     }
-    // Typed into the file name field, as a user would, and opened.
-    if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) field->setText(name);
-    static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as its Open button
+    const QAbstractItemModel* m = view->model();
+    (void)QTest::qWaitFor(
+        [&] {
+          seen.rows.clear();
+          for (int row = 0; row < m->rowCount(view->rootIndex()); ++row) {
+            QStringList texts;
+            for (int column = 1; column < 4; ++column) texts << m->index(row, column, view->rootIndex()).data().toString();
+            seen.rows.insert(m->index(row, 0, view->rootIndex()).data().toString(), texts);
+          }
+          for (const QString& name : names)
+            if (!seen.rows.contains(name) || seen.rows[name][1].isEmpty()) return false;
+          return true;
+        },
+        10000);
+    for (int column = 0; column < 4; ++column) seen.headers << m->headerData(column, Qt::Horizontal).toString();
+    for (int column = 1; column < 4; ++column) {
+      const int needed = static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column);  // the widest cell
+      if (needed > view->columnWidth(column))
+        seen.cut << QStringLiteral("%1: %2 / %3").arg(seen.headers[column]).arg(needed).arg(view->columnWidth(column));
+    }
+    seen.hiddenWidth = view->header()->length() - view->viewport()->width();
+    seen.words << dialog->windowTitle();
+    textsOf(dialog);
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    for (int i = 0; types && i < types->count(); ++i) seen.words << types->itemText(i);
+    // The places beside the listing that are no folder's name (a folder's tooltip is its path).
+    if (auto* places = dialog->findChild<QListView*>(QStringLiteral("sidebar")))
+      for (int row = 0; row < places->model()->rowCount(); ++row)
+        if (places->model()->index(row, 0).data(Qt::ToolTipRole).toString().isEmpty())
+          seen.words << places->model()->index(row, 0).data().toString();
+
+    // Typed into the file name field, as a user would, and taken.
+    if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) field->setText(typed);
+    if (save) QTimer::singleShot(0, [&answer] { answer(250); });
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as its Open or Save button
     if (dialog->isVisible()) {
       ADD_FAILURE() << "the dialog did not take the file";
       dialog->reject();
@@ -203,15 +306,94 @@ TEST(ModalSeam, TheFileDialogsDateColumnReadsInTheClientsLocale) {
   QTimer::singleShot(0, [&look] { look(250); });
   ui::setScriptRequired(false);
   ui::FileDialogOptions o;
-  o.initialDir = dir.path();
-  o.filter = QStringLiteral("PDF (*.pdf)|*.pdf");
-  const QStringList chosen = ui::openFileDialog(o);
+  o.initialDir = folder;
+  if (save)
+    seen.chosen = QStringList{ui::saveFileDialog(o)};
+  else
+    seen.chosen = ui::openFileDialog(o);
   ui::setScriptRequired(true);
+  seen.words.removeAll(QString());
+  return seen;
+}
 
-  ASSERT_TRUE(shown) << "no file dialog came";
-  EXPECT_EQ(chosen, QStringList{dir.filePath(name)});
-  EXPECT_TRUE(header.contains(QRegularExpression(QStringLiteral("\\p{Han}")))) << header.toStdString();
-  EXPECT_EQ(date.toStdString(), "2026/12/13 下午3:04");
+bool setModified(const QString& path, const QDateTime& when) {
+  const timeval times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
+  return ::utimes(QFile::encodeName(path).constData(), times) == 0;
+}
+
+}  // namespace
+
+// The program's open and save dialogs, shown for real (no script) under LC_ALL=C as a user who
+// never opened one meets them: every text of theirs is Chinese (the listing's captions, kinds
+// and sizes, labels, buttons, tooltips, the filter entry, the menus, the question before a file
+// is replaced), the listing's dates are written as the client's locale writes them (not
+// "13 Dec 2026 15:04:00") and its size, kind and date columns show their texts whole, side by
+// side with the names, at the dialog's first size.
+TEST(ModalSeam, TheFileDialogsSpeakTheClientsLanguageAndShowTheirTextsWhole) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const struct {
+    const char* name;
+    qint64 bytes;  // -1: a folder
+    QDateTime modified;
+    const char* size;
+    const char* kind;
+    const char* date;
+  } files[] = {
+      {"子資料夾", -1, QDateTime(QDate(2026, 12, 13), QTime(15, 4)), "", "資料夾", "2026/12/13 下午3:04"},
+      {"申報書.pdf", 9, QDateTime(QDate(2026, 12, 13), QTime(15, 4)), "9 位元組", "PDF 文件", "2026/12/13 下午3:04"},
+      {"設定.toml", 1023, QDateTime(QDate(2026, 10, 30), QTime(9, 50)), "1,023 位元組",
+       "TOML 檔案",  // the mime database names it in English only ("TOML document")
+       "2026/10/30 上午9:50"},
+      {"清冊.txt", 1234567, QDateTime(QDate(2026, 12, 28), QTime(12, 58)), "1.18 MB", "純文字文件", "2026/12/28 下午12:58"},
+  };
+  QStringList names;
+  for (const auto& f : files) {
+    const QString path = dir.filePath(QString::fromUtf8(f.name));
+    if (f.bytes < 0) {
+      ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromUtf8(f.name)));
+    } else {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      ASSERT_EQ(file.write(QByteArray(f.bytes, 'x')), f.bytes);
+    }
+    ASSERT_TRUE(setModified(path, f.modified)) << f.name;
+    names << QString::fromUtf8(f.name);
+  }
+  const QString chosen = QStringLiteral("申報書.pdf");
+
+  const struct {
+    const char* name;
+    bool save;
+  } dialogs[] = {{"the open dialog", false}, {"the save dialog", true}};
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.name);
+    const FileDialogReading seen = readFileDialog(d.save, dir.path(), names, chosen);
+    ASSERT_TRUE(seen.shown) << "no file dialog came";
+    EXPECT_EQ(seen.chosen, QStringList{dir.filePath(chosen)});
+    for (const auto& f : files) {
+      const QStringList row = seen.rows.value(QString::fromUtf8(f.name));
+      EXPECT_EQ(row.join(" | ").toStdString(), QStringLiteral("%1 | %2 | %3").arg(f.size, f.kind, f.date).toStdString())
+          << "size | kind | date of " << f.name;
+    }
+    EXPECT_EQ(seen.cut.join("; ").toStdString(), "") << "columns that cut their texts";
+    EXPECT_LE(seen.hiddenWidth, 0) << "the listing runs past its view";
+    // English in a text, the names of the folder's files aside.
+    auto english = [&names](QString text) {
+      for (const QString& name : names) text.remove(name);
+      return text.contains(kEnglishWord);
+    };
+    for (const QString& header : seen.headers) EXPECT_TRUE(header.contains(kHan)) << header.toStdString();
+    for (const QString& word : seen.words) {
+      EXPECT_TRUE(word.contains(kHan)) << word.toStdString();
+      EXPECT_FALSE(english(word)) << word.toStdString();
+    }
+    for (const QStringList& row : seen.rows)
+      for (const QString& cell : row) EXPECT_FALSE(english(cell)) << cell.toStdString();
+    if (d.save) {
+      EXPECT_TRUE(seen.question.contains(chosen) && seen.question.contains(kHan)) << seen.question.toStdString();
+    }
+  }
 }
 
 TEST(ModalSeam, ThePrintDialogHandsThePrinterToTheScript) {
