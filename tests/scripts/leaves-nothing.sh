@@ -3,8 +3,8 @@
 # once where a desktop session names a runtime folder and once where none does, it leaves that
 # folder as it found it, nothing in the temporary folder but the programs' own runtime folder
 # (TMPDIR/orlim-UID, empty), and says nothing of a missing XDG_RUNTIME_DIR (Qt would, and make
-# TMPDIR/runtime-USER) nor of the offscreen platform's missing propagateSizeHints() (Qt says it
-# for each window whose size limits change; platform/ui/PlatformNoise.h).
+# TMPDIR/runtime-USER) nor what the offscreen platform does not support (propagateSizeHints(),
+# said for each window whose size limits change, and the like; platform/ui/PlatformNoise.h).
 #   tests/scripts/leaves-nothing.sh PROGRAM [ARG...]
 # An argument @OUT@ stands for a scratch folder for the program's own output.
 set -u
@@ -25,8 +25,8 @@ run() {
   local problem=""
   [ "$status" -eq 0 ] || problem="status $status"
   grep -q "XDG_RUNTIME_DIR\|runtime-" "$scratch/stderr" && problem="$problem; said: $(grep -m1 "XDG_RUNTIME_DIR\|runtime-" "$scratch/stderr")"
-  grep -q "propagateSizeHints" "$scratch/stderr" &&
-    problem="$problem; said $(grep -c "propagateSizeHints" "$scratch/stderr") times: $(grep -m1 "propagateSizeHints" "$scratch/stderr")"
+  grep -q "This plugin does not support" "$scratch/stderr" &&
+    problem="$problem; said $(grep -c "This plugin does not support" "$scratch/stderr") times: $(grep -m1 "This plugin does not support" "$scratch/stderr")"
   local own left
   own=orlim-$(id -u)
   left=$(cd "$scratch/tmp" && find . -mindepth 1 ! -path "./$own" | sort | tr '\n' ' ')

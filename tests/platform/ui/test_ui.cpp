@@ -151,6 +151,7 @@ TEST(ApplicationObject, OnlyThePlatformsKnownNoiseIsKeptQuiet) {
   const QtMessageHandler before = ui::platformnoise::next;
   ui::platformnoise::next = [](QtMsgType, const QMessageLogContext&, const QString& message) { passed << message; };
   qWarning("This plugin does not support propagateSizeHints()");
+  qWarning("This plugin does not support grabbing the keyboard");
   qWarning("This plugin does not support setParent()");
   qCritical("This plugin does not support propagateSizeHints() either");
   ui::platformnoise::next = before;
