@@ -10,7 +10,9 @@
 # that user and the case of root is skipped.
 set -u
 script=$1
-scratch=$(mktemp -d)
+# The user nobody runs the stand-ins and the script's copy from here: not under TMPDIR, which may
+# be private to whoever runs the test (bash .ci/run keeps its own, mode 0700).
+scratch=$(mktemp -d /tmp/install-deps-user.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 chmod 0755 "$scratch"
 mkdir -p "$scratch/tree/scripts" "$scratch/tree/.ci" "$scratch/bin" "$scratch/bin-sudo"
