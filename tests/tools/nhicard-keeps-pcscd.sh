@@ -5,7 +5,7 @@
 # still sees the reader with the card in it.
 #   tests/tools/nhicard-keeps-pcscd.sh NHICARD SHORT_ALARM
 # NHICARD is the card program, SHORT_ALARM the library (short_alarm.c) preloaded into pcscd so
-# that its idle time is about 1 s, not 60 s. Runs as root in mount, network and process namespaces
+# that its idle time is 3 s, not 60 s. Runs as root in mount, network and process namespaces
 # of its own with an empty /run: its pcscd, socket and driver ports are private, the machine's
 # pcscd is not touched, and whatever it started ends with it. Other users skip (status 77).
 set -u
@@ -33,9 +33,10 @@ fi
 
 SOCKET=/run/pcscd/pcscd.comm
 # pcscd's idle time with the preloaded library (60 s of pcsc-lite's --auto-exit, scaled by
-# 17/1000), and how long the check waits beyond the moment the card is in: three times that.
-IDLE=1
-WAIT=$((3 * IDLE))
+# 1/20), and how long the check waits beyond the moment the card is in: twice that and
+# pcscd's own shutdown.
+IDLE=3
+WAIT=$((2 * IDLE + 2))
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -1,11 +1,11 @@
 /* Preloaded into pcscd by the card program's test (nhicard-keeps-pcscd.sh): every alarm(N)
- * fires after about N/60 seconds. pcscd --auto-exit arms alarm(60) when its last client has
- * gone and ends when it fires; with this library it ends after about 1 s, so that the test
- * need not wait a minute. pcscd is otherwise the one the machine runs. */
+ * fires after N/20 seconds. pcscd --auto-exit arms alarm(60) when its last client has gone
+ * and ends when it fires; with this library it ends after 3 s, so that the test need not
+ * wait a minute. pcscd is otherwise the one the machine runs. */
 #include <sys/time.h>
 #include <unistd.h>
 
-enum { kMillisecondsPerSecond = 17 }; /* one second asked for lasts 17 ms */
+enum { kMillisecondsPerSecond = 50 }; /* one second asked for lasts 50 ms */
 
 unsigned int alarm(unsigned int seconds) {
   unsigned long ms = seconds * (unsigned long)kMillisecondsPerSecond;
