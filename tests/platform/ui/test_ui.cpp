@@ -328,8 +328,8 @@ bool setModified(const QString& path, const QDateTime& when) {
 // never opened one meets them: every text of theirs is Chinese (the listing's captions, kinds
 // and sizes, labels, buttons, tooltips, the filter entry, the menus, the question before a file
 // is replaced), the listing's dates are written as the client's locale writes them (not
-// "13 Dec 2026 15:04:00") and its size, kind and date columns show their texts whole, side by
-// side with the names, at the dialog's first size.
+// "13 Dec 2026 15:04:00"), sizes change their unit at its bound, and its size, kind and date
+// columns show their texts whole, side by side with the names, at the dialog's first size.
 TEST(ModalSeam, TheFileDialogsSpeakTheClientsLanguageAndShowTheirTextsWhole) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -347,6 +347,11 @@ TEST(ModalSeam, TheFileDialogsSpeakTheClientsLanguageAndShowTheirTextsWhole) {
        "TOML 檔案",  // the mime database names it in English only ("TOML document")
        "2026/10/30 上午9:50"},
       {"清冊.txt", 1234567, QDateTime(QDate(2026, 12, 28), QTime(12, 58)), "1.18 MB", "純文字文件", "2026/12/28 下午12:58"},
+      // The bounds of the units: the last size of one and the first of the next.
+      {"一千二十四.txt", 1024, QDateTime(QDate(2026, 12, 28), QTime(1, 5)), "1.00 KB", "純文字文件", "2026/12/28 上午1:05"},
+      {"一千二十三K.txt", 1023 * 1024, QDateTime(QDate(2026, 12, 28), QTime(1, 5)), "1,023 KB", "純文字文件",
+       "2026/12/28 上午1:05"},
+      {"一M.txt", 1024 * 1024, QDateTime(QDate(2026, 12, 28), QTime(1, 5)), "1.00 MB", "純文字文件", "2026/12/28 上午1:05"},
   };
   QStringList names;
   for (const auto& f : files) {
