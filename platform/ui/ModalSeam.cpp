@@ -11,6 +11,7 @@
 #include <QMimeDatabase>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeView>
 
@@ -282,7 +283,7 @@ class FileListing : public QIdentityProxyModel {
 // Qt sizes the listing's size, kind and date columns for English samples ("10/29/81 02:02PM"):
 // as the dialog shows (the widths Qt kept from the user's last file dialog restored, the view
 // laid out), they are widened to the widest texts FileListing writes, and the dialog so that
-// they show beside the name column without scrolling.
+// they show beside the name column without scrolling sideways, whatever the folder holds.
 class ListingFit : public QObject {
  public:
   using QObject::QObject;
@@ -307,7 +308,13 @@ class ListingFit : public QObject {
         width = std::max(width, metrics.horizontalAdvance(text) + margin);
       if (header->sectionSize(column) < width) header->resizeSection(column, width);
     }
-    const int hidden = header->length() - view->viewport()->width();
+    // The folder is listed after the dialog shows: room is left for the vertical scroll bar that a
+    // folder of many names brings, which would otherwise take its width from the date column.
+    const QStyle* style = view->style();
+    int bar = view->verticalScrollBar()->sizeHint().width();
+    if (style->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, view))
+      bar += style->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, view);
+    const int hidden = header->length() - (view->maximumViewportSize().width() - bar);
     if (hidden > 0) dialog->resize(dialog->width() + hidden, dialog->height());
   }
 };
