@@ -479,6 +479,72 @@ TEST(ModalSeam, TheFileDialogsSpeakTheClientsLanguageAndShowTheirTextsWhole) {
   }
 }
 
+// Every save of the program (存檔(xls) of the lists, the preview and the receipt of a case and
+// the report preview's PDF, a document saved when no program opens it) asks before it replaces
+// an existing file, whether the user typed the file's whole name or left its extension to the
+// dialog, and takes the file only when the answer is "yes"; a new name is taken without a
+// question. Keys are typed into the real dialog; the seam's script answers the question.
+TEST(ModalSeam, TheSaveDialogAsksBeforeReplacingAFileHoweverItsNameWasTyped) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QStringList existing = {"cases.xls", "preview.pdf", "keep.txt", "keep.pdf"};
+  for (const QString& name : existing) ASSERT_TRUE(writeFile(dir.filePath(name), "kept"));
+  const struct {
+    const char* save;
+    const char* defaultExt;
+    bool replaceOtherExt;
+    const char* typed;
+    int answer;         // ui::mrNone: no question is to come
+    const char* asked;  // the file the question names
+    const char* taken;  // the file the dialog returns; "" when it stays open on "no"
+  } cases[] = {
+      {"存檔(xls)", ".xls", true, "cases", ui::mrYes, "cases.xls", "cases.xls"},
+      {"存檔(xls)", ".xls", true, "cases", ui::mrNo, "cases.xls", ""},
+      {"存檔(xls)", ".xls", true, "cases.xls", ui::mrYes, "cases.xls", "cases.xls"},
+      {"存檔(xls)", ".xls", true, "cases.txt", ui::mrYes, "cases.xls", "cases.xls"},  // an Excel file all the same
+      {"存檔(xls)", ".xls", true, "new", ui::mrNone, "", "new.xls"},
+      {"申報書預覽", "pdf", false, "preview", ui::mrYes, "preview.pdf", "preview.pdf"},
+      {"申報書預覽", "pdf", false, "preview.pdf", ui::mrNo, "preview.pdf", ""},
+      {"存成PDF", "pdf", false, "preview", ui::mrNo, "preview.pdf", ""},
+      {"附件存檔", "txt", false, "keep", ui::mrNo, "keep.txt", ""},
+      {"附件存檔", "txt", false, "keep", ui::mrYes, "keep.txt", "keep.txt"},
+      {"附件存檔", "txt", false, "keep.pdf", ui::mrYes, "keep.pdf", "keep.pdf"},  // the name as typed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.save) + ": " + c.typed + (c.answer == ui::mrYes ? ", yes" : c.answer == ui::mrNo ? ", no" : ""));
+    FileDialogUse use;
+    use.save = true;
+    use.options.initialDir = dir.path();
+    use.options.defaultExt = QString::fromUtf8(c.defaultExt);
+    use.options.replaceOtherExt = c.replaceOtherExt;
+    use.names = existing;
+    use.typed = QString::fromUtf8(c.typed);
+    const int answer = c.answer;
+    use.scriptAnswers = true;
+    if (answer != ui::mrNone)
+      use.question = [answer](const ui::ModalRequest& r) {
+        EXPECT_EQ(r.kind, ui::ModalRequest::Kind::MessageBox);
+        EXPECT_EQ(r.buttons, ui::mbYes | ui::mbNo);
+        EXPECT_EQ(r.defaultButton, ui::mbNo);  // Enter keeps the file
+        return ui::ModalAnswer::of(answer);
+      };
+    const FileDialogReading seen = useFileDialog(use);
+    ASSERT_TRUE(seen.shown) << "no file dialog came";
+    const QString taken = QString::fromUtf8(c.taken);
+    EXPECT_EQ(seen.chosen.join("; ").toStdString(), (taken.isEmpty() ? QString() : dir.filePath(taken)).toStdString());
+    EXPECT_EQ(seen.stayedOpen, taken.isEmpty());
+    const QString asked = QString::fromUtf8(c.asked);
+    EXPECT_EQ(seen.questions.join("; ").toStdString(),
+              asked.isEmpty() ? std::string() : QStringLiteral("%1 已存在。\n是否取代？").arg(asked).toStdString());
+    EXPECT_EQ(seen.unscripted.join("; ").toStdString(), "") << "questions the script did not answer";
+  }
+  for (const QString& name : existing) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "kept") << "a dialog only names the file";
+  }
+}
+
 TEST(ModalSeam, ThePrintDialogHandsThePrinterToTheScript) {
   QPrinter printer;
   {
