@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -326,6 +327,37 @@ TEST(HttpLayer, BodiesDeclaredButNotSentHoldNoBudget) {
   QByteArray reply;
   EXPECT_EQ(big.read(&reply, 5000), 200);
   EXPECT_EQ(reply, "ERequestTooLarge");
+}
+
+// A server stops while its connections keep sending: its I/O threads are busy with them at
+// that moment, round after round; the process never aborts and the stop ends every connection.
+// Only connections made before the stop send (the port may be another server's afterwards).
+TEST(HttpLayer, StopsWhileItsConnectionsSend) {
+  constexpr int kRounds = 150, kConnections = 16;
+  svr::HttpLimits limits = limitsFor(30, 30, kConnections, 64);
+  limits.ioThreads = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::unique_ptr<RawHttp>> held;
+    std::atomic<bool> stopped{false};
+    std::atomic<int> passes{0};
+    std::thread sender;
+    {
+      Layer layer(limits, 64 << 20, 16 << 20);
+      ASSERT_GT(layer.port(), 0);
+      for (int i = 0; i < kConnections; ++i) {
+        held.push_back(std::make_unique<RawHttp>(layer.port()));
+        ASSERT_TRUE(held.back()->send(RawHttp::Head(kPath, 1 << 20))) << i;
+      }
+      sender = std::thread([&] {
+        for (; !stopped.load(); ++passes)
+          for (auto& c : held) c->send("x");
+      });
+      while (passes.load() < 2) std::this_thread::yield();  // the stop comes amid the sending
+    }
+    stopped = true;
+    sender.join();
+    for (auto& c : held) ASSERT_TRUE(c->closedWithin(2000)) << "round " << round;
+  }
 }
 
 TEST(HttpLayer, AtTheConnectionCapConnectionsWithoutARequestGiveWayOldestFirst) {
