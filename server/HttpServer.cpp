@@ -168,8 +168,7 @@ struct HttpServer::Impl {
   Refusal refusal;
   Logger logger;
 
-  MHD_Daemon* daemon = nullptr;
-  int listenFd = -1;
+  MHD_Daemon* daemon = nullptr;  // owns the listen socket once started
   int stopPipe[2] = {-1, -1};
 
   std::mutex connLock;
@@ -194,6 +193,7 @@ struct HttpServer::Impl {
   std::thread watchdog;
 
   std::atomic<int> inFlight{0};  // requests handed to a worker and not yet answered
+  std::atomic<bool> accepting{true};  // false once the server stops: new connections are closed
 
   std::mutex deferredLock;
   std::unordered_set<std::shared_ptr<Deferred>> deferreds;  // replies deferred and not yet sent
@@ -482,6 +482,10 @@ struct HttpServer::Impl {
   }
 
   // ---- library callbacks
+
+  static MHD_Result onAccept(void* cls, const sockaddr*, socklen_t) {
+    return static_cast<Impl*>(cls)->accepting.load() ? MHD_YES : MHD_NO;
+  }
 
   static void onConnection(void* cls, MHD_Connection* c, void** socketContext, MHD_ConnectionNotificationCode code) {
     auto* self = static_cast<Impl*>(cls);
@@ -783,13 +787,12 @@ int HttpServer::listen(const QString& host, int port) {
     ::close(fd);
     return -1;
   }
-  d->listenFd = fd;
   for (int i = 0; i < d->limits.workers; ++i) d->workers.emplace_back([this] { d->work(); });
   d->watchdog = std::thread([this] { d->watch(); });
 
   const unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_SUSPEND_RESUME;
   d->daemon = MHD_start_daemon(
-      flags, 0, nullptr, nullptr, &Impl::onAccess, d.get(),
+      flags, 0, &Impl::onAccept, d.get(), &Impl::onAccess, d.get(),
       MHD_OPTION_LISTEN_SOCKET, MHD_socket(fd),
       MHD_OPTION_THREAD_POOL_SIZE, unsigned(d->limits.ioThreads),
       // The limits in all and per source are the server's own (onConnection); the library's
@@ -804,7 +807,6 @@ int HttpServer::listen(const QString& host, int port) {
   if (!d->daemon) {
     d->stopThreads();
     ::close(fd);
-    d->listenFd = -1;
     return -1;
   }
   return actual;
@@ -817,14 +819,19 @@ void HttpServer::serve() {
   }
   // No new connections; the requests that workers hold or wait for are answered (busy when
   // they had not started), held-back replies go now, then every connection ends.
-  MHD_quiesce_daemon(d->daemon);
+  //
+  // New connections are closed as they are accepted; the listen socket stays in every I/O
+  // thread's epoll set until the library ends those threads. The library's own way,
+  // MHD_quiesce_daemon, is not safe with a pool of epoll threads: it takes the socket out of
+  // each thread's set from here while that thread may be taking it out itself, and whichever
+  // comes second is refused and aborts the process. MHD_stop_daemon ends the I/O threads
+  // before it closes the listen socket, which is then the library's to close, not ours.
+  d->accepting = false;
   d->stopThreads();
   d->answerDeferredBusy();
   for (int i = 0; i < 200 && d->inFlight.load() > 0; ++i) QThread::msleep(10);
   MHD_stop_daemon(d->daemon);
   d->daemon = nullptr;
-  ::close(d->listenFd);
-  d->listenFd = -1;
 }
 
 void HttpServer::stop() {

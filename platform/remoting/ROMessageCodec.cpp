@@ -642,7 +642,13 @@ MessageData DecodeMessage(QByteArray bytes, MemoryShare* share) {
   h.get(id, 16);
   const uint32_t bodySize = h.u32();
   const uint32_t storedSize = h.u32();
-  if (bodySize > kMaxBodySize) bad("body too large");
+  // A body past what any message may carry. A request (decoded within its share) is refused
+  // as one past the request's own memory is, naming the smaller of the two limits: no retry
+  // gets it through. Elsewhere (a reply) it is no valid message.
+  if (bodySize > kMaxBodySize) {
+    if (share) throw ERequestTooLarge(std::min<int64_t>(share->ceiling(), kMaxBodySize));
+    throw EROInvalidMessage(QStringLiteral("訊息格式錯誤: 訊息內容超過 %1 MiB").arg(kMaxBodySize >> 20));
+  }
   if (storedSize != h.left()) bad("stored size does not match the message length");
   const char* stored = bytes.constData() + kHeaderSize;
 

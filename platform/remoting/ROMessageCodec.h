@@ -42,8 +42,8 @@ QByteArray EncodeMessage(const MessageData& msg, uint32_t compressThreshold = kC
 
 // Throws EROInvalidMessage for anything that is not exactly one valid message. With a share,
 // the inflated body and everything decoded are taken from it before they are allocated: past
-// its ceiling the message is refused with EROInvalidMessage, and when its shared budget runs
-// out EServerBusy is raised. A message handed over (moved in) is freed once its body is
+// its ceiling, or with a body declared past kMaxBodySize, the message is refused with
+// ERequestTooLarge, and when its shared budget runs out EServerBusy is raised. A message handed over (moved in) is freed once its body is
 // inflated, and the largest binary parameter of 64 KiB or more of an inflated body keeps the
 // body's own bytes: a large file travelling in a message is held once, not twice, while it is
 // decoded.

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -218,10 +220,13 @@ namespace {
 
 class Layer {
  public:
-  Layer(svr::HttpLimits limits, int64_t budget, int64_t ceiling)
+  // Without a handler of the test's own, a request is answered "ok" and the size of its body.
+  Layer(svr::HttpLimits limits, int64_t budget, int64_t ceiling, svr::HttpServer::Handler handler = nullptr)
       : memory_(budget), http_(limits, memory_, ceiling) {
     http_.setRefusal([](const QString& cls, const QString&) { return cls.toLatin1(); });
-    http_.post(kPath, [](svr::HttpRequest& r) { return svr::HttpReply{"ok " + QByteArray::number(r.body.size()), {}}; });
+    if (!handler)
+      handler = [](svr::HttpRequest& r) { return svr::HttpReply{"ok " + QByteArray::number(r.body.size()), {}}; };
+    http_.post(kPath, std::move(handler));
     port_ = http_.listen(U("127.0.0.1"), 0);
     if (port_ > 0) thread_ = std::thread([this] { http_.serve(); });
   }
@@ -229,6 +234,8 @@ class Layer {
     http_.stop();
     if (thread_.joinable()) thread_.join();
   }
+  // Asks the server to stop; it ends (and the port closes) when the requests it runs are answered.
+  void stop() { http_.stop(); }
   int port() const { return port_; }
   MemoryBudget& memory() { return memory_; }
   // Waits until the server counts `n` connections; false if it does not within two seconds.
@@ -326,6 +333,63 @@ TEST(HttpLayer, BodiesDeclaredButNotSentHoldNoBudget) {
   QByteArray reply;
   EXPECT_EQ(big.read(&reply, 5000), 200);
   EXPECT_EQ(reply, "ERequestTooLarge");
+}
+
+// A server stops while its connections keep sending: its I/O threads are busy with them at
+// that moment, round after round; the process never aborts and the stop ends every connection.
+// Only connections made before the stop send (the port may be another server's afterwards).
+TEST(HttpLayer, StopsWhileItsConnectionsSend) {
+  constexpr int kRounds = 100, kConnections = 16;
+  svr::HttpLimits limits = limitsFor(30, 30, kConnections, 64);
+  limits.ioThreads = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::unique_ptr<RawHttp>> held;
+    std::atomic<bool> stopped{false};
+    std::atomic<int> passes{0};
+    std::thread sender;
+    {
+      Layer layer(limits, 64 << 20, 16 << 20);
+      ASSERT_GT(layer.port(), 0);
+      for (int i = 0; i < kConnections; ++i) {
+        held.push_back(std::make_unique<RawHttp>(layer.port()));
+        ASSERT_TRUE(held.back()->send(RawHttp::Head(kPath, 1 << 20))) << i;
+      }
+      sender = std::thread([&] {
+        for (; !stopped.load(); ++passes)
+          for (auto& c : held) c->send("x");
+      });
+      while (passes.load() < 2) std::this_thread::yield();  // the stop comes amid the sending
+    }
+    stopped = true;
+    sender.join();
+    for (auto& c : held) ASSERT_TRUE(c->closedWithin(2000)) << "round " << round;
+  }
+}
+
+// Once the server stops, a request its worker runs is still answered, and a connection made
+// meanwhile is closed at once rather than left waiting until the server has ended.
+TEST(HttpLayer, AtStopARunningRequestIsAnsweredAndNewConnectionsAreClosed) {
+  std::promise<void> entered, release;
+  const std::shared_future<void> released = release.get_future().share();
+  Layer layer(limitsFor(30, 30, 8, 64), 64 << 20, 16 << 20, [&](svr::HttpRequest&) {
+    entered.set_value();
+    released.wait();
+    return svr::HttpReply{"done", {}};
+  });
+  ASSERT_GT(layer.port(), 0);
+  RawHttp running(layer.port());
+  EXPECT_TRUE(running.send(RawHttp::Head(kPath, 1) + "a"));
+  EXPECT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  layer.stop();
+  // The server takes the stop on its own thread: a connection that came before is kept until
+  // the end, so a few are tried. The port is the server's until the running request ends.
+  bool closed = false;
+  for (int i = 0; i < 40 && !closed; ++i) closed = RawHttp(layer.port()).closedWithin(250);
+  EXPECT_TRUE(closed);
+  release.set_value();
+  QByteArray reply;
+  EXPECT_EQ(running.read(&reply, 10000), 200);
+  EXPECT_EQ(reply, "done");
 }
 
 TEST(HttpLayer, AtTheConnectionCapConnectionsWithoutARequestGiveWayOldestFirst) {

@@ -268,8 +268,9 @@ TEST(ReplyMemoryShare, LargeDownloadsHoldThreeQuartersAndAnUploadUpToThePerReque
 
 // Under a budget of 128 MiB with the per-request limit left at its default, an idle server
 // stores an upload up to the field's limit (16 MiB for fire prevention) and refuses a larger one
-// at once as too large for one request, with a message in Chinese that names the limit; it never
-// answers busy.
+// at once as too large for one request, with a message in Chinese that names the limit (90 MiB:
+// the three quarters of the budget that requests take, less the sixteenth of them kept for
+// small requests); it never answers busy.
 TEST(ReplyMemoryShare, OnASmallBudgetAnUploadIsStoredOrRefusedAsTooLargeNeverBusy) {
   ServerProcess server({}, {U("--memory-mb"), QString::number(kBudgetMiB)});
   Uploader owner(server);
@@ -286,8 +287,7 @@ TEST(ReplyMemoryShare, OnASmallBudgetAnUploadIsStoredOrRefusedAsTooLargeNeverBus
         continue;
       }
       const QString message = QString::fromStdString(answer).section(U(": "), 1);
-      EXPECT_TRUE(message.contains(U("超過伺服器一次能接受的"))) << answer;
-      EXPECT_TRUE(message.contains(U(" MiB"))) << "names the limit: " << answer;
+      EXPECT_TRUE(message.contains(U("超過伺服器一次能接受的 90 MiB,"))) << "names the limit: " << answer;
       EXPECT_FALSE(message.contains(QRegularExpression(U("[a-z]{3}")))) << "an English word: " << answer;
     }
   }

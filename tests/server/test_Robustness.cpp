@@ -1,15 +1,19 @@
 // Hostile bytes in both directions: the server keeps serving, the client raises cleanly.
 #include "platform/remoting/ROMessageCodec.h"
 #include "shell/CGLibrary_Intf.h"
+#include "tests/support/RawHttp.h"
 #include "tests/support/ServerProcess.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,6 +97,68 @@ TEST(ServerRobustness, GarbageRequestsGetAnExceptionReplyAndTheServerKeepsServin
   for (auto& t : threads) t.join();
   EXPECT_EQ(ok.load(), 160);
   EXPECT_TRUE(server.running());
+}
+
+// A request past what the server takes is refused with a message in Chinese that names the
+// limit in MiB: a body declared past what one request may take (192 MiB by default, 90 MiB under
+// a budget of 128 MiB), unread, and a message whose header declares a body past what a message
+// may carry (256 MiB), however little of it came: the limit it names is then the smaller one.
+TEST(ServerRobustness, ARequestPastTheLimitIsRefusedNamingTheLimit) {
+  const struct {
+    const char* what;
+    QStringList args;
+    int requestMiB, messageMiB;
+  } servers[] = {
+      {"the defaults", {}, 192, 192},
+      {"a budget of 128 MiB", {QStringLiteral("--memory-mb"), QStringLiteral("128")}, 90, 90},
+      {"512 MiB a request",
+       {QStringLiteral("--memory-mb"), QStringLiteral("4096"), QStringLiteral("--request-mb"), QStringLiteral("512")},
+       512,
+       256},
+  };
+  ro::MessageData logout;
+  logout.clientId = QUuid::createUuid();
+  logout.library = QStringLiteral("CGLibrary");
+  logout.interfaceName = QStringLiteral("CGService");
+  logout.operation = QStringLiteral("LogOut");
+  auto declaring = [](QByteArray m, uint32_t bodySize) {
+    for (int i = 0; i < 4; ++i) m[24 + i] = char((bodySize >> (8 * i)) & 0xFF);
+    return m;
+  };
+  const struct {
+    const char* what;
+    QByteArray bytes;
+  } messages[] = {
+      {"deflated, declaring 300 MiB", declaring(ro::EncodeMessage(logout, 0), 300u << 20)},
+      {"plain, declaring 300 MiB", declaring(ro::EncodeMessage(logout), 300u << 20)},
+  };
+  const char* const path = "/OrlimMSvrISAPI.dll/bin";
+  for (const auto& s : servers) {
+    SCOPED_TRACE(s.what);
+    ServerProcess server({}, s.args);
+    std::vector<std::pair<QByteArray, int>> answers;  // a reply and the limit it must name
+    {
+      RawHttp c(server.port());
+      ASSERT_TRUE(c.send(RawHttp::Head(path, (qint64(s.requestMiB) << 20) + 1)));
+      QByteArray reply;
+      ASSERT_EQ(c.read(&reply), 200);
+      answers.emplace_back(reply, s.requestMiB);
+    }
+    for (const auto& m : messages) {
+      QByteArray reply;
+      ASSERT_EQ(RawHttp(server.port()).post(path, m.bytes, &reply), 200) << m.what;
+      answers.emplace_back(reply, s.messageMiB);
+    }
+    for (const auto& [reply, mib] : answers) {
+      const ro::MessageData r = ro::DecodeMessage(reply);
+      EXPECT_EQ(r.exceptionClass.toStdString(), "ERequestTooLarge");
+      EXPECT_TRUE(r.exceptionMessage == QStringLiteral("請求的資料超過伺服器一次能接受的 %1 MiB,請減少內容後再試").arg(mib))
+          << r.exceptionMessage.toStdString() << " (" << mib << " MiB)";
+      EXPECT_FALSE(QString(r.exceptionMessage).remove(QStringLiteral("MiB")).contains(QRegularExpression(QStringLiteral("[A-Za-z]{2}"))))
+          << "an English word: " << r.exceptionMessage.toStdString();
+    }
+    EXPECT_EQ(server.stop(), 0);
+  }
 }
 
 namespace {

@@ -330,6 +330,38 @@ TEST(MessageCodec, TheDeclaredBodySizeIsCappedBeforeMemoryIsTaken) {
 #endif
 }
 
+// A body declared past what any message may carry: a request (decoded within its share) is
+// refused as too large, naming the share's limit or the message's, whichever is smaller; a
+// message decoded elsewhere (a reply) is not a valid message. Either says so in Chinese.
+TEST(MessageCodec, ABodyDeclaredPastTheLimitIsRefusedNamingIt) {
+  MemoryBudget budget(int64_t(1) << 40);
+  MemoryShare small(&budget, 64 << 20), large(&budget, int64_t(512) << 20);
+  const struct {
+    const char* what;
+    MemoryShare* share;
+    const char* refusedAs;
+    const char* message;
+  } cases[] = {
+      {"a request of at most 64 MiB", &small, "ERequestTooLarge", "請求的資料超過伺服器一次能接受的 64 MiB,請減少內容後再試"},
+      {"a request of at most 512 MiB", &large, "ERequestTooLarge", "請求的資料超過伺服器一次能接受的 256 MiB,請減少內容後再試"},
+      {"a reply", nullptr, "EROInvalidMessage", "訊息格式錯誤: 訊息內容超過 256 MiB"},
+  };
+  for (const auto& c : cases) {
+    for (const uint32_t declared : {kMaxBodySize + 1, 0xFFFFFFFFu}) {
+      QString cls, message;
+      try {
+        DecodeMessage(messageDeclaring(declared), c.share);
+      } catch (const Exception& e) {
+        cls = e.ClassName();
+        message = e.Message();
+      }
+      EXPECT_EQ(cls.toStdString(), c.refusedAs) << c.what;
+      EXPECT_EQ(message.toStdString(), c.message) << c.what;
+    }
+  }
+  EXPECT_EQ(budget.used(), 0) << "nothing taken for a body refused by its header";
+}
+
 TEST(MessageCodec, LargeValuesAmongSmallOnesRoundTripPlainAndCompressed) {
   // Large binary and text values are written from where they are; the bytes on the wire
   // are the same as ever.
