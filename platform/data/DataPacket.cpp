@@ -64,7 +64,7 @@ constexpr char kDeltaMagic[4] = {'O', 'D', 'D', '1'};
 constexpr char kResultMagic[4] = {'O', 'D', 'R', '1'};
 
 [[noreturn]] void bad(const char* what) {
-  throw EDataPacketError(QStringLiteral("資料封包格式錯誤: ") + QString::fromLatin1(what));
+  throw EDataPacketError(QStringLiteral("資料封包格式錯誤: ") + QString::fromUtf8(what));
 }
 
 [[noreturn]] void badValue(const QString& field) {
@@ -418,10 +418,10 @@ class Reader : public ByteReader {
   void magic(const char* m) {
     char got[4];
     get(got, 4);
-    if (std::memcmp(got, m, 4) != 0) bad("unknown kind");
+    if (std::memcmp(got, m, 4) != 0) bad("未知的種類");
   }
   void end() {
-    if (left() != 0) bad("bytes after the end");
+    if (left() != 0) bad("資料結尾之後還有多餘的位元組");
   }
 
  private:
@@ -437,9 +437,9 @@ class Reader : public ByteReader {
 };
 
 QList<TFieldDef> readDefs(Reader& r, int depth) {
-  if (depth > kMaxDepth) bad("nesting too deep");
+  if (depth > kMaxDepth) bad("巢狀層數過多");
   const uint16_t n = r.u16();
-  if (size_t(n) * 13 > r.left()) bad("field count past the end");
+  if (size_t(n) * 13 > r.left()) bad("欄位個數超出資料結尾");
   r.cost(int64_t(n) * int64_t(sizeof(TFieldDef)));
   QList<TFieldDef> defs;
   defs.reserve(n);
@@ -448,13 +448,13 @@ QList<TFieldDef> readDefs(Reader& r, int depth) {
     r.textCost(r.peekU16(), 2);
     d.Name = r.name();
     const uint8_t t = r.u8();
-    if (!validType(t)) bad("unknown field type");
+    if (!validType(t)) bad("未知的欄位型別");
     d.DataType = TFieldType(t);
     d.Size = r.i32();
     d.Precision = r.u16();
     d.Scale = r.u16();
     d.Flags = r.u16();
-    if (d.Size < 0) bad("negative field size");
+    if (d.Size < 0) bad("欄位大小為負數");
     if (d.DataType == TFieldType::ftDataSet) d.Children = readDefs(r, depth + 1);
     defs.append(std::move(d));
   }
@@ -486,12 +486,12 @@ QVariant readValue(Reader& r, TFieldType t) {
     case TFieldType::ftFMTBcd: {
       r.textCost(r.peekU16(), 2);
       QString s = r.name();
-      if (!validDecimal(s)) bad("not a decimal number");
+      if (!validDecimal(s)) bad("不是十進位數字");
       return QVariant(s);
     }
     case TFieldType::ftBoolean: {
       const uint8_t b = r.u8();
-      if (b > 1) bad("boolean out of range");
+      if (b > 1) bad("布林值超出範圍");
       return QVariant(b == 1);
     }
     case TFieldType::ftBlob:
@@ -500,7 +500,7 @@ QVariant readValue(Reader& r, TFieldType t) {
     case TFieldType::ftDataSet:
     case TFieldType::ftUnknown: break;
   }
-  bad("unknown field type");
+  bad("未知的欄位型別");
 }
 
 QList<QVariant> readValues(Reader& r, const QList<TFieldDef>& defs, const QBitArray* assigned) {
@@ -513,11 +513,11 @@ QList<QVariant> readValues(Reader& r, const QList<TFieldDef>& defs, const QBitAr
   for (qsizetype i = 0; i < n; ++i) {
     const bool isSet = defs[i].DataType == TFieldType::ftDataSet;
     if (isSet) {
-      if (isNull(i)) bad("null bit on a nested data set");
+      if (isNull(i)) bad("巢狀資料集標示為空值");
       continue;
     }
     if (assigned && !assigned->testBit(i)) {
-      if (isNull(i)) bad("null bit on an unassigned field");
+      if (isNull(i)) bad("未指定的欄位標示為空值");
       continue;
     }
     if (isNull(i)) continue;
@@ -528,7 +528,7 @@ QList<QVariant> readValues(Reader& r, const QList<TFieldDef>& defs, const QBitAr
   }
   // Pad bits past the last field must be 0.
   for (qsizetype i = n; i < nbytes * 8; ++i)
-    if (isNull(i)) bad("stray null bit");
+    if (isNull(i)) bad("多餘的空值位元");
   return values;
 }
 
@@ -547,7 +547,7 @@ void skipValue(Reader& r, TFieldType t) {
     case TFieldType::ftWideMemo: {
       r.textCost(r.peekU32(), 2);
       const uint32_t count = r.u32();
-      if (count > r.left() / 2) bad("length past the end");
+      if (count > r.left() / 2) bad("長度超出資料結尾");
       r.take(size_t(count) * 2);
       return;
     }
@@ -571,7 +571,7 @@ void skipValue(Reader& r, TFieldType t) {
     case TFieldType::ftDataSet:
     case TFieldType::ftUnknown: break;
   }
-  bad("unknown field type");
+  bad("未知的欄位型別");
 }
 
 // Many rows without nested rows or files (a list) decode on several threads: one pass finds
@@ -663,7 +663,7 @@ std::vector<TDeltaRow> readDeltaRows(Reader& r, const QList<TFieldDef>& defs) {
     TDeltaRow row;
     row.RowId = r.i32();
     const uint8_t kind = r.u8();
-    if (kind < 1 || kind > 3) bad("unknown change kind");
+    if (kind < 1 || kind > 3) bad("未知的變更種類");
     row.Kind = TUpdateKind(kind);
     if (row.Kind != TUpdateKind::ukInsert) row.OldValues = readValues(r, defs, nullptr);
     if (row.Kind != TUpdateKind::ukDelete) {
@@ -672,7 +672,7 @@ std::vector<TDeltaRow> readDeltaRows(Reader& r, const QList<TFieldDef>& defs) {
       r.get(a.data(), size_t(a.size()));
       row.Assigned = bitsFrom(a, defs.size());
       for (qsizetype b = defs.size(); b < a.size() * 8; ++b)
-        if ((uchar(a[b / 8]) >> (b % 8)) & 1) bad("stray assigned bit");
+        if ((uchar(a[b / 8]) >> (b % 8)) & 1) bad("多餘的指定位元");
       row.NewValues = readValues(r, defs, &row.Assigned);
     }
     for (qsizetype k : details) row.Details.push_back(readDeltaRows(r, defs[k].Children));
@@ -706,7 +706,7 @@ void writeTagged(ByteWriter& w, const QVariant& v) {
 QVariant readTagged(Reader& r) {
   const uint8_t t = r.u8();
   if (t == 0) return {};
-  if (!validType(t) || t == uint8_t(TFieldType::ftDataSet)) bad("unknown value type");
+  if (!validType(t) || t == uint8_t(TFieldType::ftDataSet)) bad("未知的值型別");
   return readValue(r, TFieldType(t));
 }
 
@@ -844,7 +844,7 @@ TApplyResult DecodeApplyResult(const QByteArray& bytes) {
     TApplyResult res;
     res.ErrorCount = r.i32();
     const uint8_t rb = r.u8();
-    if (rb > 1) bad("boolean out of range");
+    if (rb > 1) bad("布林值超出範圍");
     res.RolledBack = rb == 1;
     const uint32_t n = r.count32(14);
     r.cost(int64_t(n) * int64_t(sizeof(TApplyError)));
@@ -855,17 +855,17 @@ TApplyResult DecodeApplyResult(const QByteArray& bytes) {
       e.ErrorCode = r.i32();
       e.Message = r.wide();
       const uint8_t hc = r.u8();
-      if (hc > 1) bad("boolean out of range");
+      if (hc > 1) bad("布林值超出範圍");
       e.HasCurrent = hc == 1;
       if (e.HasCurrent) {
         const uint16_t c = r.u16();
-        if (c > r.left()) bad("value count past the end");
+        if (c > r.left()) bad("值的個數超出資料結尾");
         r.cost(Reader::kBlock + int64_t(c) * int64_t(sizeof(QVariant)));
         for (uint16_t k = 0; k < c; ++k) e.CurrentValues.append(readTagged(r));
       }
       res.Errors.push_back(std::move(e));
     }
-    if (res.ErrorCount < 0) bad("negative error count");
+    if (res.ErrorCount < 0) bad("錯誤筆數為負數");
     return res;
   });
 }

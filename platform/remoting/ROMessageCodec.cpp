@@ -21,7 +21,7 @@ constexpr uint8_t kVersion = 1;
 constexpr uint8_t kFlagCompressed = 0x01;
 
 [[noreturn]] void bad(const char* what) {
-  throw EROInvalidMessage(QStringLiteral("訊息格式錯誤: ") + QString::fromLatin1(what));
+  throw EROInvalidMessage(QStringLiteral("訊息格式錯誤: ") + QString::fromUtf8(what));
 }
 
 // Writes a body as pieces: the small fields gathered in order, and every large binary or
@@ -153,7 +153,7 @@ QList<Param> readParams(Reader& r, int depth, std::vector<LeftInPlace>* inPlace 
   const uint16_t count = r.u16();
   QList<Param> out;
   // Every parameter takes at least three bytes: keeps a hostile count from reserving memory.
-  if (size_t(count) * 3 > r.left()) bad("parameter count past the end");
+  if (size_t(count) * 3 > r.left()) bad("參數個數超出資料結尾");
   r.cost(int64_t(count) * int64_t(sizeof(Param)));
   out.reserve(count);
   for (uint16_t i = 0; i < count; ++i) {
@@ -192,7 +192,7 @@ void adoptLargest(QList<Param>& params, std::vector<LeftInPlace>& inPlace, QByte
 }
 
 Value readValue(Reader& r, int depth) {
-  if (depth > kMaxNesting) bad("nesting too deep");
+  if (depth > kMaxNesting) bad("巢狀層數過多");
   const uint8_t t = r.u8();
   switch (ValueType(t)) {
     case ValueType::Null: return {};
@@ -204,7 +204,7 @@ Value readValue(Reader& r, int depth) {
     case ValueType::DateTime: return Value::dateTime(r.f64());
     case ValueType::Boolean: {
       const uint8_t b = r.u8();
-      if (b > 1) bad("boolean out of range");
+      if (b > 1) bad("布林值超出範圍");
       return Value::boolean(b == 1);
     }
     case ValueType::Binary: return Value::binary(r.bytes());
@@ -215,7 +215,7 @@ Value readValue(Reader& r, int depth) {
     }
     case ValueType::Array: {
       const uint32_t count = r.u32();
-      if (count > r.left()) bad("array count past the end");
+      if (count > r.left()) bad("陣列個數超出資料結尾");
       r.cost(32 + int64_t(count) * int64_t(sizeof(Value)));
       QList<Value> items;
       items.reserve(qsizetype(count));
@@ -223,7 +223,7 @@ Value readValue(Reader& r, int depth) {
       return Value::array(std::move(items));
     }
   }
-  bad("unknown value type");
+  bad("未知的值型別");
 }
 
 // A stretch of the body: spans of its pieces, in order.
@@ -571,7 +571,7 @@ QByteArray inflateBody(const char* p, size_t n, uint32_t expected, MemoryShare* 
   QByteArray out(qsizetype(expected), Qt::Uninitialized);
   if (copyStoredBlocks(p, n, out) || inflateInParts(p, n, out)) return out;
   z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) bad("inflate unavailable");
+  if (inflateInit(&zs) != Z_OK) bad("無法解壓縮");
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(p));
   zs.avail_in = uInt(n);
   zs.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -579,7 +579,7 @@ QByteArray inflateBody(const char* p, size_t n, uint32_t expected, MemoryShare* 
   const int rc = inflate(&zs, Z_FINISH);
   const bool ok = rc == Z_STREAM_END && zs.avail_out == 0 && zs.avail_in == 0;
   inflateEnd(&zs);
-  if (!ok) bad("compressed body does not inflate to its declared size");
+  if (!ok) bad("壓縮內容解壓後的大小與宣告不符");
   return out;
 }
 
@@ -630,14 +630,14 @@ QByteArray EncodeMessage(const MessageData& msg, uint32_t compressThreshold) {
 
 MessageData DecodeMessage(QByteArray bytes, MemoryShare* share) {
   Reader h(bytes.constData(), size_t(bytes.size()));
-  if (bytes.size() < kHeaderSize) bad("message shorter than its header");
+  if (bytes.size() < kHeaderSize) bad("訊息比標頭還短");
   char magic[4];
   h.get(magic, 4);
-  if (std::memcmp(magic, kMagic, 4) != 0) bad("not a message");
-  if (h.u8() != kVersion) bad("unknown version");
+  if (std::memcmp(magic, kMagic, 4) != 0) bad("不是本系統的訊息");
+  if (h.u8() != kVersion) bad("未知的版本");
   const uint8_t flags = h.u8();
-  if (flags & ~kFlagCompressed) bad("unknown flags");
-  if (h.u16() != 0) bad("reserved bytes set");
+  if (flags & ~kFlagCompressed) bad("未知的旗標");
+  if (h.u16() != 0) bad("保留位元組不為零");
   char id[16];
   h.get(id, 16);
   const uint32_t bodySize = h.u32();
@@ -649,7 +649,7 @@ MessageData DecodeMessage(QByteArray bytes, MemoryShare* share) {
     if (share) throw ERequestTooLarge(std::min<int64_t>(share->ceiling(), kMaxBodySize));
     throw EROInvalidMessage(QStringLiteral("訊息格式錯誤: 訊息內容超過 %1 MiB").arg(kMaxBodySize >> 20));
   }
-  if (storedSize != h.left()) bad("stored size does not match the message length");
+  if (storedSize != h.left()) bad("儲存大小與訊息長度不符");
   const char* stored = bytes.constData() + kHeaderSize;
 
   QByteArray inflated;
@@ -659,7 +659,7 @@ MessageData DecodeMessage(QByteArray bytes, MemoryShare* share) {
     bp = inflated.constData();
     bytes = QByteArray();  // the compressed message is done with (when it was handed over)
   } else if (bodySize != storedSize) {
-    bad("body size does not match");
+    bad("訊息內容大小不符");
   }
 
   MessageData msg;
@@ -667,7 +667,7 @@ MessageData DecodeMessage(QByteArray bytes, MemoryShare* share) {
   DecodeCost cost(share, kDecodeFactor * int64_t(bodySize) + kDecodeSlack, &bad);
   Reader r(bp, bodySize, &cost);
   const uint8_t kind = r.u8();
-  if (kind < 1 || kind > 3) bad("unknown message kind");
+  if (kind < 1 || kind > 3) bad("未知的訊息種類");
   msg.kind = MessageKind(kind);
   msg.library = r.name();
   msg.interfaceName = r.name();
@@ -679,11 +679,11 @@ MessageData DecodeMessage(QByteArray bytes, MemoryShare* share) {
     // A large binary parameter of an inflated body takes the body's own bytes.
     std::vector<LeftInPlace> inPlace;
     msg.params = readParams(r, 0, inflated.isEmpty() ? nullptr : &inPlace);
-    if (r.left() != 0) bad("bytes after the body");
+    if (r.left() != 0) bad("訊息內容之後還有多餘的位元組");
     adoptLargest(msg.params, inPlace, inflated);
     return msg;
   }
-  if (r.left() != 0) bad("bytes after the body");
+  if (r.left() != 0) bad("訊息內容之後還有多餘的位元組");
   return msg;
 }
 

@@ -91,7 +91,7 @@ class ByteReader {
   ByteReader(const char* p, size_t n, Fail fail) : p_(p), n_(n), fail_(fail) {}
   size_t left() const { return n_ - pos_; }
   void need(size_t k) const {
-    if (k > left()) failed("length past the end");
+    if (k > left()) failed("長度超出資料結尾");
   }
   uint8_t u8() {
     need(1);
@@ -149,7 +149,7 @@ class ByteReader {
   }
   QString wide() {
     const uint32_t count = u32();
-    if (count > left() / 2) failed("length past the end");
+    if (count > left() / 2) failed("長度超出資料結尾");
     QString s(qsizetype(count), Qt::Uninitialized);
     std::memcpy(s.data(), p_ + pos_, size_t(count) * 2);
     pos_ += size_t(count) * 2;
@@ -158,7 +158,7 @@ class ByteReader {
   // A count of items that each take at least minBytes: refused when the rest cannot hold it.
   uint32_t count32(size_t minBytes) {
     const uint32_t c = u32();
-    if (minBytes && c > left() / minBytes) failed("count past the end");
+    if (minBytes && c > left() / minBytes) failed("個數超出資料結尾");
     return c;
   }
   [[noreturn]] void failed(const char* what) const {

@@ -224,7 +224,15 @@ TEST(ClientRobustness, BrokenRepliesRaiseClearExceptions) {
                  {"result missing", ro::EncodeMessage(noResult)}};
   for (const auto& c : invalid) {
     peer.answer(c.bytes);
-    EXPECT_THROW(svc->PrintCCM(QStringLiteral("x")), ro::EROInvalidMessage) << c.what;
+    try {
+      svc->PrintCCM(QStringLiteral("x"));
+      ADD_FAILURE() << c.what << ": no refusal";
+    } catch (const ro::EROInvalidMessage& e) {
+      // What the user reads is Chinese; a name of the wire format ("Result") may stand in it, no
+      // English words.
+      EXPECT_FALSE(e.Message().contains(QRegularExpression(QStringLiteral("(^|[^A-Za-z])[a-z]{3,}"))))
+          << c.what << ": " << e.Message().toStdString();
+    }
   }
   peer.answer(good);
   EXPECT_EQ(svc->PrintCCM(QStringLiteral("x")), QByteArray(9000, 'p'));
