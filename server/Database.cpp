@@ -11,7 +11,6 @@
 #include <sqlite3.h>
 
 namespace svr {
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -28,13 +27,22 @@ int pastDeadline(void*) { return Clock::now() > tDeadline ? 1 : 0; }
 
 bool StatementPastDeadline() { return pastDeadline(nullptr) != 0; }
 
+void ThrowDbError(int rc, const std::string& what) {
+  // A shortage of SQLite's heap may strike wherever SQLite allocates: opening a connection,
+  // preparing, binding or stepping a statement, opening a blob handle. Each of them is the
+  // same transient shortage, which its request answers as busy, never a database failure.
+  if ((rc & 0xFF) == SQLITE_NOMEM) throw DbOutOfMemory(what + ": out of memory within the heap limit");
+  if ((rc & 0xFF) == SQLITE_INTERRUPT) throw DbTimeout(what + ": past its time budget");
+  throw DbError(what);
+}
+
 StatementBudget::StatementBudget(std::chrono::milliseconds budget) : previous_(tBudget) { tBudget = budget; }
 StatementBudget::~StatementBudget() { tBudget = previous_; }
 
 Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
   const QByteArray s = sql.toUtf8();
-  if (sqlite3_prepare_v2(db, s.constData(), int(s.size()), &st_, nullptr) != SQLITE_OK)
-    throw DbError(std::string("SQL error: ") + sqlite3_errmsg(db) + " in " + s.toStdString());
+  if (const int rc = sqlite3_prepare_v2(db, s.constData(), int(s.size()), &st_, nullptr); rc != SQLITE_OK)
+    ThrowDbError(rc, std::string("SQL error: ") + sqlite3_errmsg(db) + " in " + s.toStdString());
 }
 
 Statement::~Statement() { sqlite3_finalize(st_); }
@@ -66,7 +74,7 @@ Statement& Statement::bind(int i, const QVariant& v) {
       }
     }
   }
-  if (rc != SQLITE_OK) throw DbError(std::string("SQL bind error: ") + sqlite3_errmsg(db_));
+  if (rc != SQLITE_OK) ThrowDbError(rc, std::string("SQL bind error: ") + sqlite3_errmsg(db_));
   return *this;
 }
 
@@ -85,9 +93,7 @@ bool Statement::step() {
   tDeadline = outer;
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  if (rc == SQLITE_INTERRUPT) throw DbTimeout("SQL statement past its time budget");
-  if (rc == SQLITE_NOMEM) throw DbOutOfMemory("SQL statement past the heap limit");
-  throw DbError(std::string("SQL error: ") + sqlite3_errmsg(db_));
+  ThrowDbError(rc, std::string("SQL error: ") + sqlite3_errmsg(db_));
 }
 
 void Statement::reset() {
@@ -133,7 +139,7 @@ int64_t ValueSizes::bytes(const QString& table, const QString& column, int64_t r
     rc = sqlite3_blob_open(db_, "main", t.constData(), c.constData(), rowid, 0, &b);
   }
   if (rc != SQLITE_OK)
-    throw DbError("sizing a value of " + table.toStdString() + "." + column.toStdString() + ": " + sqlite3_errmsg(db_));
+    ThrowDbError(rc, "sizing a value of " + table.toStdString() + "." + column.toStdString() + ": " + sqlite3_errmsg(db_));
   return sqlite3_blob_bytes(b);
 }
 
@@ -141,20 +147,19 @@ sqlite3* Database::openConnection(const QString& path, bool readOnly) {
   sqlite3* db = nullptr;
   const QByteArray p = path.toUtf8();
   const int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  if (sqlite3_open_v2(p.constData(), &db, mode | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+  if (const int rc = sqlite3_open_v2(p.constData(), &db, mode | SQLITE_OPEN_NOMUTEX, nullptr); rc != SQLITE_OK) {
+    // Without the memory for a connection SQLite gives none back at all.
     const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close(db);
-    throw DbError("cannot open the database " + p.toStdString() + ": " + msg);
+    ThrowDbError(db ? rc : SQLITE_NOMEM, "cannot open the database " + p.toStdString() + ": " + msg);
   }
   auto run = [db](const char* sql) {
     char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err); rc != SQLITE_OK) {
       const std::string msg = err ? err : "unknown";
-      const bool noMemory = sqlite3_errcode(db) == SQLITE_NOMEM;
       sqlite3_free(err);
       sqlite3_close(db);
-      if (noMemory) throw DbOutOfMemory("cannot set up a connection within the heap limit");
-      throw DbError("cannot set up the database: " + msg);
+      ThrowDbError(rc, "cannot set up the database: " + msg);
     }
   };
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
@@ -260,10 +265,10 @@ Database::~Database() {
 
 void Database::exec(const QString& sql) {
   char* err = nullptr;
-  if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+  if (const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err); rc != SQLITE_OK) {
     const std::string msg = err ? err : "unknown";
     sqlite3_free(err);
-    throw DbError("SQL error: " + msg);
+    ThrowDbError(rc, "SQL error: " + msg);
   }
 }
 

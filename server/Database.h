@@ -46,6 +46,10 @@ class DbTimeout : public DbError {
   using DbError::DbError;
 };
 
+// Throws for a result code of SQLite that is not success: DbOutOfMemory for a shortage of its
+// heap, DbTimeout for a statement interrupted past its budget, DbError for anything else.
+[[noreturn]] void ThrowDbError(int rc, const std::string& what);
+
 // While it lives, every statement the thread runs has `budget` from its first step.
 class StatementBudget {
  public:

@@ -524,7 +524,7 @@ class RowSource : public data::TPacketRowSource {
       const QByteArray table = p_.table.toUtf8(), column = p_.fields[field].column.toUtf8();
       rc = sqlite3_blob_open(db_, "main", table.constData(), column.constData(), rowid, 0, &b);
     }
-    if (rc != SQLITE_OK) failed("opening");
+    if (rc != SQLITE_OK) failed(rc, "opening");
     size = sqlite3_blob_bytes(b);
     if (building_) building_->take(size);  // read straight into the packet
     return true;
@@ -532,7 +532,7 @@ class RowSource : public data::TPacketRowSource {
 
   void ReadFile(int field, char* into) override {
     sqlite3_blob* b = files_[size_t(field)];
-    if (sqlite3_blob_read(b, into, sqlite3_blob_bytes(b), 0) != SQLITE_OK) failed("reading");
+    if (const int rc = sqlite3_blob_read(b, into, sqlite3_blob_bytes(b), 0); rc != SQLITE_OK) failed(rc, "reading");
   }
 
   data::TPacketRowSource& Details(int k) override {
@@ -564,8 +564,8 @@ class RowSource : public data::TPacketRowSource {
     }
     return n;
   }
-  [[noreturn]] void failed(const char* what) const {
-    throw DbError(std::string(what) + " a file of " + p_.table.toStdString() + ": " + sqlite3_errmsg(db_));
+  [[noreturn]] void failed(int rc, const char* what) const {
+    ThrowDbError(rc, std::string(what) + " a file of " + p_.table.toStdString() + ": " + sqlite3_errmsg(db_));
   }
 
   const Provider& p_;
@@ -1062,7 +1062,7 @@ class Applier {
       if (rc == SQLITE_OK) rc = sqlite3_blob_write(blob, f.bytes.constData(), int(f.bytes.size()), 0);
       const int closed = sqlite3_blob_close(blob);
       if (rc != SQLITE_OK || closed != SQLITE_OK)
-        throw DbError(std::string("writing a file into ") + table.constData() + ": " + sqlite3_errmsg(h_));
+        ThrowDbError(rc != SQLITE_OK ? rc : closed, std::string("writing a file into ") + table.constData() + ": " + sqlite3_errmsg(h_));
     }
   }
 
