@@ -164,16 +164,14 @@ sqlite3* Database::openConnection(const QString& path, bool readOnly) {
   };
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_progress_handler(db, 4000, &pastDeadline, nullptr);
-  if (readOnly) {
-    // The writer has made the file WAL; each reader keeps a page cache of its own, smaller.
-    run("PRAGMA cache_size=-8192");
-  } else {
+  // The writer has made the file WAL. It reads the file's first 256 MiB through its map, so
+  // that its cache holds mostly the pages it changes and those still in the log.
+  if (!readOnly) {
     run("PRAGMA journal_mode=WAL");
     run("PRAGMA foreign_keys=ON");
-    // Lists are read whole: keep the pages in memory instead of reading them again each time.
-    run("PRAGMA cache_size=-65536");
     run("PRAGMA mmap_size=268435456");
   }
+  run(QStringLiteral("PRAGMA cache_size=-%1").arg(PageCacheKiB(readOnly)).toUtf8().constData());
   RegisterSqlFunctions(db);
   return db;
 }
@@ -192,10 +190,9 @@ ReadLease::~ReadLease() {
   // A statement left in the middle of its rows would hold its snapshot of the file.
   for (Statement* st : given_) st->reset();
   more_.clear();
-  if (drop_) {
-    slot_->statements.clear();
-    sqlite3_db_release_memory(slot_->db);
-  }
+  if (drop_) slot_->statements.clear();
+  // Between requests a reader keeps no pages (Database.h: SQLite's heap).
+  sqlite3_db_release_memory(slot_->db);
   db_->giveBack(slot_);
 }
 
@@ -212,6 +209,12 @@ Statement& ReadLease::prepared(const QString& sql) {
   st->reset();
   given_.push_back(st);
   return *st;
+}
+
+int64_t Database::PageCacheKiB(bool readOnly) {
+  const sqlite3_int64 heap = sqlite3_hard_heap_limit64(-1);
+  if (heap > 0) return std::max<int64_t>(heap / 16 / 1024, 64);
+  return readOnly ? 8192 : 65536;
 }
 
 ReadLease Database::reader() {

@@ -672,10 +672,12 @@ ReadBounds ReadBoundsFor(int64_t largestReply) {
     if (rowReadCost(mid) <= room) lo = mid;
     else hi = mid - 1;
   }
-  // SQLite assembles the row's value in its own heap, once for a read by key and once more for
-  // a write, beside its pages: half of its limit.
+  // SQLite holds a row's texts in its own heap: a read by key assembles them once; a save that
+  // changes another field of the row (a rename) loads them from the stored row and builds the
+  // new row with them, twice. Beside that, the writer's page cache (a sixteenth of the limit)
+  // and what the connections keep between requests (Database.h): three eighths of the limit.
   const int64_t heap = sqlite3_hard_heap_limit64(-1);
-  b.rowTexts = heap > 0 ? std::min(lo, heap / 2) : lo;
+  b.rowTexts = heap > 0 ? std::min(lo, heap / 8 * 3) : lo;
   return b;
 }
 
