@@ -105,16 +105,21 @@ void Statement::reset() {
 
 int Statement::columnCount() const { return sqlite3_column_count(st_); }
 
-QVariant Statement::value(int c) const {
-  switch (sqlite3_column_type(st_, c)) {
+QVariant Statement::value(int c) const { return ColumnValue(st_, c); }
+
+QVariant ColumnValue(sqlite3_stmt* st, int c) {
+  switch (sqlite3_column_type(st, c)) {
     case SQLITE_NULL: return {};
-    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st_, c)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st_, c));
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, c));
     case SQLITE_BLOB: {
-      const auto* p = static_cast<const char*>(sqlite3_column_blob(st_, c));
-      return QVariant(QByteArray(p, sqlite3_column_bytes(st_, c)));
+      const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
+      return QVariant(QByteArray(p, sqlite3_column_bytes(st, c)));
     }
-    default: return QVariant(text(c));
+    default: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+      return p ? QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, c))) : QVariant(QString());
+    }
   }
 }
 

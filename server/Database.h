@@ -75,6 +75,10 @@ class StatementBudget {
 // functions of the server, whose one call SQLite cannot interrupt, to stop themselves.
 bool StatementPastDeadline();
 
+// Column c of the statement's current row as SQLite holds it: null, integer, double, text or
+// bytes.
+QVariant ColumnValue(sqlite3_stmt* st, int c);
+
 class Statement {
  public:
   Statement(sqlite3* db, const QString& sql);

@@ -2,6 +2,7 @@
 #include "server/ProviderSql.h"
 
 #include "platform/text/DateTime.h"
+#include "server/Database.h"
 #include "server/Dispatcher.h"
 #include "server/SqlValues.h"
 
@@ -59,23 +60,6 @@ void addScope(const Provider& p, const SessionUser& user, QStringList& conds, QL
 }
 
 namespace {
-
-// The stored value of column c as SQLite holds it.
-QVariant storedValue(sqlite3_stmt* st, int c) {
-  switch (sqlite3_column_type(st, c)) {
-    case SQLITE_NULL: return {};
-    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, c)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, c));
-    case SQLITE_BLOB: {
-      const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
-      return QVariant(QByteArray(p, sqlite3_column_bytes(st, c)));
-    }
-    default: {
-      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-      return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, c)));
-    }
-  }
-}
 
 int digits(const char* p, int n) {
   int v = 0;
@@ -150,6 +134,6 @@ QVariant readColumn(sqlite3_stmt* st, int c, TFieldType t) {
       break;
     default: break;
   }
-  return StoredToPacket(storedValue(st, c), t);
+  return StoredToPacket(ColumnValue(st, c), t);
 }
 }  // namespace svr::providersql
