@@ -10,10 +10,11 @@ need Debian's sqlite3 and python3-xlwt.
 
 A benchmark that cannot measure (not built, its peer missing or failing, a wrong result) is
 not run again; the others still run, and the script ends by listing those that could not
-measure, each with why, with status 1.
+measure, each with why, and the command that builds those not built, with status 1.
 """
 import json
 import os
+import shlex
 import statistics
 import subprocess
 import sys
@@ -37,11 +38,19 @@ def load():
     return " ".join(open("/proc/loadavg").read().split()[:3])
 
 
+def build_command(build, targets):
+    """The command that builds TARGETS in the build folder BUILD: the tree's build script for
+    its own build/ (which it configures first where needed), cmake for another folder."""
+    top = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    if os.path.realpath(build) == os.path.realpath(os.path.join(top, "build")):
+        script = os.path.relpath(os.path.join(top, "scripts", "build-tree.sh"))
+        return " ".join(["bash", shlex.quote(script)] + targets)
+    return " ".join(["cmake", "--build", shlex.quote(build), "--target"] + targets)
+
+
 def measure(path, name, runs, counters, env):
     """Runs one benchmark RUNS times: ({run name: {counter: [values]}}, None), or (None, why)
     at the first run that could not measure."""
-    if not os.access(path, os.X_OK):
-        return None, "not built (%s)" % path
     seen = {}
     for _ in range(runs):
         out = subprocess.run([path, "--benchmark_filter=" + name, "--benchmark_format=json"],
@@ -72,9 +81,15 @@ def main():
     env = dict(os.environ, PATH="/usr/bin:" + os.environ.get("PATH", ""))
     chosen = [r for r in RUNS if not only or r[1] in only]
     failed = []
+    unbuilt = []  # their targets, named as the binaries
     for binary, name, counters in chosen:
+        path = os.path.join(build, "bench", binary)
         loads = [load()]
-        seen, why = measure(os.path.join(build, "bench", binary), name, runs, counters, env)
+        if os.access(path, os.X_OK):
+            seen, why = measure(path, name, runs, counters, env)
+        else:
+            seen, why = None, "not built (%s)" % path
+            unbuilt.append(os.path.basename(binary))
         loads.append(load())
         if seen is None:
             print("%s: could not measure: %s" % (binary, why), file=sys.stderr, flush=True)
@@ -91,6 +106,8 @@ def main():
         print("%d of %d benchmarks could not measure:" % (len(failed), len(chosen)), file=sys.stderr)
         for binary, why in failed:
             print("  %s: %s" % (binary, why), file=sys.stderr)
+        if unbuilt:
+            print("to build those not built: %s" % build_command(build, unbuilt), file=sys.stderr)
         sys.exit(1)
 
 

@@ -520,9 +520,9 @@ void TevGrid::SaveXls() {
   ui::FileDialogOptions o;
   o.filter = QStringLiteral("xls files (*.xls)|*.xls");
   o.defaultExt = QStringLiteral(".xls");
-  const QString chosen = ui::saveFileDialog(o);
-  if (chosen.isEmpty()) return;
-  const QString path = widgets::withXlsExtension(chosen);
+  o.replaceOtherExt = true;  // an Excel file whatever the name typed
+  const QString path = ui::saveFileDialog(o);
+  if (path.isEmpty()) return;
   QWidget* v = ActiveView();
   widgets::XlsWriter out;
   if (auto* gv = qobject_cast<widgets::GridView*>(v)) {

@@ -1,7 +1,6 @@
 #include "lib/uLayOutViews.h"
 
 #include "platform/ui/ModalSeam.h"
-#include "platform/widgets/GridExport.h"
 #include "platform/widgets/XlsWriter.h"
 
 using widgets::GridDataSet;
@@ -17,8 +16,8 @@ QString saveXlsName() {
   ui::FileDialogOptions o;
   o.filter = QStringLiteral("xls files (*.xls)|*.xls");
   o.defaultExt = QStringLiteral(".xls");
-  const QString chosen = ui::saveFileDialog(o);
-  return chosen.isEmpty() ? QString() : widgets::withXlsExtension(chosen);
+  o.replaceOtherExt = true;  // an Excel file whatever the name typed
+  return ui::saveFileDialog(o);
 }
 
 GridField* gridFieldIn(GridDataSet* ds, data::TField* f) {

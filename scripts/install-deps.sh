@@ -31,30 +31,28 @@ for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing the Debian packages this machine lacks: ${missing[*]}"
-  # Root installs them; another user through sudo, which asks for the user's password.
+  # What the install below chooses, given also to the command that a user is told to run.
+  options=(--no-install-recommends)
+  command="apt-get install ${options[*]} ${missing[*]}"
+  # Root installs them; another user through sudo, which asks for the user's password. Where
+  # that cannot be done (no sudo, a user whom sudo refuses), it says so in one line with the
+  # command that installs them, and fails.
   SUDO=()
-  [ "$(id -u)" -eq 0 ] || SUDO=(sudo)
-  # Where that cannot be done (no sudo, a user without sudo rights, apt-get failing), say which
-  # packages and the command that installs them, and fail.
-  if [ ${#SUDO[@]} -gt 0 ] && ! command -v sudo >/dev/null; then
-    failed="this machine has no sudo"
-  elif ! "${SUDO[@]}" apt-get update -qq ||
-    ! DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"; then
-    failed="see above"
-  else
-    failed=""
-  fi
-  if [ -n "$failed" ]; then
-    echo "install-deps: the Debian packages this machine lacks could not be installed ($failed): ${missing[*]}" >&2
-    command="apt-get install ${missing[*]}"
-    if [ ${#SUDO[@]} -eq 0 ]; then
-      echo "install-deps: install them as root, then start again: $command" >&2
-    elif command -v sudo >/dev/null; then
-      echo "install-deps: install them as a user with sudo rights, then start again: sudo $command (or as root: su -c '$command')" >&2
-    else
-      echo "install-deps: install them as root, then start again: su -c '$command'" >&2
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "install-deps: this machine lacks Debian packages and has no sudo to install them with: install them as root, then start again: su -c '$command'" >&2
+      exit 1
     fi
+    if ! sudo -v -p "install-deps: this machine lacks Debian packages; to install them, sudo asks for %p's password: "; then
+      echo "install-deps: sudo does not let $(id -un) install the Debian packages this machine lacks (see above): install them as root, then start again: su -c '$command'" >&2
+      exit 1
+    fi
+    SUDO=(sudo)
+  fi
+  echo "Installing the Debian packages this machine lacks: ${missing[*]}"
+  if ! "${SUDO[@]}" apt-get update -qq ||
+    ! DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -q "${options[@]}" "${missing[@]}"; then
+    echo "install-deps: apt-get could not install them (see above): once that is mended, install them, then start again: ${SUDO[*]}${SUDO[*]:+ }$command" >&2
     exit 1
   fi
   check || { echo "install-deps: the build cannot be configured yet (see above)" >&2; exit 1; }

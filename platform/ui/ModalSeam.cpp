@@ -7,10 +7,12 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeView>
 
@@ -137,13 +139,14 @@ int execModal(Dialog* dialog) {
   return result;
 }
 
-int messageBox(const QString& text, const QString& caption, unsigned buttons, MsgIcon icon) {
+int messageBox(const QString& text, const QString& caption, unsigned buttons, MsgIcon icon, unsigned defaultButton) {
   if (buttons == 0) buttons = mbOK;
   ModalRequest r;
   r.kind = ModalRequest::Kind::MessageBox;
   r.caption = caption;
   r.text = text;
   r.buttons = buttons;
+  r.defaultButton = defaultButton;
   r.icon = icon;
   ModalAnswer a;
   if (scripted(r, &a)) return a.result == mrNone ? refusal(r).result : a.result;
@@ -168,6 +171,8 @@ int messageBox(const QString& text, const QString& caption, unsigned buttons, Ms
   for (const Map& m : map)
     if (buttons & m.b) sbs |= m.sb;
   box.setStandardButtons(sbs);
+  for (const Map& m : map)
+    if (defaultButton == m.b && (buttons & m.b)) box.setDefaultButton(m.sb);
   Action::updateAll(nullptr);
   const int clicked = box.exec();
   for (const Map& m : map)
@@ -282,7 +287,7 @@ class FileListing : public QIdentityProxyModel {
 // Qt sizes the listing's size, kind and date columns for English samples ("10/29/81 02:02PM"):
 // as the dialog shows (the widths Qt kept from the user's last file dialog restored, the view
 // laid out), they are widened to the widest texts FileListing writes, and the dialog so that
-// they show beside the name column without scrolling.
+// they show beside the name column without scrolling sideways, whatever the folder holds.
 class ListingFit : public QObject {
  public:
   using QObject::QObject;
@@ -307,7 +312,13 @@ class ListingFit : public QObject {
         width = std::max(width, metrics.horizontalAdvance(text) + margin);
       if (header->sectionSize(column) < width) header->resizeSection(column, width);
     }
-    const int hidden = header->length() - view->viewport()->width();
+    // The folder is listed after the dialog shows: room is left for the vertical scroll bar that a
+    // folder of many names brings, which would otherwise take its width from the date column.
+    const QStyle* style = view->style();
+    int bar = view->verticalScrollBar()->sizeHint().width();
+    if (style->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, view))
+      bar += style->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, view);
+    const int hidden = header->length() - (view->maximumViewportSize().width() - bar);
     if (hidden > 0) dialog->resize(dialog->width() + hidden, dialog->height());
   }
 };
@@ -319,6 +330,60 @@ void prepareFileDialog(QFileDialog& dlg) {
   dlg.setProxyModel(new FileListing(&dlg));
   dlg.installEventFilter(new ListingFit(&dlg));
 }
+
+// The name a save takes for the name chosen: the default extension added to a name without
+// one, or put in place of another one where the options say so ("清單.txt" saved as an Excel
+// file is "清單.xls").
+QString savedName(const FileDialogOptions& o, const QString& chosen) {
+  QString ext = o.defaultExt;
+  if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+  if (ext.isEmpty() || chosen.isEmpty()) return chosen;
+  const QFileInfo info(chosen);
+  const QString suffix = info.suffix();
+  if (suffix.isEmpty()) return chosen + QLatin1Char('.') + ext;
+  if (!o.replaceOtherExt || suffix.compare(ext, Qt::CaseInsensitive) == 0) return chosen;
+  QString base = chosen;
+  if (!info.fileName().startsWith(QLatin1Char('.'))) base.chop(suffix.size() + 1);
+  return base + QLatin1Char('.') + ext;
+}
+
+// The program's save dialog. The name the user takes becomes, in the file name field, the name
+// the file is to get (savedName) before the dialog goes on with it, so that whatever the dialog
+// says and returns is about that name; and before it replaces an existing file it asks through
+// the seam, Enter answering "no" as Qt's own question does.
+class SaveDialog : public QFileDialog {
+ public:
+  explicit SaveDialog(const FileDialogOptions& o)
+      : QFileDialog(nullptr, o.title, o.initialDir, toQtFilter(o.filter)), m_options(o) {
+    prepareFileDialog(*this);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    setOption(QFileDialog::DontConfirmOverwrite);  // asked in accept()
+    if (!o.fileName.isEmpty()) selectFile(o.fileName);
+  }
+
+ protected:
+  void accept() override {
+    // ".." moves up and a folder's name opens it (Qt's own accept()); one name, not a list of
+    // quoted names, is what a save takes.
+    auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));  // Qt's file name field
+    const QString typed = field ? field->text() : QString();
+    if (!typed.isEmpty() && typed != QLatin1String("..") && !typed.contains(QLatin1Char('"')) &&
+        !QFileInfo(selectedFiles().value(0)).isDir()) {
+      const QString named = savedName(m_options, typed);
+      if (named != typed) field->setText(named);
+    }
+    const QFileInfo target(selectedFiles().value(0));
+    if (target.exists() && !target.isDir() &&
+        messageBox(QStringLiteral("%1 已存在。\n是否取代？").arg(target.fileName()), windowTitle(), mbYes | mbNo,
+                   MsgIcon::Warning, mbNo) != mrYes)
+      return;
+    QFileDialog::accept();
+  }
+
+ private:
+  FileDialogOptions m_options;
+};
 
 }  // namespace
 
@@ -346,25 +411,11 @@ QString saveFileDialog(const FileDialogOptions& o) {
   r.caption = o.title;
   r.file = o;
   ModalAnswer a;
-  QString chosen;
-  if (scripted(r, &a)) {
-    chosen = a.files.value(0);
-  } else {
-    Action::updateAll(nullptr);
-    QFileDialog dlg(nullptr, o.title, o.initialDir, toQtFilter(o.filter));
-    prepareFileDialog(dlg);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setFileMode(QFileDialog::AnyFile);
-    if (!o.fileName.isEmpty()) dlg.selectFile(o.fileName);
-    if (dlg.exec() != QDialog::Accepted) return {};
-    chosen = dlg.selectedFiles().value(0);
-  }
-  if (chosen.isEmpty()) return chosen;
-  QString ext = o.defaultExt;
-  if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
-  if (!ext.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
-    chosen += QLatin1Char('.') + ext;
-  return chosen;
+  if (scripted(r, &a)) return savedName(o, a.files.value(0));
+  Action::updateAll(nullptr);
+  SaveDialog dlg(o);
+  if (dlg.exec() != QDialog::Accepted) return {};
+  return dlg.selectedFiles().value(0);
 }
 
 bool shellOpen(const QString& target) {

@@ -50,6 +50,7 @@ struct FileDialogOptions {
   QString title;
   QString filter;      // "xls files (*.xls)|*.xls" (pairs of description and pattern)
   QString defaultExt;  // ".xls" or "xls": added when the chosen name has no extension
+  bool replaceOtherExt = false;  // save dialogs: a name with another extension takes defaultExt in its place
   QString fileName;    // proposed name
   QString initialDir;
   bool multiSelect = false;
@@ -63,6 +64,7 @@ struct ModalRequest {
   QString caption;           // window caption
   QString text;              // message text; the target of a shell open
   unsigned buttons = 0;      // message box buttons
+  unsigned defaultButton = 0;  // message box: the button Enter presses (0: the box's own choice)
   MsgIcon icon = MsgIcon::None;
   FileDialogOptions file;  // file dialogs
   // Print dialog: the printer being set up. A script answers mrOk after setting it as the
@@ -122,11 +124,15 @@ int unscriptedRequests();
 // then waits for its modal result. Returns the modal result.
 int execModal(Dialog* dialog);
 
-// A message box. Returns the modal result of the button pressed (mrCancel or mrNo when
-// closed otherwise).
-int messageBox(const QString& text, const QString& caption, unsigned buttons, MsgIcon icon);
+// A message box, with defaultButton (one of buttons) the one Enter presses. Returns the modal
+// result of the button pressed (mrCancel or mrNo when closed otherwise).
+int messageBox(const QString& text, const QString& caption, unsigned buttons, MsgIcon icon,
+               unsigned defaultButton = 0);
 
-// File dialogs: the chosen files, empty when cancelled.
+// File dialogs: the chosen files, empty when cancelled. The save dialog returns the name the
+// file is to take (its extension as the options give it) and has asked, through this seam,
+// before that name replaces an existing file. A script's answer is the name the user chose; the
+// extension is settled on it as the dialog settles it.
 QStringList openFileDialog(const FileDialogOptions& options);
 QString saveFileDialog(const FileDialogOptions& options);
 

@@ -1,7 +1,5 @@
 #include "platform/widgets/GridExport.h"
 
-#include <QFileInfo>
-
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/XlsWriter.h"
 
@@ -38,15 +36,6 @@ void exportGridToXls(const GridView* view, const QString& path) {
   XlsWriter out;
   fillXlsFromGrid(view, out);
   out.saveToFile(path);
-}
-
-QString withXlsExtension(const QString& path) {
-  const QFileInfo fi(path);
-  const QString suffix = fi.suffix();
-  if (suffix.compare(QStringLiteral("xls"), Qt::CaseInsensitive) == 0) return path;
-  QString base = path;
-  if (!suffix.isEmpty() && !fi.fileName().startsWith(QLatin1Char('.'))) base.chop(suffix.size() + 1);
-  return base + QStringLiteral(".xls");
 }
 
 }  // namespace widgets

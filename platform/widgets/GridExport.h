@@ -14,7 +14,4 @@ void fillXlsFromGrid(const GridView* view, XlsWriter& out);
 // Writes the grid's rows to an .xls file.
 void exportGridToXls(const GridView* view, const QString& path);
 
-// The name a save takes: the extension becomes ".xls" whatever the user typed.
-QString withXlsExtension(const QString& path);
-
 }  // namespace widgets

@@ -306,6 +306,7 @@ TEST_F(BuilderGrid, SaveXlsWritesEveryRecordAsShown) {
       EXPECT_EQ(r.kind, ui::ModalRequest::Kind::SaveFile);
       EXPECT_EQ(r.file.filter, QStringLiteral("xls files (*.xls)|*.xls"));
       EXPECT_EQ(r.file.defaultExt, QStringLiteral(".xls"));
+      EXPECT_TRUE(r.file.replaceOtherExt);  // the dialog names the .xls file it asks about
       EXPECT_EQ(r.file.fileName, QString());
       return ui::ModalAnswer::choose({});
     });

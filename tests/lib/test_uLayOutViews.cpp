@@ -33,6 +33,8 @@ struct Views : ::testing::Test {
     const QString path = dir.filePath(name);
     s.then([path](const ui::ModalRequest& r) {
       EXPECT_EQ(r.file.filter, QStringLiteral("xls files (*.xls)|*.xls"));
+      EXPECT_EQ(r.file.defaultExt, QStringLiteral(".xls"));
+      EXPECT_TRUE(r.file.replaceOtherExt);  // the dialog names the .xls file it asks about
       return ui::ModalAnswer::choose({path});
     });
     return path;

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # bench/ratios.py runs every benchmark even when one cannot measure, and ends by naming those
-# that could not, with status 1.
+# that could not, with status 1, and the command that builds those not built.
 #   tests/scripts/ratios-goes-on.sh RATIOS_SCRIPT
-# Runs the script over a scratch build folder of stand-in benchmarks: the first one and the
-# last two measure, bench_provider fails as it does without its peer (a line on stderr, status
-# 1), bench_start prints what is not a report, and bench_inspection was not built.
+# Runs a copy of the script in a scratch tree, from its top, over its build folder build/ of
+# stand-in benchmarks: the first one and the last two measure, bench_provider fails as it does
+# without its peer (a line on stderr, status 1), bench_start prints what is not a report, and
+# bench_inspection was not built; then over another build folder, build-ci/, where none is.
 set -u
 ratios=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-bench=$scratch/build/bench
+mkdir -p "$scratch/tree/bench" "$scratch/tree/build-ci" && cp "$ratios" "$scratch/tree/bench/ratios.py"
+bench=$scratch/tree/build/bench
 mkdir -p "$bench/server" "$bench/platform/ui" "$bench/platform/widgets"
 
 # fake PATH BODY: a stand-in benchmark that counts its runs in PATH.runs, then runs BODY.
@@ -24,8 +26,10 @@ fake server/bench_provider 'echo "bench_provider: the sqlite3 shell did not run 
 fake platform/ui/bench_start 'echo "no report here"'
 fake platform/widgets/bench_grid "$report"
 
-python3 "$ratios" "$scratch/build" 2 >"$scratch/out" 2>"$scratch/err"
+(cd "$scratch/tree" && python3 bench/ratios.py build 2 >"$scratch/out" 2>"$scratch/err")
 status=$?
+(cd "$scratch/tree" && python3 bench/ratios.py build-ci 1 >"$scratch/out-ci" 2>"$scratch/err-ci")
+status_ci=$?
 
 failed=0
 expect() {
@@ -46,13 +50,19 @@ expect "their ratios are printed" \
 expect "a benchmark that failed is not run again" \
   '[ "$(runs server/bench_provider)" -eq 1 ] && [ "$(runs platform/ui/bench_start)" -eq 1 ]'
 expect "it ends with the list of those that could not measure, each with why" \
-  'tail -n 4 "$scratch/err" | head -n 1 | grep -q "^3 of 5 benchmarks could not measure:$" &&
-   tail -n 3 "$scratch/err" | grep -q "server/bench_provider.*the sqlite3 shell did not run (Debian package sqlite3)" &&
-   tail -n 3 "$scratch/err" | grep -q "platform/ui/bench_start.*no report" &&
-   tail -n 3 "$scratch/err" | grep -q "server/bench_inspection.*not built"'
-expect "no Python traceback" '! grep -q Traceback "$scratch/err"'
+  'tail -n 5 "$scratch/err" | head -n 1 | grep -q "^3 of 5 benchmarks could not measure:$" &&
+   tail -n 4 "$scratch/err" | head -n 3 | grep -q "server/bench_provider.*the sqlite3 shell did not run (Debian package sqlite3)" &&
+   tail -n 4 "$scratch/err" | head -n 3 | grep -q "platform/ui/bench_start.*no report" &&
+   tail -n 4 "$scratch/err" | head -n 3 | grep -q "server/bench_inspection.*not built"'
+expect "then the command that builds the one not built in build/ (the tree's build script)" \
+  'tail -n 1 "$scratch/err" | grep -q ": bash scripts/build-tree.sh bench_inspection$"'
+expect "in another build folder, where none is built, the command that builds them all there" \
+  '[ "$status_ci" -eq 1 ] &&
+   tail -n 1 "$scratch/err-ci" | grep -q ": cmake --build build-ci --target bench_load bench_provider bench_start bench_grid bench_inspection$"'
+expect "no Python traceback" '! grep -q Traceback "$scratch/err" "$scratch/err-ci"'
 if [ "$failed" -ne 0 ]; then
   sed 's/^/  stdout: /' "$scratch/out"
   sed 's/^/  stderr: /' "$scratch/err"
+  sed 's/^/  stderr (build-ci): /' "$scratch/err-ci"
 fi
 exit "$failed"

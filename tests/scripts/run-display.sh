@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # ./run checks for a display before it installs, builds or starts anything.
 #   tests/scripts/run-display.sh RUN_SCRIPT
-# Each case runs a copy of the script alone in an empty folder. Past the check it stops at
-# once on the missing scripts/install-deps.sh (status 127); stopped at the check it exits 1
-# with one line on stderr, nothing on stdout, and has made nothing beside itself.
+# Each case runs a copy of the script alone in an empty folder, its server's address one that
+# nothing holds (port 0: any free port). Past the check it stops at once on the missing
+# scripts/install-deps.sh (status 127); stopped at the check it exits 1 with one line on
+# stderr, nothing on stdout, and has made nothing beside itself.
 set -u
 run=$1
 scratch=$(mktemp -d)
@@ -15,7 +16,7 @@ case_() {
   local name=$1 expect=$2 status
   shift 2
   rm -rf "$scratch/tree" && mkdir "$scratch/tree" && cp "$run" "$scratch/tree/run"
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" bash "$scratch/tree/run" \
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM ORLIM_SERVER=127.0.0.1:0 "$@" bash "$scratch/tree/run" \
     >"$scratch/out" 2>"$scratch/err" </dev/null
   status=$?
   local problem=""

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # orlim-nhicard against a pcscd that systemd would start through its socket with --auto-exit
 # (Debian's pcscd.socket): the card program wakes it, and while the card is in, pcscd, its
-# virtual reader driver and the card stay after pcscd's idle time has passed; a PC/SC client
-# still sees the reader with the card in it.
+# virtual reader driver and the card stay after pcscd's idle time has passed (pcscd has not
+# decided to end); a PC/SC client still sees the reader with the card in it. Once the card
+# program has gone, pcscd decides to end. What pcscd decides is read from its log ("Preparing
+# for suicide" when its idle time has passed), not from its ending, which on a loaded machine
+# has taken from 15 s to more than 80 s after it decided.
 #   tests/tools/nhicard-keeps-pcscd.sh NHICARD SHORT_ALARM
 # NHICARD is the card program, SHORT_ALARM the library (short_alarm.c) preloaded into pcscd so
 # that its idle time is 3 s, not 60 s. Runs as root in mount, network and process namespaces
@@ -33,10 +36,11 @@ fi
 
 SOCKET=/run/pcscd/pcscd.comm
 # pcscd's idle time with the preloaded library (60 s of pcsc-lite's --auto-exit, scaled by
-# 1/20), and how long the check waits beyond the moment the card is in: twice that and
-# pcscd's own shutdown.
+# 1/20), and how long the check waits beyond the moment the card is in: twice that.
 IDLE=3
-WAIT=$((2 * IDLE + 2))
+WAIT=$((2 * IDLE))
+# What pcscd logs when its idle time has passed and it is going to end.
+DECIDED="Preparing for suicide"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -79,7 +83,9 @@ pid=$(tr -cd '0-9' </run/pcscd/pcscd.pid 2>/dev/null)
 [ -n "$pid" ] || fail "setup: pcscd wrote no pid file"
 
 sleep "$WAIT"
-pcscd_runs "$pid" || fail "pcscd ended while the card was in, ${WAIT} s after it went in (its idle time is ${IDLE} s here)"
+grep -q "$DECIDED" "$work/pcscd.log" &&
+  fail "pcscd decided to end while the card was in, within ${WAIT} s after it went in (its idle time is ${IDLE} s here)"
+pcscd_runs "$pid" || fail "pcscd ended while the card was in, within ${WAIT} s after it went in"
 
 # A PC/SC client: the first reader is listed and holds a card that answers (present, not
 # mute, the card's answer-to-reset).
@@ -117,12 +123,14 @@ EOF
 fi
 
 # The check proves something only where pcscd's idle time is the short one: once the card
-# program has ended (and its context with it), pcscd ends within its idle time.
+# program has ended (and its context with it), pcscd decides to end when its idle time has
+# passed. Waited for up to ten times that, for a loaded machine.
 kill "$card_pid"
 wait "$card_pid"
-for _ in $(seq 1 $((10 * (IDLE + 5)))); do
-  pcscd_runs "$pid" || break
+for _ in $(seq 1 $((10 * 10 * IDLE))); do
+  grep -q "$DECIDED" "$work/pcscd.log" && break
   sleep 0.1
 done
-pcscd_runs "$pid" && fail "setup: pcscd still runs $((IDLE + 5)) s after its last client went: its idle time is not ${IDLE} s (LD_PRELOAD=$short_alarm)"
-echo "ok: pcscd, its driver and the card stay while the card program runs; pcscd ends after it"
+grep -q "$DECIDED" "$work/pcscd.log" ||
+  fail "setup: pcscd has not decided to end $((10 * IDLE)) s after its last client went: its idle time is not ${IDLE} s (LD_PRELOAD=$short_alarm)"
+echo "ok: pcscd, its driver and the card stay while the card program runs; pcscd decides to end after it"

@@ -21,6 +21,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,7 @@
 #include <sys/time.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/ui/Action.h"
@@ -152,6 +154,7 @@ TEST(ApplicationObject, OnlyThePlatformsKnownNoiseIsKeptQuiet) {
   ui::platformnoise::next = [](QtMsgType, const QMessageLogContext&, const QString& message) { passed << message; };
   qWarning("This plugin does not support propagateSizeHints()");
   qWarning("This plugin does not support grabbing the keyboard");
+  qWarning("This plugin does not support raise()");
   qWarning("This plugin does not support setParent()");
   qCritical("This plugin does not support propagateSizeHints() either");
   ui::platformnoise::next = before;
@@ -212,23 +215,50 @@ namespace {
 const QRegularExpression kEnglishWord(QStringLiteral("[A-Za-z]*[a-z][A-Za-z]*"));
 const QRegularExpression kHan(QStringLiteral("\\p{Han}"));
 
-// What one of the program's file dialogs showed at its first size, read inside its modal loop.
+// How a test uses one of the program's open or save dialogs, shown for real (no script), as a
+// user who never opened one meets it (no settings of Qt's file dialog kept).
+struct FileDialogUse {
+  bool save = false;
+  ui::FileDialogOptions options;  // initialDir: the folder it opens on
+  QStringList names;              // names the listing must hold (with their kinds) before it is read
+  bool scrolls = false;           // the folder holds more names than the listing shows at once
+  QString typed;                  // typed into the file name field key by key, then Enter
+  // The question before an existing file is replaced: the seam's real question box, answered
+  // "yes"; or, with scriptAnswers, a script installed while the dialog shows, that answers it with
+  // question (none queued where no question is to come).
+  bool scriptAnswers = false;
+  ui::ModalHandler question;
+};
+
+// What the dialog showed at its first size, read inside its modal loop, and what it returned.
 struct FileDialogReading {
   bool shown = false;
   QStringList headers;               // the listing's column captions
   QHash<QString, QStringList> rows;  // a name in the folder -> its size, kind and date texts
   QStringList cut;                   // "caption: pixels its widest cell needs / its width"
   int hiddenWidth = 0;               // pixels of the listing past the right edge of its view
+  bool verticalBar = false;          // the listing's scroll bars, as shown
+  bool horizontalBar = false;
   QStringList words;                 // the dialog's own texts: title, labels, buttons, tooltips, menus
-  QString question;                  // the save dialog's question before a file is replaced
+  QStringList questions;             // the questions asked before a file is replaced
+  bool questionDefaultsToNo = false;  // the real question box: Enter answers "no"
+  QStringList unscripted;            // questions that passed the seam by, requests the script missed
+  bool stayedOpen = false;           // the dialog was still open after Enter
   QStringList chosen;                // what the dialog returned
 };
 
-// Shows the program's open or save dialog for real (no script) on folder, as a user who never
-// opened one meets it (no settings of Qt's file dialog kept), reads it once the listing holds
-// every name in names, then types typed into the file name field and takes it, answering
-// "yes" to the question whether to replace an existing file.
-FileDialogReading readFileDialog(bool save, const QString& folder, const QStringList& names, const QString& typed) {
+// Types text into a widget key by key, as a user does; a character no key names (Chinese) comes
+// as the text of a key, as an input method gives it.
+void typeInto(QWidget* field, const QString& text) {
+  for (const QChar c : text) {
+    if (c.unicode() < 0x80)
+      QTest::keyClick(field, c.toLatin1());
+    else
+      QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
+FileDialogReading useFileDialog(const FileDialogUse& use) {
   QSettings(QSettings::UserScope, QStringLiteral("QtProject")).remove(QStringLiteral("FileDialog"));
   FileDialogReading seen;
   auto textsOf = [&seen](QWidget* w) {
@@ -240,23 +270,27 @@ FileDialogReading readFileDialog(bool save, const QString& folder, const QString
       if (child->isVisibleTo(w)) seen.words << child->toolTip();
     for (auto* action : w->findChildren<QAction*>()) seen.words << action->text() << action->toolTip();
   };
-  // The question whether to replace a file: read and answered "yes".
-  std::function<void(int)> answer = [&](int tries) {
+  // A question box that shows: read and answered "yes", or, where the script is to answer the
+  // question, recorded as one that passed the seam by and answered "no".
+  QTimer boxes;
+  QObject::connect(&boxes, &QTimer::timeout, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) {
-      if (tries > 0) QTimer::singleShot(20, [&answer, tries] { answer(tries - 1); });
+    if (!box || !box->isVisible()) return;
+    if (use.scriptAnswers) {
+      seen.unscripted << box->text();
+      box->done(QMessageBox::No);
       return;
     }
-    seen.question = box->text();
+    seen.questions << box->text();
+    seen.questionDefaultsToNo = box->defaultButton() && box->defaultButton() == box->button(QMessageBox::No);
     textsOf(box);
     box->button(QMessageBox::Yes)->click();
-  };
-  std::function<void(int)> look = [&](int tries) {
+  });
+  QTimer dialogs;
+  QObject::connect(&dialogs, &QTimer::timeout, [&] {
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog) {
-      if (tries > 0) QTimer::singleShot(20, [&look, tries] { look(tries - 1); });
-      return;
-    }
+    if (!dialog) return;
+    dialogs.stop();
     seen.shown = true;
     QTreeView* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
     if (!view) {
@@ -273,11 +307,16 @@ FileDialogReading readFileDialog(bool save, const QString& folder, const QString
             for (int column = 1; column < 4; ++column) texts << m->index(row, column, view->rootIndex()).data().toString();
             seen.rows.insert(m->index(row, 0, view->rootIndex()).data().toString(), texts);
           }
-          for (const QString& name : names)
+          for (const QString& name : use.names)
             if (!seen.rows.contains(name) || seen.rows[name][1].isEmpty()) return false;
           return true;
         },
         10000);
+    // The listing laid out with its rows: its scroll bars as the user sees them.
+    if (use.scrolls) (void)QTest::qWaitFor([view] { return view->verticalScrollBar()->isVisible(); }, 10000);
+    QCoreApplication::sendPostedEvents();
+    seen.verticalBar = view->verticalScrollBar()->isVisible();
+    seen.horizontalBar = view->horizontalScrollBar()->isVisible();
     for (int column = 0; column < 4; ++column) seen.headers << m->headerData(column, Qt::Horizontal).toString();
     for (int column = 1; column < 4; ++column) {
       const int needed = static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column);  // the widest cell
@@ -295,23 +334,35 @@ FileDialogReading readFileDialog(bool save, const QString& folder, const QString
         if (places->model()->index(row, 0).data(Qt::ToolTipRole).toString().isEmpty())
           seen.words << places->model()->index(row, 0).data().toString();
 
-    // Typed into the file name field, as a user would, and taken.
-    if (auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) field->setText(typed);
-    if (save) QTimer::singleShot(0, [&answer] { answer(250); });
-    static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as its Open or Save button
-    if (dialog->isVisible()) {
-      ADD_FAILURE() << "the dialog did not take the file";
+    // Typed over whatever the file name field holds, as a user would, and taken with Enter.
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!field) {
+      ADD_FAILURE() << "the dialog has no file name field";
       dialog->reject();
+      return;
     }
-  };
-  QTimer::singleShot(0, [&look] { look(250); });
+    std::optional<ui::ModalScript> script;
+    if (use.scriptAnswers) script.emplace();
+    if (use.question) script->then(use.question);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    typeInto(field, use.typed);
+    QTest::keyClick(field, Qt::Key_Return);
+    seen.stayedOpen = dialog->isVisible();
+    if (script) {
+      for (const ui::ModalRequest& r : script->requests())
+        if (r.kind == ui::ModalRequest::Kind::MessageBox) seen.questions << r.text;
+      seen.unscripted << script->unexpected();
+      if (script->pending() > 0) seen.unscripted << QStringLiteral("(no question asked)");
+    }
+    if (dialog->isVisible()) dialog->reject();
+  });
+  boxes.start(20);
+  dialogs.start(20);
   ui::setScriptRequired(false);
-  ui::FileDialogOptions o;
-  o.initialDir = folder;
-  if (save)
-    seen.chosen = QStringList{ui::saveFileDialog(o)};
+  if (use.save)
+    seen.chosen = QStringList{ui::saveFileDialog(use.options)};
   else
-    seen.chosen = ui::openFileDialog(o);
+    seen.chosen = ui::openFileDialog(use.options);
   ui::setScriptRequired(true);
   seen.words.removeAll(QString());
   return seen;
@@ -322,17 +373,21 @@ bool setModified(const QString& path, const QDateTime& when) {
   return ::utimes(QFile::encodeName(path).constData(), times) == 0;
 }
 
+bool writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 }  // namespace
 
 // The program's open and save dialogs, shown for real (no script) under LC_ALL=C as a user who
 // never opened one meets them: every text of theirs is Chinese (the listing's captions, kinds
 // and sizes, labels, buttons, tooltips, the filter entry, the menus, the question before a file
 // is replaced), the listing's dates are written as the client's locale writes them (not
-// "13 Dec 2026 15:04:00") and its size, kind and date columns show their texts whole, side by
-// side with the names, at the dialog's first size.
+// "13 Dec 2026 15:04:00"), sizes change their unit at its bound, and its size, kind and date
+// columns show their texts whole, side by side with the names and without a horizontal scroll
+// bar, at the dialog's first size, in a short folder and in one whose listing scrolls.
 TEST(ModalSeam, TheFileDialogsSpeakTheClientsLanguageAndShowTheirTextsWhole) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
   const struct {
     const char* name;
     qint64 bytes;  // -1: a folder
@@ -347,53 +402,146 @@ TEST(ModalSeam, TheFileDialogsSpeakTheClientsLanguageAndShowTheirTextsWhole) {
        "TOML 檔案",  // the mime database names it in English only ("TOML document")
        "2026/10/30 上午9:50"},
       {"清冊.txt", 1234567, QDateTime(QDate(2026, 12, 28), QTime(12, 58)), "1.18 MB", "純文字文件", "2026/12/28 下午12:58"},
+      // The bounds of the units: the last size of one and the first of the next.
+      {"一千二十四.txt", 1024, QDateTime(QDate(2026, 12, 28), QTime(1, 5)), "1.00 KB", "純文字文件", "2026/12/28 上午1:05"},
+      {"一千二十三K.txt", 1023 * 1024, QDateTime(QDate(2026, 12, 28), QTime(1, 5)), "1,023 KB", "純文字文件",
+       "2026/12/28 上午1:05"},
+      {"一M.txt", 1024 * 1024, QDateTime(QDate(2026, 12, 28), QTime(1, 5)), "1.00 MB", "純文字文件", "2026/12/28 上午1:05"},
   };
-  QStringList names;
-  for (const auto& f : files) {
-    const QString path = dir.filePath(QString::fromUtf8(f.name));
-    if (f.bytes < 0) {
-      ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromUtf8(f.name)));
-    } else {
-      QFile file(path);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      ASSERT_EQ(file.write(QByteArray(f.bytes, 'x')), f.bytes);
-    }
-    ASSERT_TRUE(setModified(path, f.modified)) << f.name;
-    names << QString::fromUtf8(f.name);
-  }
   const QString chosen = QStringLiteral("申報書.pdf");
-
+  const struct {
+    const char* name;
+    int more;  // files beside those above
+  } folders[] = {{"a short folder", 0}, {"a folder whose listing scrolls", 60}};
   const struct {
     const char* name;
     bool save;
   } dialogs[] = {{"the open dialog", false}, {"the save dialog", true}};
-  for (const auto& d : dialogs) {
-    SCOPED_TRACE(d.name);
-    const FileDialogReading seen = readFileDialog(d.save, dir.path(), names, chosen);
-    ASSERT_TRUE(seen.shown) << "no file dialog came";
-    EXPECT_EQ(seen.chosen, QStringList{dir.filePath(chosen)});
+
+  for (const auto& folder : folders) {
+    SCOPED_TRACE(folder.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList names;
     for (const auto& f : files) {
-      const QStringList row = seen.rows.value(QString::fromUtf8(f.name));
-      EXPECT_EQ(row.join(" | ").toStdString(), QStringLiteral("%1 | %2 | %3").arg(f.size, f.kind, f.date).toStdString())
-          << "size | kind | date of " << f.name;
+      const QString path = dir.filePath(QString::fromUtf8(f.name));
+      if (f.bytes < 0)
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromUtf8(f.name)));
+      else
+        ASSERT_TRUE(writeFile(path, QByteArray(f.bytes, 'x'))) << f.name;
+      ASSERT_TRUE(setModified(path, f.modified)) << f.name;
+      names << QString::fromUtf8(f.name);
     }
-    EXPECT_EQ(seen.cut.join("; ").toStdString(), "") << "columns that cut their texts";
-    EXPECT_LE(seen.hiddenWidth, 0) << "the listing runs past its view";
-    // English in a text, the names of the folder's files aside.
-    auto english = [&names](QString text) {
-      for (const QString& name : names) text.remove(name);
-      return text.contains(kEnglishWord);
-    };
-    for (const QString& header : seen.headers) EXPECT_TRUE(header.contains(kHan)) << header.toStdString();
-    for (const QString& word : seen.words) {
-      EXPECT_TRUE(word.contains(kHan)) << word.toStdString();
-      EXPECT_FALSE(english(word)) << word.toStdString();
+    for (int i = 0; i < folder.more; ++i) {
+      const QString name = QStringLiteral("案件%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+      ASSERT_TRUE(writeFile(dir.filePath(name), "x"));
+      names << name;
     }
-    for (const QStringList& row : seen.rows)
-      for (const QString& cell : row) EXPECT_FALSE(english(cell)) << cell.toStdString();
-    if (d.save) {
-      EXPECT_TRUE(seen.question.contains(chosen) && seen.question.contains(kHan)) << seen.question.toStdString();
+
+    for (const auto& d : dialogs) {
+      SCOPED_TRACE(d.name);
+      FileDialogUse use;
+      use.save = d.save;
+      use.options.initialDir = dir.path();
+      use.names = names;
+      use.scrolls = folder.more > 0;
+      use.typed = chosen;
+      const FileDialogReading seen = useFileDialog(use);
+      ASSERT_TRUE(seen.shown) << "no file dialog came";
+      EXPECT_EQ(seen.chosen, QStringList{dir.filePath(chosen)});
+      EXPECT_FALSE(seen.stayedOpen) << "the dialog did not take the file";
+      for (const auto& f : files) {
+        const QStringList row = seen.rows.value(QString::fromUtf8(f.name));
+        EXPECT_EQ(row.join(" | ").toStdString(), QStringLiteral("%1 | %2 | %3").arg(f.size, f.kind, f.date).toStdString())
+            << "size | kind | date of " << f.name;
+      }
+      EXPECT_EQ(seen.verticalBar, use.scrolls) << "the folder is to scroll exactly when it holds more";
+      EXPECT_EQ(seen.cut.join("; ").toStdString(), "") << "columns that cut their texts";
+      EXPECT_LE(seen.hiddenWidth, 0) << "the listing runs past its view";
+      EXPECT_FALSE(seen.horizontalBar) << "the listing scrolls sideways";
+      // English in a text, the names of the folder's files aside.
+      auto english = [&names](QString text) {
+        for (const QString& name : names) text.remove(name);
+        return text.contains(kEnglishWord);
+      };
+      for (const QString& header : seen.headers) EXPECT_TRUE(header.contains(kHan)) << header.toStdString();
+      for (const QString& word : seen.words) {
+        EXPECT_TRUE(word.contains(kHan)) << word.toStdString();
+        EXPECT_FALSE(english(word)) << word.toStdString();
+      }
+      for (const QStringList& row : seen.rows)
+        for (const QString& cell : row) EXPECT_FALSE(english(cell)) << cell.toStdString();
+      if (d.save) {
+        EXPECT_EQ(seen.questions.join("; ").toStdString(), QStringLiteral("%1 已存在。\n是否取代？").arg(chosen).toStdString());
+        EXPECT_TRUE(seen.questionDefaultsToNo) << "Enter on the question replaces the file";
+      }
     }
+  }
+}
+
+// Every save of the program (存檔(xls) of the lists, the preview and the receipt of a case and
+// the report preview's PDF, a document saved when no program opens it) asks before it replaces
+// an existing file, whether the user typed the file's whole name or left its extension to the
+// dialog, and takes the file only when the answer is "yes"; a new name is taken without a
+// question. Keys are typed into the real dialog; the seam's script answers the question.
+TEST(ModalSeam, TheSaveDialogAsksBeforeReplacingAFileHoweverItsNameWasTyped) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QStringList existing = {"cases.xls", "preview.pdf", "keep.txt", "keep.pdf"};
+  for (const QString& name : existing) ASSERT_TRUE(writeFile(dir.filePath(name), "kept"));
+  const struct {
+    const char* save;
+    const char* defaultExt;
+    bool replaceOtherExt;
+    const char* typed;
+    int answer;         // ui::mrNone: no question is to come
+    const char* asked;  // the file the question names
+    const char* taken;  // the file the dialog returns; "" when it stays open on "no"
+  } cases[] = {
+      {"存檔(xls)", ".xls", true, "cases", ui::mrYes, "cases.xls", "cases.xls"},
+      {"存檔(xls)", ".xls", true, "cases", ui::mrNo, "cases.xls", ""},
+      {"存檔(xls)", ".xls", true, "cases.xls", ui::mrYes, "cases.xls", "cases.xls"},
+      {"存檔(xls)", ".xls", true, "cases.txt", ui::mrYes, "cases.xls", "cases.xls"},  // an Excel file all the same
+      {"存檔(xls)", ".xls", true, "new", ui::mrNone, "", "new.xls"},
+      {"申報書預覽", "pdf", false, "preview", ui::mrYes, "preview.pdf", "preview.pdf"},
+      {"申報書預覽", "pdf", false, "preview.pdf", ui::mrNo, "preview.pdf", ""},
+      {"存成PDF", "pdf", false, "preview", ui::mrNo, "preview.pdf", ""},
+      {"附件存檔", "txt", false, "keep", ui::mrNo, "keep.txt", ""},
+      {"附件存檔", "txt", false, "keep", ui::mrYes, "keep.txt", "keep.txt"},
+      {"附件存檔", "txt", false, "keep.pdf", ui::mrYes, "keep.pdf", "keep.pdf"},  // the name as typed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.save) + ": " + c.typed + (c.answer == ui::mrYes ? ", yes" : c.answer == ui::mrNo ? ", no" : ""));
+    FileDialogUse use;
+    use.save = true;
+    use.options.initialDir = dir.path();
+    use.options.defaultExt = QString::fromUtf8(c.defaultExt);
+    use.options.replaceOtherExt = c.replaceOtherExt;
+    use.names = existing;
+    use.typed = QString::fromUtf8(c.typed);
+    const int answer = c.answer;
+    use.scriptAnswers = true;
+    if (answer != ui::mrNone)
+      use.question = [answer](const ui::ModalRequest& r) {
+        EXPECT_EQ(r.kind, ui::ModalRequest::Kind::MessageBox);
+        EXPECT_EQ(r.buttons, ui::mbYes | ui::mbNo);
+        EXPECT_EQ(r.defaultButton, ui::mbNo);  // Enter keeps the file
+        return ui::ModalAnswer::of(answer);
+      };
+    const FileDialogReading seen = useFileDialog(use);
+    ASSERT_TRUE(seen.shown) << "no file dialog came";
+    const QString taken = QString::fromUtf8(c.taken);
+    EXPECT_EQ(seen.chosen.join("; ").toStdString(), (taken.isEmpty() ? QString() : dir.filePath(taken)).toStdString());
+    EXPECT_EQ(seen.stayedOpen, taken.isEmpty());
+    const QString asked = QString::fromUtf8(c.asked);
+    EXPECT_EQ(seen.questions.join("; ").toStdString(),
+              asked.isEmpty() ? std::string() : QStringLiteral("%1 已存在。\n是否取代？").arg(asked).toStdString());
+    EXPECT_EQ(seen.unscripted.join("; ").toStdString(), "") << "questions the script did not answer";
+  }
+  for (const QString& name : existing) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "kept") << "a dialog only names the file";
   }
 }
 
