@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 namespace svr {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
