@@ -28,13 +28,22 @@ int pastDeadline(void*) { return Clock::now() > tDeadline ? 1 : 0; }
 
 bool StatementPastDeadline() { return pastDeadline(nullptr) != 0; }
 
+void ThrowDbError(int rc, const std::string& what) {
+  // A shortage of SQLite's heap may strike wherever SQLite allocates: opening a connection,
+  // preparing, binding or stepping a statement, opening a blob handle. Each of them is the
+  // same transient shortage, which its request answers as busy, never a database failure.
+  if ((rc & 0xFF) == SQLITE_NOMEM) throw DbOutOfMemory(what + ": out of memory within the heap limit");
+  if ((rc & 0xFF) == SQLITE_INTERRUPT) throw DbTimeout(what + ": past its time budget");
+  throw DbError(what);
+}
+
 StatementBudget::StatementBudget(std::chrono::milliseconds budget) : previous_(tBudget) { tBudget = budget; }
 StatementBudget::~StatementBudget() { tBudget = previous_; }
 
 Statement::Statement(sqlite3* db, const QString& sql) : db_(db) {
   const QByteArray s = sql.toUtf8();
-  if (sqlite3_prepare_v2(db, s.constData(), int(s.size()), &st_, nullptr) != SQLITE_OK)
-    throw DbError(std::string("SQL error: ") + sqlite3_errmsg(db) + " in " + s.toStdString());
+  if (const int rc = sqlite3_prepare_v2(db, s.constData(), int(s.size()), &st_, nullptr); rc != SQLITE_OK)
+    ThrowDbError(rc, std::string("SQL error: ") + sqlite3_errmsg(db) + " in " + s.toStdString());
 }
 
 Statement::~Statement() { sqlite3_finalize(st_); }
@@ -66,7 +75,7 @@ Statement& Statement::bind(int i, const QVariant& v) {
       }
     }
   }
-  if (rc != SQLITE_OK) throw DbError(std::string("SQL bind error: ") + sqlite3_errmsg(db_));
+  if (rc != SQLITE_OK) ThrowDbError(rc, std::string("SQL bind error: ") + sqlite3_errmsg(db_));
   return *this;
 }
 
@@ -85,9 +94,7 @@ bool Statement::step() {
   tDeadline = outer;
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  if (rc == SQLITE_INTERRUPT) throw DbTimeout("SQL statement past its time budget");
-  if (rc == SQLITE_NOMEM) throw DbOutOfMemory("SQL statement past the heap limit");
-  throw DbError(std::string("SQL error: ") + sqlite3_errmsg(db_));
+  ThrowDbError(rc, std::string("SQL error: ") + sqlite3_errmsg(db_));
 }
 
 void Statement::reset() {
@@ -99,16 +106,21 @@ void Statement::reset() {
 
 int Statement::columnCount() const { return sqlite3_column_count(st_); }
 
-QVariant Statement::value(int c) const {
-  switch (sqlite3_column_type(st_, c)) {
+QVariant Statement::value(int c) const { return ColumnValue(st_, c); }
+
+QVariant ColumnValue(sqlite3_stmt* st, int c) {
+  switch (sqlite3_column_type(st, c)) {
     case SQLITE_NULL: return {};
-    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st_, c)));
-    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st_, c));
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, c));
     case SQLITE_BLOB: {
-      const auto* p = static_cast<const char*>(sqlite3_column_blob(st_, c));
-      return QVariant(QByteArray(p, sqlite3_column_bytes(st_, c)));
+      const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
+      return QVariant(QByteArray(p, sqlite3_column_bytes(st, c)));
     }
-    default: return QVariant(text(c));
+    default: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+      return p ? QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, c))) : QVariant(QString());
+    }
   }
 }
 
@@ -133,7 +145,7 @@ int64_t ValueSizes::bytes(const QString& table, const QString& column, int64_t r
     rc = sqlite3_blob_open(db_, "main", t.constData(), c.constData(), rowid, 0, &b);
   }
   if (rc != SQLITE_OK)
-    throw DbError("sizing a value of " + table.toStdString() + "." + column.toStdString() + ": " + sqlite3_errmsg(db_));
+    ThrowDbError(rc, "sizing a value of " + table.toStdString() + "." + column.toStdString() + ": " + sqlite3_errmsg(db_));
   return sqlite3_blob_bytes(b);
 }
 
@@ -141,34 +153,31 @@ sqlite3* Database::openConnection(const QString& path, bool readOnly) {
   sqlite3* db = nullptr;
   const QByteArray p = path.toUtf8();
   const int mode = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  if (sqlite3_open_v2(p.constData(), &db, mode | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+  if (const int rc = sqlite3_open_v2(p.constData(), &db, mode | SQLITE_OPEN_NOMUTEX, nullptr); rc != SQLITE_OK) {
+    // Without the memory for a connection SQLite gives none back at all.
     const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close(db);
-    throw DbError("cannot open the database " + p.toStdString() + ": " + msg);
+    ThrowDbError(db ? rc : SQLITE_NOMEM, "cannot open the database " + p.toStdString() + ": " + msg);
   }
   auto run = [db](const char* sql) {
     char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err); rc != SQLITE_OK) {
       const std::string msg = err ? err : "unknown";
-      const bool noMemory = sqlite3_errcode(db) == SQLITE_NOMEM;
       sqlite3_free(err);
       sqlite3_close(db);
-      if (noMemory) throw DbOutOfMemory("cannot set up a connection within the heap limit");
-      throw DbError("cannot set up the database: " + msg);
+      ThrowDbError(rc, "cannot set up the database: " + msg);
     }
   };
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_progress_handler(db, 4000, &pastDeadline, nullptr);
-  if (readOnly) {
-    // The writer has made the file WAL; each reader keeps a page cache of its own, smaller.
-    run("PRAGMA cache_size=-8192");
-  } else {
+  // The writer has made the file WAL. It reads the file's first 256 MiB through its map, so
+  // that its cache holds mostly the pages it changes and those still in the log.
+  if (!readOnly) {
     run("PRAGMA journal_mode=WAL");
     run("PRAGMA foreign_keys=ON");
-    // Lists are read whole: keep the pages in memory instead of reading them again each time.
-    run("PRAGMA cache_size=-65536");
     run("PRAGMA mmap_size=268435456");
   }
+  run(QStringLiteral("PRAGMA cache_size=-%1").arg(PageCacheKiB(readOnly)).toUtf8().constData());
   RegisterSqlFunctions(db);
   return db;
 }
@@ -187,10 +196,9 @@ ReadLease::~ReadLease() {
   // A statement left in the middle of its rows would hold its snapshot of the file.
   for (Statement* st : given_) st->reset();
   more_.clear();
-  if (drop_) {
-    slot_->statements.clear();
-    sqlite3_db_release_memory(slot_->db);
-  }
+  if (drop_) slot_->statements.clear();
+  // Between requests a reader keeps no pages (Database.h: SQLite's heap).
+  sqlite3_db_release_memory(slot_->db);
   db_->giveBack(slot_);
 }
 
@@ -207,6 +215,12 @@ Statement& ReadLease::prepared(const QString& sql) {
   st->reset();
   given_.push_back(st);
   return *st;
+}
+
+int64_t Database::PageCacheKiB(bool readOnly) {
+  const sqlite3_int64 heap = sqlite3_hard_heap_limit64(-1);
+  if (heap > 0) return std::max<int64_t>(heap / 16 / 1024, 64);
+  return readOnly ? 8192 : 65536;
 }
 
 ReadLease Database::reader() {
@@ -260,10 +274,10 @@ Database::~Database() {
 
 void Database::exec(const QString& sql) {
   char* err = nullptr;
-  if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+  if (const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err); rc != SQLITE_OK) {
     const std::string msg = err ? err : "unknown";
     sqlite3_free(err);
-    throw DbError("SQL error: " + msg);
+    ThrowDbError(rc, "SQL error: " + msg);
   }
 }
 

@@ -9,6 +9,15 @@
 // Within a StatementBudget every statement a thread runs must end within the budget from its
 // first step: SQLite is interrupted past it and the statement fails with DbTimeout, so that
 // one request cannot hold a connection and starve the others.
+//
+// SQLite's heap. The server holds SQLite's memory, all connections together, to a hard limit
+// (sqlite3_hard_heap_limit64, set before the database opens): a statement that would need more
+// fails with DbOutOfMemory and its request is answered busy. So that what is left of earlier
+// requests never takes the room a request needs, each connection caches at most a sixteenth of
+// the limit (PageCacheKiB: past that the writer spills the pages it changed to the log instead
+// of holding them, and a sort goes to a temporary file), and a reader gives its cache back when
+// its lease ends. Between requests the writer keeps its cache, the readers none, and each
+// connection its schema and kept statements, some tens of kilobytes.
 #include "server/Schema.h"
 
 #include <QHash>
@@ -46,6 +55,10 @@ class DbTimeout : public DbError {
   using DbError::DbError;
 };
 
+// Throws for a result code of SQLite that is not success: DbOutOfMemory for a shortage of its
+// heap, DbTimeout for a statement interrupted past its budget, DbError for anything else.
+[[noreturn]] void ThrowDbError(int rc, const std::string& what);
+
 // While it lives, every statement the thread runs has `budget` from its first step.
 class StatementBudget {
  public:
@@ -61,6 +74,10 @@ class StatementBudget {
 // True while the statement this thread is stepping has run past its budget: for the SQL
 // functions of the server, whose one call SQLite cannot interrupt, to stop themselves.
 bool StatementPastDeadline();
+
+// Column c of the statement's current row as SQLite holds it: null, integer, double, text or
+// bytes.
+QVariant ColumnValue(sqlite3_stmt* st, int c);
 
 class Statement {
  public:
@@ -161,6 +178,10 @@ class Database {
   std::mutex& lock() { return lock_; }
   void exec(const QString& sql);
   const QString& path() const { return path_; }
+
+  // The page cache of each connection while it is used, in KiB: a sixteenth of SQLite's hard
+  // heap limit, or without a limit 64 MiB for the writer and 8 MiB for a reader.
+  static int64_t PageCacheKiB(bool readOnly);
 
   // A read-only connection beside the writer, for reads that need no lock; waits while all
   // of them are lent.

@@ -203,8 +203,8 @@ void CheckDeltaFields(const Provider& p, const QList<data::TFieldDef>& fields);
 // (0: no bound).
 struct ReadBounds {
   // The most bytes of texts (as SQLite stores them) one row may hold so that a read of it alone
-  // returns it: within the largest reply, counted as a read counts a row, and within half of
-  // SQLite's heap limit.
+  // returns it and a save of it is stored: within the largest reply, counted as a read counts a
+  // row, and within three eighths of SQLite's heap limit (a rename holds the texts twice there).
   int64_t rowTexts = 0;
   // The most that a read by key of one top-level row, its nested rows included, may take of the
   // reply's memory (ReadCost).

@@ -16,9 +16,24 @@ namespace svr {
 
 QString AuthoritiesFolder(const QString& dataDir) { return QDir(dataDir).filePath(QStringLiteral("ca")); }
 
+namespace {
+
+// SQLite's own memory (page caches, the rows a statement assembles and sorts) lies outside the
+// requests' three quarters: it is held to an eighth of the whole, and a statement that would
+// need more fails (DbOutOfMemory) and its request is refused as busy. Past half of that, SQLite
+// gives up cached pages first. Set before the database opens: its connections size their page
+// caches by the limit (Database.h).
+std::unique_ptr<Database> OpenWithinHeapLimit(const ServerOptions& options) {
+  sqlite3_soft_heap_limit64(options.memoryBudget / 16);
+  sqlite3_hard_heap_limit64(options.memoryBudget / 8);
+  return std::make_unique<Database>(options.dataDir);
+}
+
+}  // namespace
+
 Server::Server(ServerOptions options)
     : options_(std::move(options)),
-      db_(std::make_unique<Database>(options_.dataDir)),
+      db_(OpenWithinHeapLimit(options_)),
       sessions_(options_.sessions),
       authorities_(AuthoritiesFolder(options_.dataDir)),
       signIn_{&authorities_, &challenges_, options_.trustUnprovenSignIn, &throttle_},
@@ -40,12 +55,6 @@ Server::Server(ServerOptions options)
     std::fprintf(stderr, "OrlimMSvr: sign-ins without proof (health-insurance card, access token) are trusted\n");
   db_->setReaders(options_.http.workers);
   SetCCMRenderLimits(options_.renders);
-  // SQLite's own memory (page caches, the rows a statement assembles and sorts) lies outside
-  // the requests' three quarters: it is held to an eighth of the whole, and a statement that
-  // would need more fails (DbOutOfMemory) and its request is refused as busy. Past half of
-  // that, SQLite gives up cached pages first.
-  sqlite3_soft_heap_limit64(options_.memoryBudget / 16);
-  sqlite3_hard_heap_limit64(options_.memoryBudget / 8);
   declarations_.setStatementBudget(options_.statementBudget);
   RegisterCGService(declarations_, *db_, signIn_);
   RegisterUpdateService(updates_, options_.updatesDir);

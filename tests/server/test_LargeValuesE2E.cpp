@@ -5,160 +5,20 @@
 // longer matches what is stored is answered as such, however large; a list past what one
 // reply may take is refused as too large, not as busy; and a case that opens also prints, or
 // its print is refused with a message of its own.
-#include "tests/platform/text/PrintQString.h"
-#include "tests/server/DeltaLevel.h"
-#include "tests/server/SignedInModule.h"
-
-#include <QRandomGenerator>
-#include <QUuid>
+#include "tests/server/LargeCases.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <string>
 
 using data::TDataPacket;
 using data::TDeltaRow;
 using deltatest::Level;
+using namespace largecases;
 
 namespace {
 
-QString U(const char* s) { return QString::fromUtf8(s); }
 QString L(const char* s) { return QString::fromLatin1(s); }
-
-const QString kOwner = U("6789王大明");
-const QStringList kSmallBudget = {U("--memory-mb"), U("128")};
-
-// The refusals of a save that this test expects, by what they say.
-const QString kRowPastOneRead = U("超過伺服器一次能讀回的");
-const QString kCasePastOneRead = U("這筆案件連同");
-const QString kChangedSinceRead = U("這筆資料在讀取後已被修改");
-
-// A memo of n characters: plain letters (a byte each as stored), or Chinese (three bytes each
-// as stored, two in the message).
-enum class Script { Latin, Chinese };
-QString Memo(Script s, qsizetype n) { return QString(n, s == Script::Latin ? QChar(u'a') : QChar(u'中')); }
-
-// n letters drawn at random from 64 (digits, letters, two signs), which deflate shrinks by a
-// quarter at most: a message about as large as the text.
-QString RandomText(qsizetype n, quint32 seed) {
-  static const char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+-";
-  QRandomGenerator g(seed);
-  QString s(n, Qt::Uninitialized);
-  for (QChar& c : s) c = QChar(kLetters[g.generate() & 63]);
-  return s;
-}
-
-QString NewKey() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
-
-// The messages of the refused rows of an apply; an exception as "Class: message". The refused
-// rows themselves go to `errors` when given.
-QStringList Refusals(const std::function<data::TApplyResult()>& apply, std::vector<data::TApplyError>* errors = nullptr) {
-  QStringList out;
-  try {
-    const data::TApplyResult r = apply();
-    for (const auto& e : r.Errors) out << e.Message;
-    if (errors) *errors = r.Errors;
-  } catch (const Exception& e) {
-    out << e.ClassName() + U(": ") + e.Message();
-  }
-  return out;
-}
-
-// "Class: message" of a read that was refused; empty when it came.
-template <typename Read>
-std::string Refused(Read read) {
-  try {
-    read();
-    return {};
-  } catch (const Exception& e) {
-    return (e.ClassName() + U(": ") + e.Message()).toStdString();
-  }
-}
-
-// kOwner's fire-prevention cases, stored through the case provider and read through the case
-// and the list provider.
-class Owner {
- public:
-  explicit Owner(const ServerProcess& server) : module_(server, kOwner, L("ICGMRM")) {}
-
-  TDataPacket caseOf(const QString& key) { return module_->GetRecords(L("pCGM"), {ro::StringParam(L("CGMID"), key)}); }
-  // The list under a condition; by default as the case window first reads it (every case not
-  // yet accepted, the seeded ones among them).
-  TDataPacket list(const QString& where = U("M.CGMSTATUS <> '已受理'")) {
-    return module_->GetRecords(L("pCGMList"), {ro::StringParam({}, where)});
-  }
-  // A new case in editing with this memo; the messages of the refused rows.
-  QStringList store(const QString& key, const QString& memo) {
-    const Level top{caseOf(key).Fields};
-    return apply(top, {top.insert(1, {{"CGMID", key}, {"CGMSTATUS", U("編輯中")}, {"CGMMEMO", memo}})});
-  }
-  // The case's memo changed, the rest as read.
-  QStringList update(const QString& key, const QString& memo) {
-    const TDataPacket p = caseOf(key);
-    const Level top{p.Fields};
-    return apply(top, {top.modify(1, p.Rows.at(0), {{"CGMMEMO", memo}})});
-  }
-  // The cases' memos changed by one save whose old values are not those stored: only their keys
-  // (every row is tried: MaxErrors -1). The memos of the current values the refusals carry go
-  // to `current`, a null string where none came.
-  QStringList updateStale(const QStringList& keys, const QString& memo, QStringList* current) {
-    const Level top{caseOf(keys[0]).Fields};
-    std::vector<TDeltaRow> rows;
-    for (const QString& key : keys) {
-      rows.push_back(top.row(int(rows.size()) + 1, data::TUpdateKind::ukModify));
-      rows.back().OldValues[deltatest::indexOf(top.defs, "CGMID")] = key;
-      top.assign(rows.back(), {{"CGMMEMO", memo}});
-    }
-    std::vector<data::TApplyError> errors;
-    const QStringList refused = apply(top, std::move(rows), &errors, -1);
-    current->clear();
-    for (const data::TApplyError& e : errors)
-      *current << (e.HasCurrent ? e.CurrentValues.value(deltatest::indexOf(top.defs, "CGMMEMO")).toString() : QString());
-    return refused;
-  }
-  // `count` attachment rows added to the case, each with a name of 30 Chinese characters.
-  QStringList attach(const QString& key, int count) {
-    const TDataPacket p = caseOf(key);
-    const Level top{p.Fields};
-    const Level atts = top.child("qCGMAtts");
-    TDeltaRow carrier = top.modify(1, p.Rows.at(0), {});
-    size_t k = 0;
-    for (const data::TFieldDef& d : top.defs) {
-      if (d.Name == L("qCGMAtts")) break;
-      k += d.DataType == data::TFieldType::ftDataSet;
-    }
-    for (int i = 0; i < count; ++i)
-      carrier.Details[k].push_back(atts.insert(2 + i, {{"CGMATTSGUID", NewKey()}, {"CGMATTSNAME", Memo(Script::Chinese, 30)}}));
-    return apply(top, {carrier});
-  }
-
- private:
-  QStringList apply(const Level& top, std::vector<TDeltaRow> rows, std::vector<data::TApplyError>* errors = nullptr,
-                    int maxErrors = 0) {
-    data::TDelta d;
-    d.Fields = top.defs;
-    d.Rows = std::move(rows);
-    return Refusals([&] { return module_->ApplyUpdates(L("pCGM"), d, maxErrors); }, errors);
-  }
-  SignedInModule module_;
-};
-
-// The memo in the row of `key` in the packet, or a null string when the packet has no such row.
-QString MemoIn(const TDataPacket& p, const QString& key) {
-  const Level level{p.Fields};
-  for (const auto& row : p.Rows)
-    if (level.value(row, "CGMID").toString() == key) return level.value(row, "CGMMEMO").toString();
-  return QString();
-}
-
-bool AllSay(const QStringList& refusals, const QString& what) {
-  if (refusals.isEmpty()) return false;
-  for (const QString& m : refusals)
-    if (!m.contains(what)) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -229,7 +89,7 @@ TEST(LargeValues, AStaleSaveOfALargeRowIsAnsweredAsStaleOrTooLargeNeverBusy) {
     qsizetype stored, sent;  // letters
   } rows[] = {
       {"a budget of 128 MiB: 4 MiB stored, 4.5 MiB sent", kSmallBudget, 4 << 20, 9 << 19},
-      {"a budget of 128 MiB: 7.5 MiB stored, 8.5 MiB sent", kSmallBudget, 15 << 19, 17 << 19},
+      {"a budget of 128 MiB: 5.75 MiB stored, 12 MiB sent", kSmallBudget, 23 << 18, 12 << 20},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -271,27 +131,27 @@ TEST(LargeValues, StaleRowsWhoseCurrentValuesPassOneReplyAreAnsweredWithoutThem)
   EXPECT_EQ(current, QStringList({QString(), QString()}));
 }
 
-// Three cases of 7 MB memos, each within what one read returns, listed together are past what
+// Seven cases of 6 MB memos, each within what one read returns, listed together are past what
 // one reply may take under a 128 MiB budget: the list is refused as too large, with its own
 // message (a retry would not help), and a narrower list comes.
 TEST(LargeValues, AListPastWhatOneReplyMayTakeIsRefusedAsTooLargeNotBusy) {
   ServerProcess server({}, kSmallBudget);
   Owner owner(server);
   QStringList keys;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 7; ++i) {
     keys << NewKey();
-    ASSERT_EQ(owner.store(keys.back(), Memo(Script::Latin, 7'000'000)), QStringList());
+    ASSERT_EQ(owner.store(keys.back(), Memo(Script::Latin, 6'000'000)), QStringList());
   }
   for (int round = 0; round < 2; ++round) {
     try {
       owner.list();
-      ADD_FAILURE() << "the list of three came";
+      ADD_FAILURE() << "the list of seven came";
     } catch (const Exception& e) {
       EXPECT_EQ(e.ClassName().toStdString(), "EServerError");
       EXPECT_EQ(e.Message(), U("回覆的資料超過伺服器一次能送出的大小,請縮小範圍後再試"));
     }
   }
-  EXPECT_EQ(MemoIn(owner.list(QStringLiteral("M.CGMID = '%1'").arg(keys[1])), keys[1]).size(), 7'000'000);
+  EXPECT_EQ(MemoIn(owner.list(QStringLiteral("M.CGMID = '%1'").arg(keys[1])), keys[1]).size(), 6'000'000);
 }
 
 // A case near what one read returns gets attachment rows until one more save would leave it past

@@ -4,9 +4,12 @@
 
 #include <QTemporaryDir>
 
+#include <sqlite3.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 
 using namespace svr;
@@ -139,4 +142,64 @@ TEST(Storage, AsManyReadersAreLentAtOnceAsTheServerRunsRequests) {
   held.pop_back();
   ASSERT_EQ(waiting.wait_for(seconds(5)), std::future_status::ready);
   EXPECT_EQ(waiting.get(), 0);
+}
+
+namespace {
+
+// SQLite's heap held all but full while it lives: the hard limit a few hundred bytes above what
+// SQLite holds now, so that anything more it asks for fails; the limit it had comes back after.
+class HeapAllButFull {
+ public:
+  HeapAllButFull() : before_(sqlite3_hard_heap_limit64(-1)) { sqlite3_hard_heap_limit64(sqlite3_memory_used() + 256); }
+  ~HeapAllButFull() { sqlite3_hard_heap_limit64(before_); }
+
+ private:
+  sqlite3_int64 before_;
+};
+
+}  // namespace
+
+// A shortage of SQLite's heap is the one transient failure (DbOutOfMemory: its request is answered
+// busy) wherever it strikes, not a database failure: while a connection opens, a statement is
+// prepared or stepped, a transaction begins or a value is sized.
+TEST(Storage, AShortageOfSQLitesHeapIsOutOfMemoryWhereverItStrikes) {
+  QTemporaryDir dir;
+  Database db(dir.path());
+  db.exec(U("CREATE TABLE T (ID INTEGER PRIMARY KEY, NAME TEXT); INSERT INTO T VALUES (1, 'a')"));
+  db.setReaders(2);
+  auto p = std::make_shared<Provider>();
+  p->name = U("pT");
+  p->table = U("T");
+  p->shared = p->readOnly = true;
+  p->param(U("ID"), U("ID"), data::TFieldType::ftInteger);
+  p->field(U("NAME"), data::TFieldType::ftString, 10);
+  ReadLease kept = db.reader();  // one reader opened before the heap is full
+  const struct {
+    const char* what;
+    std::function<void()> run;
+  } rows[] = {
+      {"opening a reader", [&] { ReadLease another = db.reader(); }},
+      {"preparing on a reader", [&] { kept.prepared(U("SELECT NAME, ID * 2, upper(NAME) FROM T WHERE ID > 0 ORDER BY NAME")); }},
+      {"preparing on the writer", [&] { Statement st(db.handle(), U("SELECT NAME, length(NAME) FROM T ORDER BY NAME DESC")); }},
+      {"a transaction begun", [&] { db.exec(U("BEGIN IMMEDIATE; INSERT INTO T (NAME) VALUES (printf('%.*c', 4000, 'x')); COMMIT")); }},
+      {"a provider's rows read", [&] { FetchRecords(db, *p, {ro::IntegerParam(U("ID"), 1)}, SessionUser{U("U1"), U("")}); }},
+      {"a value sized", [&] { ValueSizes(db.handle()).bytes(U("T"), U("NAME"), 1); }},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::string failure;
+    {
+      const HeapAllButFull full;
+      try {
+        r.run();
+        failure = "no failure";
+      } catch (const DbOutOfMemory&) {
+      } catch (const DbError& e) {
+        failure = std::string("a database error: ") + e.what();
+      }
+    }
+    try { db.exec(U("ROLLBACK")); } catch (const DbError&) {}
+    EXPECT_EQ(failure, "");
+  }
+  EXPECT_EQ(count(db), 1) << "with its heap back, the database serves on and holds what it held";
 }
