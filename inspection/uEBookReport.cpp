@@ -67,11 +67,19 @@ double EBookFitPoints(const QString& aText, const report::FontSpec& aSpec, doubl
                       double aHeightMm, bool aWrap) {
   if (aText.isEmpty() || aSpec.size <= kEBookMinPrintPoints) return aSpec.size;
   const QRectF box(0, 0, aWidthMm, aHeightMm);
+  // The sizes at which the text broken at words does not fit, though no word is wider than a
+  // line: broken inside words too it makes the same lines (a word is cut only where it is wider
+  // than a line), so they are not tried again.
+  std::vector<double> tooTall;
   auto fits = [&](report::Wrap wrap) {
     report::FontSpec s = aSpec;
     for (; s.size > kEBookMinPrintPoints; s.size -= 1) {
+      if (wrap == report::Wrap::WordsOrAnywhere && std::count(tooTall.begin(), tooTall.end(), s.size)) continue;
       const report::TextMetrics& m = report::metricsFor(s);
-      if (report::textFits(m, m.breakLines(aText, aWidthMm, wrap), box)) return s.size;
+      bool over = false;
+      const QStringList lines = m.breakLines(aText, aWidthMm, wrap, report::linesWithin(m, box), &over);
+      if (report::textFits(m, lines, box)) return s.size;
+      if (wrap == report::Wrap::Words && !over) tooTall.push_back(s.size);
     }
     return 0.0;
   };
@@ -300,15 +308,28 @@ std::vector<TEBookPrintCell> FitCells(std::vector<TEBookPrintCell> cells, int aT
     // At the smallest size: does it hold? If not, the row grows by what it lacks.
     report::FontSpec small = font;
     small.size = c.Points;
-    auto lacking = [&] {
-      const double needed = report::mmToUnits(EBookTextHeight(c.Text, small, width, true));
-      return static_cast<int>(std::ceil(needed - c.Rect.Height - 1e-6));
+    // What the cell lacks in height (units) to hold the text at `small`, counted no further
+    // than `room` units past the cell: the lines of a long text are broken only as far as
+    // they could be shown.
+    auto lacking = [&](int room) {
+      const report::TextMetrics& m = report::metricsFor(small);
+      auto lackingFor = [&](qsizetype lines) {
+        const double needed = report::mmToUnits(m.height(static_cast<int>(lines)) + 2 * report::textGapY());
+        return static_cast<int>(std::ceil(needed - c.Rect.Height - 1e-6));
+      };
+      int most = kEBookAnyHeight;
+      if (room != kEBookAnyHeight) {
+        most = m.linesWithin(report::unitsToMm(c.Rect.Height + room) - 2 * report::textGapY());
+        while (most > 0 && lackingFor(most) > room) --most;
+        while (lackingFor(most + 1) <= room) ++most;
+      }
+      return lackingFor(m.breakLines(c.Text, width, report::Wrap::WordsOrAnywhere, most).size());
     };
-    int more = lacking();
-    if (more <= 0) continue;
-    if (aTallest != kEBookAnyHeight) more = std::min(more, std::max(0, aTallest - BandHeightAt(cells, c.Rect)));
+    if (lacking(0) <= 0) continue;
+    const int room = aTallest == kEBookAnyHeight ? kEBookAnyHeight : std::max(0, aTallest - BandHeightAt(cells, c.Rect));
+    const int more = std::min(lacking(room), room);
     if (more > 0) GrowRow(cells, i, more);
-    while (lacking() > 0 && small.size > kEBookLeastPrintPoints) small.size -= 0.5;
+    while (lacking(0) > 0 && small.size > kEBookLeastPrintPoints) small.size -= 0.5;
     c.Points = small.size;
   }
   return cells;
