@@ -10,11 +10,20 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace svr {
 
 QString AuthoritiesFolder(const QString& dataDir) { return QDir(dataDir).filePath(QStringLiteral("ca")); }
+
+namespace {
+int64_t SharedBudget(const ServerOptions& options) { return options.memoryBudget / 4 * 3; }
+}  // namespace
+
+int64_t RequestCeiling(const ServerOptions& options) {
+  return std::min(options.requestMemory, MemoryBudget(SharedBudget(options)).largest());
+}
 
 Server::Server(ServerOptions options)
     : options_(std::move(options)),
@@ -24,7 +33,7 @@ Server::Server(ServerOptions options)
       signIn_{&authorities_, &challenges_, options_.trustUnprovenSignIn, &throttle_},
       declarations_(sessions_, true),
       updates_(sessions_, false),
-      memory_(options_.memoryBudget / 4 * 3) {
+      memory_(SharedBudget(options_)) {
   if (options_.updatesDir.isEmpty())
     options_.updatesDir = QDir(options_.dataDir).filePath(QStringLiteral("updates"));
   QDir().mkpath(options_.updatesDir);
@@ -58,9 +67,7 @@ Server::Server(ServerOptions options)
   }
   if (options_.testModules) RegisterTestModule(declarations_, *db_);
 
-  // One request takes no more than the shared budget could ever give it: past that it would be
-  // refused as busy on an idle server.
-  http_ = std::make_unique<HttpServer>(options_.http, memory_, std::min(options_.requestMemory, memory_.largest()));
+  http_ = std::make_unique<HttpServer>(options_.http, memory_, RequestCeiling(options_));
   // What a call the dispatcher answered tells the HTTP side: when to send, what the reply
   // holds of the budget, and the request log's texts.
   auto answered = [](CallInfo& info, HttpRequest& req, HttpReply& reply) {
