@@ -288,7 +288,8 @@ int BandHeightAt(const std::vector<TEBookPrintCell>& aCells, const TEBookRect& a
 // Fits every text into its cell (see PrintedCells), growing a row no further than makes the
 // stretch that holds it aTallest pixels high. A text that does not hold at the smallest size
 // even so prints smaller still, down to kEBookLeastPrintPoints.
-std::vector<TEBookPrintCell> FitCells(std::vector<TEBookPrintCell> cells, int aTallest) {
+std::vector<TEBookPrintCell> FitCells(std::vector<TEBookPrintCell> cells, int aTallest,
+                                      const report::StopFlag* aStop = nullptr) {
   // Rows grow from the top down: a row grown already may hold the next text without growing.
   std::vector<size_t> order(cells.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -296,6 +297,7 @@ std::vector<TEBookPrintCell> FitCells(std::vector<TEBookPrintCell> cells, int aT
     return cells[a].Rect.Top + cells[a].Rect.Height < cells[b].Rect.Top + cells[b].Rect.Height;
   });
   for (const size_t i : order) {
+    report::checkStop(aStop);
     TEBookPrintCell& c = cells[i];
     const report::FontSpec font = EBookPrintFont(c.Font);
     if (c.Text.isEmpty() || c.Rect.Width <= 0 || c.Rect.Height <= 0) {
@@ -347,7 +349,8 @@ std::vector<int> TEBookRepControler::CutLines(int aTallest) const {
   return KeptTogether(PrintedCells(aTallest), aTallest);
 }
 
-void TEBookRepControler::AddToReportPage(report::ReportPage* aPage, double aLeft) const {
+void TEBookRepControler::AddToReportPage(report::ReportPage* aPage, double aLeft,
+                                         const report::StopFlag* aStop) const {
   // The height a band may take: the sheet's, less what prints on every sheet.
   double tallest = report::mmToUnits(aPage->usableHeight());
   double order = 0;
@@ -365,7 +368,7 @@ void TEBookRepControler::AddToReportPage(report::ReportPage* aPage, double aLeft
     }
   }
   const int limit = std::max(nCellHeight, static_cast<int>(std::floor(tallest)));
-  const std::vector<TEBookPrintCell> cells = PrintedCells(limit);
+  const std::vector<TEBookPrintCell> cells = FitCells(FCells, limit, aStop);
   const std::vector<int> cuts = KeptTogether(cells, limit);
   const report::Frame border{report::ftAll, kBorderWidth, QColor(0, 0, 0)};
   const report::Frame underline{report::ftBottom, kBorderWidth, QColor(0, 0, 0)};

@@ -91,6 +91,9 @@ struct RenderJob {
   int64_t memory;        // what it takes while it is rendered
   std::chrono::steady_clock::time_point deadline;
   std::shared_ptr<PendingReply> reply;
+  // Set when the render is given up: its time passed (timedOut), or its server stops.
+  std::shared_ptr<report::StopFlag> stop = std::make_shared<report::StopFlag>(false);
+  bool timedOut = false;  // under the lock
 };
 
 // The threads that render documents. Fonts are kept per thread, tens of megabytes each once a
@@ -98,8 +101,9 @@ struct RenderJob {
 // request: the fonts are loaded kCCMRenderersAtOnce times at most, and at most that many
 // documents are being laid out at once. A request hands its reply over and its worker goes
 // on; the render thread finishes the reply. A timer thread answers documents whose time has
-// passed, waiting or being rendered (a render cannot be stopped half-way: its result is then
-// dropped).
+// passed while they wait, and gives up those being rendered: their render thread stops at the
+// next page, cell, band or printed page, gives their memory back and then answers them, so
+// that a request answered that its time passed finds the memory back when it asks again.
 class Renderers {
  public:
   static Renderers& Instance() {
@@ -147,6 +151,8 @@ class Renderers {
         ++it;
       }
     }
+    for (const auto& j : running_)
+      if (j->budget == aBudget) j->stop->store(true);
     idle_.wait(g, [&] {
       for (const auto& j : running_)
         if (j->budget == aBudget) return false;
@@ -196,21 +202,36 @@ class Renderers {
       return;
     }
     bool held = true;  // the document's memory, until what its layout took is gone
-    try {
-      QByteArray pdf = CCMDocumentPdf(j.print, j.kind);
+    auto giveBack = [&] {
       j.print = TCCMPrintCase();
+      if (j.budget && held) j.budget->give(j.memory);
+      held = false;
+    };
+    try {
+      QByteArray pdf = CCMDocumentPdf(j.print, j.kind, nullptr, j.stop.get());
       // The layout is gone, the PDF is what is left, and the reply counts it: the document's
       // own memory would otherwise keep its reply out of the share large replies may hold.
-      if (j.budget) j.budget->give(j.memory);
-      held = false;
+      giveBack();
       j.reply->respond(ro::Value::binary(std::move(pdf)));
+    } catch (const report::Stopped&) {
+      // Given up: what the render built is gone, its memory goes back before the answer.
+      giveBack();
+      bool timedOut = false;
+      {
+        std::lock_guard<std::mutex> g(lock_);
+        timedOut = j.timedOut;
+      }
+      if (timedOut) j.reply->refuse(QStringLiteral("EServerBusy"), U(kCCMRenderTimedOut));
+      else j.reply->refuse(QStringLiteral("EServerBusy"), U("伺服器忙碌中,請稍後再試"));
     } catch (const std::exception&) {
+      giveBack();
       j.reply->refuse(QStringLiteral("EServerError"), U("伺服器無法產生文件"));
     }
-    if (j.budget && held) j.budget->give(j.memory);
+    giveBack();
   }
 
-  // Answers documents whose time has passed, waiting or being rendered.
+  // Answers documents whose time passed while they wait, and gives up those being rendered
+  // (their render thread answers them once it has stopped).
   void Time() {
     std::unique_lock<std::mutex> g(lock_);
     while (!stopping_) {
@@ -228,9 +249,13 @@ class Renderers {
         ++it;
       }
       for (const auto& j : running_) {
-        if (j->reply->answered()) continue;
-        if (j->deadline <= now) late.push_back(j);
-        else next = std::min(next, j->deadline);
+        if (j->reply->answered() || j->timedOut) continue;
+        if (j->deadline <= now) {
+          j->timedOut = true;
+          j->stop->store(true);
+        } else {
+          next = std::min(next, j->deadline);
+        }
       }
       if (!late.empty()) {
         g.unlock();
@@ -249,6 +274,7 @@ class Renderers {
       std::lock_guard<std::mutex> g(lock_);
       stopping_ = true;
       left.swap(queue_);
+      for (const auto& j : running_) j->stop->store(true);
     }
     for (const auto& j : left) j->reply->refuse(QStringLiteral("EServerBusy"), U("伺服器忙碌中,請稍後再試"));
     ready_.notify_all();

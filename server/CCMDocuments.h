@@ -19,6 +19,8 @@
 // takes, and its memory, estimated from its characters and taken from the server's budget
 // while it is rendered. Past them the request is refused with a message; at server stop the
 // waiting ones are answered busy.
+// A render given up (its time passed, or its server stops) stops at its next page, cell, band
+// or printed page, gives its memory back, and only then is its request answered.
 #include "inspection/uCCMReport.h"
 #include "platform/text/MemoryBudget.h"
 

@@ -354,3 +354,26 @@ TEST(RenderQueue, ACaseAtWhatADocumentMayPrintPrintsAndOneJustPastItIsRefusedAtO
   }
 }
 
+// A document given up for its time stops and gives its memory back before it is answered:
+// under a budget in which two such documents do not fit, a print of it again right after the
+// answer is given up for its time again, not refused as busy, and a short one then prints.
+TEST(RenderQueue, ADocumentGivenUpForItsTimeGivesItsMemoryBackBeforeItsAnswer) {
+  svr::ServerOptions options;
+  options.memoryBudget = int64_t(256) << 20;
+  ServerProcess server({}, {U("--memory-mb"), U("256"), U("--render-seconds"), U("1")});
+  // Values of 400 ideographs in the page kind with the most editors: seconds to render.
+  QStringList values;
+  for (int k = 1; k <= 430; ++k) values << U("%1=").arg(k) + QString(400, QChar(u'檢'));
+  const std::vector<StoredPage> pages(11, {26, values.join(U("\r\n")), QString()});
+  const QString slow = storeCase(server, kWang, pages);
+  const TCCMPrintCase printed = asPrinted(server, slow, pages);
+  ASSERT_TRUE(svr::CCMPrintable(printed, svr::RequestCeiling(options)));
+  ASSERT_GT(2 * svr::CCMRenderMemory(printed), svr::RequestCeiling(options)) << "two such documents fit";
+  const QUuid wang = signIn(server, kWang);
+  for (int round = 0; round < 2; ++round) {
+    const Answer a = call(server.port(), print(wang, slow));
+    EXPECT_EQ(a.message.toStdString(), svr::kCCMRenderTimedOut) << "round " << round << ": " << a.what.toStdString();
+  }
+  const Answer quick = call(server.port(), print(wang, putCase(server, kWang, kQuick)));
+  EXPECT_EQ(quick.what, U("pdf")) << quick.message.toStdString();
+}
