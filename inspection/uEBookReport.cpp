@@ -329,9 +329,11 @@ std::vector<TEBookPrintCell> FitCells(std::vector<TEBookPrintCell> cells, int aT
     };
     if (lacking(0) <= 0) continue;
     const int room = aTallest == kEBookAnyHeight ? kEBookAnyHeight : std::max(0, aTallest - BandHeightAt(cells, c.Rect));
-    const int more = std::min(lacking(room), room);
+    const int lack = lacking(room);
+    const int more = std::min(lack, room);
     if (more > 0) GrowRow(cells, i, more);
-    while (lacking(0) > 0 && small.size > kEBookLeastPrintPoints) small.size -= 0.5;
+    // Grown by `more`, the cell lacks that much less for the same lines.
+    for (int left = lack - more; left > 0 && small.size > kEBookLeastPrintPoints; left = lacking(0)) small.size -= 0.5;
     c.Points = small.size;
   }
   return cells;
