@@ -259,7 +259,7 @@ class NoteDataSet {
 };
 
 // A page whose description cannot be laid out: its title, its note and its value lines.
-void RawPage(Sheet& s, const TCCMPrintPage& p) {
+void RawPage(Sheet& s, const TCCMPrintPage& p, const report::StopFlag* aStop) {
   if (!p.Note.isEmpty()) {
     report::Band* b = s.Band(report::BandKind::Data, 6, false);
     Sheet::Text(b, QStringLiteral("      ") + p.Note, 0, 0, kUsableWidth, 6, report::haLeft,
@@ -268,13 +268,14 @@ void RawPage(Sheet& s, const TCCMPrintPage& p) {
   s.Field(U("概要表"), p.Name.isEmpty() ? CCMPageTitle(p.Kind) : p.Name);
   const QStringList lines = ebook::textLines(p.Data);
   for (const QString& line : lines) {
+    report::checkStop(aStop);
     const int eq = line.indexOf(QLatin1Char('='));
     s.Row({{eq < 0 ? QString() : line.left(eq), 20, true},
            {eq < 0 ? line : line.mid(eq + 1), kUsableWidth - 20, false}});
   }
 }
 
-void BookPage(Sheet& s, const TCCMPrintPage& p, NoteDataSet& aNote) {
+void BookPage(Sheet& s, const TCCMPrintPage& p, NoteDataSet& aNote, const report::StopFlag* aStop) {
   if (HasCCMPageDescription(p.Kind)) {
     TEBookRepControler c(p.Data);
     bool laidOut = false;
@@ -286,11 +287,11 @@ void BookPage(Sheet& s, const TCCMPrintPage& p, NoteDataSet& aNote) {
     }
     if (laidOut) {
       const double left = (mmToUnits(kUsableWidth) - c.nMaxWidth) / 2;
-      c.AddToReportPage(s.Page(), std::max(0.0, left));
+      c.AddToReportPage(s.Page(), std::max(0.0, left), aStop);
       return;
     }
   }
-  RawPage(s, p);
+  RawPage(s, p, aStop);
 }
 
 void ReceiptFields(Sheet& s, const TCCMPrintCase& c) {
@@ -310,7 +311,8 @@ void ReceiptFields(Sheet& s, const TCCMPrintCase& c) {
 
 }  // namespace
 
-std::unique_ptr<report::Report> NewCCMDocument(const TCCMPrintCase& aCase, TCCMDocumentKind aKind) {
+std::unique_ptr<report::Report> NewCCMDocument(const TCCMPrintCase& aCase, TCCMDocumentKind aKind,
+                                               const report::StopFlag* aStop) {
   auto rep = std::make_unique<report::Report>();
   rep->setTitle(CCMDocumentTitle(aKind));
   Sheet cover(*rep, aCase, aKind);
@@ -323,20 +325,22 @@ std::unique_ptr<report::Report> NewCCMDocument(const TCCMPrintCase& aCase, TCCMD
   CoverPages(cover, aCase);
   NoteDataSet note;
   for (const TCCMPrintPage& p : aCase.Pages) {
+    report::checkStop(aStop);
     Sheet s(*rep, aCase, aKind);
-    BookPage(s, p, note);
+    BookPage(s, p, note, aStop);
   }
   return rep;
 }
 
-QByteArray CCMDocumentPdf(const TCCMPrintCase& aCase, TCCMDocumentKind aKind, int* aPages) {
-  std::unique_ptr<report::Report> rep = NewCCMDocument(aCase, aKind);
-  const std::shared_ptr<const report::PreparedReport> prepared = rep->prepare();
+QByteArray CCMDocumentPdf(const TCCMPrintCase& aCase, TCCMDocumentKind aKind, int* aPages,
+                          const report::StopFlag* aStop) {
+  std::unique_ptr<report::Report> rep = NewCCMDocument(aCase, aKind, aStop);
+  const std::shared_ptr<const report::PreparedReport> prepared = rep->prepare(aStop);
   QByteArray bytes;
   QBuffer out(&bytes);
   out.open(QIODevice::WriteOnly);
   QString error;
-  if (!report::writePdf(*prepared, &out, rep->title(), &error))
+  if (!report::writePdf(*prepared, &out, rep->title(), &error, aStop))
     throw std::runtime_error(error.toStdString());
   if (aPages) *aPages = prepared->pageCount();
   return bytes;

@@ -22,6 +22,8 @@
 #include <QHash>
 #include <QString>
 
+#include "platform/report/Stop.h"
+
 #include <memory>
 #include <vector>
 
@@ -61,8 +63,12 @@ QString CCMDocumentTitle(TCCMDocumentKind aKind);
 extern const QString kCCMPreviewMark;  // "申報書預覽,僅供核對內容,不得作為申報文件"
 
 // The document as a report definition (not yet laid out).
-std::unique_ptr<report::Report> NewCCMDocument(const TCCMPrintCase& aCase, TCCMDocumentKind aKind);
+std::unique_ptr<report::Report> NewCCMDocument(const TCCMPrintCase& aCase, TCCMDocumentKind aKind,
+                                               const report::StopFlag* aStop = nullptr);
 
 // The document as a PDF with its fonts embedded. Raises std::runtime_error when it cannot be
-// written. aPages, when given, receives the number of printed pages.
-QByteArray CCMDocumentPdf(const TCCMPrintCase& aCase, TCCMDocumentKind aKind, int* aPages = nullptr);
+// written. aPages, when given, receives the number of printed pages. A render given up (aStop,
+// set from another thread) stops at its next page, cell of a page, band or printed page and
+// raises report::Stopped, what it built freed.
+QByteArray CCMDocumentPdf(const TCCMPrintCase& aCase, TCCMDocumentKind aKind, int* aPages = nullptr,
+                          const report::StopFlag* aStop = nullptr);

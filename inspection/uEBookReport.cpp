@@ -67,11 +67,19 @@ double EBookFitPoints(const QString& aText, const report::FontSpec& aSpec, doubl
                       double aHeightMm, bool aWrap) {
   if (aText.isEmpty() || aSpec.size <= kEBookMinPrintPoints) return aSpec.size;
   const QRectF box(0, 0, aWidthMm, aHeightMm);
+  // The sizes at which the text broken at words does not fit, though no word is wider than a
+  // line: broken inside words too it makes the same lines (a word is cut only where it is wider
+  // than a line), so they are not tried again.
+  std::vector<double> tooTall;
   auto fits = [&](report::Wrap wrap) {
     report::FontSpec s = aSpec;
     for (; s.size > kEBookMinPrintPoints; s.size -= 1) {
+      if (wrap == report::Wrap::WordsOrAnywhere && std::count(tooTall.begin(), tooTall.end(), s.size)) continue;
       const report::TextMetrics& m = report::metricsFor(s);
-      if (report::textFits(m, m.breakLines(aText, aWidthMm, wrap), box)) return s.size;
+      bool over = false;
+      const QStringList lines = m.breakLines(aText, aWidthMm, wrap, report::linesWithin(m, box), &over);
+      if (report::textFits(m, lines, box)) return s.size;
+      if (wrap == report::Wrap::Words && !over) tooTall.push_back(s.size);
     }
     return 0.0;
   };
@@ -280,7 +288,8 @@ int BandHeightAt(const std::vector<TEBookPrintCell>& aCells, const TEBookRect& a
 // Fits every text into its cell (see PrintedCells), growing a row no further than makes the
 // stretch that holds it aTallest pixels high. A text that does not hold at the smallest size
 // even so prints smaller still, down to kEBookLeastPrintPoints.
-std::vector<TEBookPrintCell> FitCells(std::vector<TEBookPrintCell> cells, int aTallest) {
+std::vector<TEBookPrintCell> FitCells(std::vector<TEBookPrintCell> cells, int aTallest,
+                                      const report::StopFlag* aStop = nullptr) {
   // Rows grow from the top down: a row grown already may hold the next text without growing.
   std::vector<size_t> order(cells.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -288,6 +297,7 @@ std::vector<TEBookPrintCell> FitCells(std::vector<TEBookPrintCell> cells, int aT
     return cells[a].Rect.Top + cells[a].Rect.Height < cells[b].Rect.Top + cells[b].Rect.Height;
   });
   for (const size_t i : order) {
+    report::checkStop(aStop);
     TEBookPrintCell& c = cells[i];
     const report::FontSpec font = EBookPrintFont(c.Font);
     if (c.Text.isEmpty() || c.Rect.Width <= 0 || c.Rect.Height <= 0) {
@@ -300,15 +310,30 @@ std::vector<TEBookPrintCell> FitCells(std::vector<TEBookPrintCell> cells, int aT
     // At the smallest size: does it hold? If not, the row grows by what it lacks.
     report::FontSpec small = font;
     small.size = c.Points;
-    auto lacking = [&] {
-      const double needed = report::mmToUnits(EBookTextHeight(c.Text, small, width, true));
-      return static_cast<int>(std::ceil(needed - c.Rect.Height - 1e-6));
+    // What the cell lacks in height (units) to hold the text at `small`, counted no further
+    // than `room` units past the cell: the lines of a long text are broken only as far as
+    // they could be shown.
+    auto lacking = [&](int room) {
+      const report::TextMetrics& m = report::metricsFor(small);
+      auto lackingFor = [&](qsizetype lines) {
+        const double needed = report::mmToUnits(m.height(static_cast<int>(lines)) + 2 * report::textGapY());
+        return static_cast<int>(std::ceil(needed - c.Rect.Height - 1e-6));
+      };
+      int most = kEBookAnyHeight;
+      if (room != kEBookAnyHeight) {
+        most = m.linesWithin(report::unitsToMm(c.Rect.Height + room) - 2 * report::textGapY());
+        while (most > 0 && lackingFor(most) > room) --most;
+        while (lackingFor(most + 1) <= room) ++most;
+      }
+      return lackingFor(m.breakLines(c.Text, width, report::Wrap::WordsOrAnywhere, most).size());
     };
-    int more = lacking();
-    if (more <= 0) continue;
-    if (aTallest != kEBookAnyHeight) more = std::min(more, std::max(0, aTallest - BandHeightAt(cells, c.Rect)));
+    if (lacking(0) <= 0) continue;
+    const int room = aTallest == kEBookAnyHeight ? kEBookAnyHeight : std::max(0, aTallest - BandHeightAt(cells, c.Rect));
+    const int lack = lacking(room);
+    const int more = std::min(lack, room);
     if (more > 0) GrowRow(cells, i, more);
-    while (lacking() > 0 && small.size > kEBookLeastPrintPoints) small.size -= 0.5;
+    // Grown by `more`, the cell lacks that much less for the same lines.
+    for (int left = lack - more; left > 0 && small.size > kEBookLeastPrintPoints; left = lacking(0)) small.size -= 0.5;
     c.Points = small.size;
   }
   return cells;
@@ -326,7 +351,8 @@ std::vector<int> TEBookRepControler::CutLines(int aTallest) const {
   return KeptTogether(PrintedCells(aTallest), aTallest);
 }
 
-void TEBookRepControler::AddToReportPage(report::ReportPage* aPage, double aLeft) const {
+void TEBookRepControler::AddToReportPage(report::ReportPage* aPage, double aLeft,
+                                         const report::StopFlag* aStop) const {
   // The height a band may take: the sheet's, less what prints on every sheet.
   double tallest = report::mmToUnits(aPage->usableHeight());
   double order = 0;
@@ -344,7 +370,7 @@ void TEBookRepControler::AddToReportPage(report::ReportPage* aPage, double aLeft
     }
   }
   const int limit = std::max(nCellHeight, static_cast<int>(std::floor(tallest)));
-  const std::vector<TEBookPrintCell> cells = PrintedCells(limit);
+  const std::vector<TEBookPrintCell> cells = FitCells(FCells, limit, aStop);
   const std::vector<int> cuts = KeptTogether(cells, limit);
   const report::Frame border{report::ftAll, kBorderWidth, QColor(0, 0, 0)};
   const report::Frame underline{report::ftBottom, kBorderWidth, QColor(0, 0, 0)};

@@ -32,6 +32,7 @@
 #include "inspection/uEBook.h"
 #include "inspection/uEBookPlace.h"
 #include "platform/report/PageItem.h"
+#include "platform/report/Stop.h"
 #include "platform/report/Style.h"
 
 namespace report {
@@ -87,8 +88,9 @@ class TEBookRepControler : public TEBookPlacingControler {
   // The page is cut into bands between rows, never through a cell, so the report's layout
   // moves a band that does not fit under the previous ones to the next printed page whole.
   // Each cell becomes a memo of the band at its font, shrunk where its text needs it. No band is
-  // taller than what a sheet of aPage holds.
-  void AddToReportPage(report::ReportPage* aPage, double aLeft) const;
+  // taller than what a sheet of aPage holds. With a stop flag, raises report::Stopped at the
+  // next cell once it is set.
+  void AddToReportPage(report::ReportPage* aPage, double aLeft, const report::StopFlag* aStop = nullptr) const;
 
   // The horizontal lines at which the printed page is cut into bands (pixels, rising, 0 first,
   // the page's bottom last): the tops of printed cells that no other cell reaches across, less

@@ -73,6 +73,15 @@ QString printed(const QVariant& stored, Kind kind) {
   return stored.toString();
 }
 
+// The limits of every server of this process.
+std::mutex limitsLock;
+CCMRenderLimits currentLimits;
+
+CCMRenderLimits Limits() {
+  std::lock_guard<std::mutex> g(limitsLock);
+  return currentLimits;
+}
+
 // One document to render, and the reply it finishes.
 struct RenderJob {
   TCCMPrintCase print;
@@ -82,6 +91,9 @@ struct RenderJob {
   int64_t memory;        // what it takes while it is rendered
   std::chrono::steady_clock::time_point deadline;
   std::shared_ptr<PendingReply> reply;
+  // Set when the render is given up: its time passed (timedOut), or its server stops.
+  std::shared_ptr<report::StopFlag> stop = std::make_shared<report::StopFlag>(false);
+  bool timedOut = false;  // under the lock
 };
 
 // The threads that render documents. Fonts are kept per thread, tens of megabytes each once a
@@ -89,8 +101,9 @@ struct RenderJob {
 // request: the fonts are loaded kCCMRenderersAtOnce times at most, and at most that many
 // documents are being laid out at once. A request hands its reply over and its worker goes
 // on; the render thread finishes the reply. A timer thread answers documents whose time has
-// passed, waiting or being rendered (a render cannot be stopped half-way: its result is then
-// dropped).
+// passed while they wait, and gives up those being rendered: their render thread stops at the
+// next page, cell, band or printed page, gives their memory back and then answers them, so
+// that a request answered that its time passed finds the memory back when it asks again.
 class Renderers {
  public:
   static Renderers& Instance() {
@@ -104,29 +117,21 @@ class Renderers {
     return *renderers;
   }
 
-  void SetLimits(const CCMRenderLimits& aLimits) {
-    std::lock_guard<std::mutex> g(lock_);
-    limits_ = aLimits;
-  }
-  CCMRenderLimits Limits() {
-    std::lock_guard<std::mutex> g(lock_);
-    return limits_;
-  }
-
   // Queues the document of ctx's request and defers its reply; raises a ServerError when it
   // cannot be queued (nothing is deferred then).
   void Submit(CallContext& ctx, RenderJob aJob) {
+    const CCMRenderLimits limits = Limits();
     {
       std::lock_guard<std::mutex> g(lock_);
       if (stopping_) throw ServerError{QStringLiteral("EServerBusy"), U("伺服器停止中,無法產生文件")};
-      if (int(queue_.size()) >= limits_.waiting)
+      if (int(queue_.size()) >= limits.waiting)
         throw ServerError{QStringLiteral("EServerBusy"), U(kCCMRenderQueueFull)};
-      if (users_.value(aJob.user) >= limits_.perUser)
+      if (users_.value(aJob.user) >= limits.perUser)
         throw ServerError{QStringLiteral("EServerBusy"), U(kCCMRenderUserBusy)};
       // Documents are answered only through a deferred reply (the HTTP server's dispatchers).
       aJob.reply = ctx.defer();
       if (!aJob.reply) throw ServerError{QStringLiteral("EServerError"), U("伺服器無法產生文件")};
-      aJob.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits_.seconds);
+      aJob.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);
       users_[aJob.user] += 1;
       queue_.push_back(std::make_shared<RenderJob>(std::move(aJob)));
     }
@@ -146,6 +151,8 @@ class Renderers {
         ++it;
       }
     }
+    for (const auto& j : running_)
+      if (j->budget == aBudget) j->stop->store(true);
     idle_.wait(g, [&] {
       for (const auto& j : running_)
         if (j->budget == aBudget) return false;
@@ -195,21 +202,36 @@ class Renderers {
       return;
     }
     bool held = true;  // the document's memory, until what its layout took is gone
-    try {
-      QByteArray pdf = CCMDocumentPdf(j.print, j.kind);
+    auto giveBack = [&] {
       j.print = TCCMPrintCase();
+      if (j.budget && held) j.budget->give(j.memory);
+      held = false;
+    };
+    try {
+      QByteArray pdf = CCMDocumentPdf(j.print, j.kind, nullptr, j.stop.get());
       // The layout is gone, the PDF is what is left, and the reply counts it: the document's
       // own memory would otherwise keep its reply out of the share large replies may hold.
-      if (j.budget) j.budget->give(j.memory);
-      held = false;
+      giveBack();
       j.reply->respond(ro::Value::binary(std::move(pdf)));
+    } catch (const report::Stopped&) {
+      // Given up: what the render built is gone, its memory goes back before the answer.
+      giveBack();
+      bool timedOut = false;
+      {
+        std::lock_guard<std::mutex> g(lock_);
+        timedOut = j.timedOut;
+      }
+      if (timedOut) j.reply->refuse(QStringLiteral("EServerBusy"), U(kCCMRenderTimedOut));
+      else j.reply->refuse(QStringLiteral("EServerBusy"), U("伺服器忙碌中,請稍後再試"));
     } catch (const std::exception&) {
+      giveBack();
       j.reply->refuse(QStringLiteral("EServerError"), U("伺服器無法產生文件"));
     }
-    if (j.budget && held) j.budget->give(j.memory);
+    giveBack();
   }
 
-  // Answers documents whose time has passed, waiting or being rendered.
+  // Answers documents whose time passed while they wait, and gives up those being rendered
+  // (their render thread answers them once it has stopped).
   void Time() {
     std::unique_lock<std::mutex> g(lock_);
     while (!stopping_) {
@@ -227,9 +249,13 @@ class Renderers {
         ++it;
       }
       for (const auto& j : running_) {
-        if (j->reply->answered()) continue;
-        if (j->deadline <= now) late.push_back(j);
-        else next = std::min(next, j->deadline);
+        if (j->reply->answered() || j->timedOut) continue;
+        if (j->deadline <= now) {
+          j->timedOut = true;
+          j->stop->store(true);
+        } else {
+          next = std::min(next, j->deadline);
+        }
       }
       if (!late.empty()) {
         g.unlock();
@@ -248,6 +274,7 @@ class Renderers {
       std::lock_guard<std::mutex> g(lock_);
       stopping_ = true;
       left.swap(queue_);
+      for (const auto& j : running_) j->stop->store(true);
     }
     for (const auto& j : left) j->reply->refuse(QStringLiteral("EServerBusy"), U("伺服器忙碌中,請稍後再試"));
     ready_.notify_all();
@@ -262,7 +289,6 @@ class Renderers {
   std::deque<std::shared_ptr<RenderJob>> queue_;
   std::vector<std::shared_ptr<RenderJob>> running_;
   QHash<QString, int> users_;  // documents of each user waiting or being rendered
-  CCMRenderLimits limits_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
   std::thread timerThread_;
@@ -286,6 +312,9 @@ void addDocument(Dispatcher& d, Database& db, const char* operation, TCCMDocumen
     job.kind = kind;
     job.user = ctx.user->userId;
     job.budget = ctx.memory() ? ctx.memory()->shared() : nullptr;
+    // What the request decoded is a key: its memory goes back before the render takes the
+    // document's, which a document as large as one request may be needs whole.
+    ctx.releaseRequest();
     Renderers::Instance().Submit(ctx, std::move(job));
   });
 }
@@ -293,7 +322,7 @@ void addDocument(Dispatcher& d, Database& db, const char* operation, TCCMDocumen
 }  // namespace
 
 std::optional<CCMDocumentCase> LoadCCMDocumentCase(Database& db, const QString& aUserId, const QString& aCCMID,
-                                                   int64_t aMaxMemory) {
+                                                   int64_t aCeiling) {
   if (aCCMID.isEmpty()) return std::nullopt;
   CCMDocumentCase c;
   c.print.CCMID = aCCMID;
@@ -319,9 +348,8 @@ std::optional<CCMDocumentCase> LoadCCMDocumentCase(Database& db, const QString& 
   // The pages in the book's order, as the page data set delivers them: their rowids sorted first
   // (the sorter then holds no page's values), each page's values sized before they are read.
   // A character takes at least a third of its bytes as stored (UTF-8), so a case whose pages
-  // alone hold more characters than its render may take is known before any page is read.
-  const CCMRenderLimits limits = Renderers::Instance().Limits();
-  const int64_t maxCharacters = aMaxMemory == INT64_MAX ? INT64_MAX : (aMaxMemory - limits.baseBytes) / limits.bytesPerCharacter;
+  // alone make a document larger than it may be is known before any page is read.
+  const CCMRenderLimits limits = Limits();
   Statement order(db.handle(), QStringLiteral("SELECT M.rowid, typeof(M.CCMDATA) FROM CCMPAGE M "
                                               "LEFT JOIN CCMCODE C ON C.CCMCODEID = M.CCMCODEID WHERE M.CCMID = ? "
                                               "ORDER BY CAST(C.CCMDISP AS INTEGER), CAST(C.CCMSUBDISP AS INTEGER), M.rowid"));
@@ -333,7 +361,8 @@ std::optional<CCMDocumentCase> LoadCCMDocumentCase(Database& db, const QString& 
     pages << order.integer(0);
     if (order.text(1) == QLatin1String("text")) atLeast += sizes.bytes(QStringLiteral("CCMPAGE"), QStringLiteral("CCMDATA"), pages.back()) / 3;
   }
-  if (atLeast > maxCharacters) {
+  if (atLeast + limits.pageCharacters * pages.size() > limits.size ||
+      (aCeiling != INT64_MAX && limits.baseBytes + limits.bytesPerCharacter * atLeast > aCeiling)) {
     c.tooLarge = true;
     return c;
   }
@@ -350,19 +379,35 @@ std::optional<CCMDocumentCase> LoadCCMDocumentCase(Database& db, const QString& 
     page.Data = p.text(3);
     c.print.Pages.push_back(std::move(page));
   }
-  c.tooLarge = CCMRenderMemory(c.print) > aMaxMemory;
+  // Measured again as read: a letter takes one byte as stored, not three.
+  c.tooLarge = !CCMPrintable(c.print, aCeiling);
   return c;
 }
 
-int64_t CCMRenderMemory(const TCCMPrintCase& aCase) {
+int64_t CCMPrintCharacters(const TCCMPrintCase& aCase) {
   qsizetype characters = aCase.CCMID.size();
-  for (auto it = aCase.Fields.cbegin(); it != aCase.Fields.cend(); ++it) characters += it.key().size() + it.value().size();
+  for (const QString& v : aCase.Fields) characters += v.size();
   for (const TCCMPrintPage& p : aCase.Pages) characters += p.Name.size() + p.Note.size() + p.Data.size();
-  const CCMRenderLimits limits = Renderers::Instance().Limits();
-  return limits.baseBytes + limits.bytesPerCharacter * int64_t(characters);
+  return characters;
 }
 
-void SetCCMRenderLimits(const CCMRenderLimits& aLimits) { Renderers::Instance().SetLimits(aLimits); }
+int64_t CCMPrintSize(const TCCMPrintCase& aCase) {
+  return CCMPrintCharacters(aCase) + Limits().pageCharacters * int64_t(aCase.Pages.size());
+}
+
+int64_t CCMRenderMemory(const TCCMPrintCase& aCase) {
+  const CCMRenderLimits l = Limits();
+  return l.baseBytes + l.bytesPerCharacter * CCMPrintCharacters(aCase);
+}
+
+bool CCMPrintable(const TCCMPrintCase& aCase, int64_t aCeiling) {
+  return CCMPrintSize(aCase) <= Limits().size && (aCeiling == INT64_MAX || CCMRenderMemory(aCase) <= aCeiling);
+}
+
+void SetCCMRenderLimits(const CCMRenderLimits& aLimits) {
+  std::lock_guard<std::mutex> g(limitsLock);
+  currentLimits = aLimits;
+}
 
 void ForgetCCMRenders(const MemoryBudget* aBudget) { Renderers::Instance().Forget(aBudget); }
 

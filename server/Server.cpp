@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace svr {
@@ -29,7 +30,13 @@ std::unique_ptr<Database> OpenWithinHeapLimit(const ServerOptions& options) {
   return std::make_unique<Database>(options.dataDir);
 }
 
+int64_t SharedBudget(const ServerOptions& options) { return options.memoryBudget / 4 * 3; }
+
 }  // namespace
+
+int64_t RequestCeiling(const ServerOptions& options) {
+  return std::min(options.requestMemory, MemoryBudget(SharedBudget(options)).largest());
+}
 
 Server::Server(ServerOptions options)
     : options_(std::move(options)),
@@ -39,7 +46,7 @@ Server::Server(ServerOptions options)
       signIn_{&authorities_, &challenges_, options_.trustUnprovenSignIn, &throttle_},
       declarations_(sessions_, true),
       updates_(sessions_, false),
-      memory_(options_.memoryBudget / 4 * 3) {
+      memory_(SharedBudget(options_)) {
   if (options_.updatesDir.isEmpty())
     options_.updatesDir = QDir(options_.dataDir).filePath(QStringLiteral("updates"));
   QDir().mkpath(options_.updatesDir);
@@ -67,9 +74,7 @@ Server::Server(ServerOptions options)
   }
   if (options_.testModules) RegisterTestModule(declarations_, *db_);
 
-  // One request takes no more than the shared budget could ever give it: past that it would be
-  // refused as busy on an idle server.
-  http_ = std::make_unique<HttpServer>(options_.http, memory_, std::min(options_.requestMemory, memory_.largest()));
+  http_ = std::make_unique<HttpServer>(options_.http, memory_, RequestCeiling(options_));
   // What a call the dispatcher answered tells the HTTP side: when to send, what the reply
   // holds of the budget, and the request log's texts.
   auto answered = [](CallInfo& info, HttpRequest& req, HttpReply& reply) {

@@ -41,6 +41,12 @@ struct ServerOptions {
   bool trustUnprovenSignIn = false;
 };
 
+// What one request may take under these options: requestMemory, and no more than the shared
+// budget (three quarters of memoryBudget) could ever give it, past which it would be refused as
+// busy on an idle server. A document is as large as its render may take of that
+// (CCMPrintableSize).
+int64_t RequestCeiling(const ServerOptions& options);
+
 // The folder of the certificate authorities trusted for certificate card sign-ins.
 QString AuthoritiesFolder(const QString& dataDir);  // DATA/ca
 

@@ -10,6 +10,9 @@
 //
 // BM_RenderCCM: the same document rendered in this process without the server, the request
 // and the database: the renderer's own share.
+//
+// BM_RenderLargestCase: the largest documents the server prints, in the shapes slowest to
+// render, and the case of 3.6 million characters it once could not print in time (below).
 #include "bench/support/RunBenchmarks.h"
 #include "inspection/uCCMBook.h"
 #include "inspection/uCCMKinds.h"
@@ -20,6 +23,7 @@
 #include "platform/ui/Fonts.h"
 #include "shell/CGLibrary_Intf.h"
 #include "bench/server/ProcessMemory.h"
+#include "server/CCMDocuments.h"
 #include "tests/inspection/RecordingControler.h"
 #include "tests/support/ServerProcess.h"
 
@@ -31,6 +35,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <iterator>
 
 namespace {
 
@@ -159,6 +164,94 @@ void BM_RenderCCM(benchmark::State& state) {
   state.counters["pages"] = pages;
 }
 BENCHMARK(BM_RenderCCM)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The largest documents the server prints (CCMRenderLimits::size, the case's characters with
+// 2,000 for each of its pages), in the shapes that render slowest for their size: each shape
+// fills pages of one or more kinds with values of one length until the case is that large;
+// and the case once reported, past that size, which the server now refuses.
+struct Shape {
+  const char* name;
+  int firstKind;  // the pages' kinds: firstKind, firstKind + 1, ...
+  int kinds;      // how many kinds the pages cycle through
+  int value;      // characters of a value
+  enum { Ideographs, Words, OneWord } script;
+  int pageCharacters;  // characters of one page's values; 0: as an inspector fills it, -1: none
+  int pages = 0;       // the case's pages; 0: as many as the largest document holds
+};
+const Shape kShapes[] = {
+    {"reported: 20 pages of 180,000 ideographs in values of 2,000 (3.6 million, refused)", 1, 20, 2000,
+     Shape::Ideographs, 180000, 20},
+    {"180,000 ideographs a page in values of 2,000", 1, 20, 2000, Shape::Ideographs, 180000},
+    {"values of 400 ideographs in the largest page kind", 26, 1, 400, Shape::Ideographs, 180000},
+    {"values of 600 letters in words of 7", 26, 1, 600, Shape::Words, 180000},
+    {"values of 600 letters without a blank", 26, 1, 600, Shape::OneWord, 180000},
+    {"one value of 180,000 letters without a blank a page", 1, 20, 180000, Shape::OneWord, 180000},
+    {"pages as an inspector fills them", 1, 61, 0, Shape::Ideographs, 0},
+    {"empty pages", 1, 61, 0, Shape::Ideographs, -1},
+};
+
+QString shapeValue(const Shape& s, int length) {
+  QString v(length, s.script == Shape::Ideographs ? QChar(u'中') : QChar(u'a'));
+  if (s.script == Shape::Words)
+    for (int i = 7; i < length; i += 8) v[i] = QLatin1Char(' ');
+  return v;
+}
+
+// A case of the shape: its pages, or as large as the server prints.
+TCCMPrintCase shapedCase(const Shape& s) {
+  TCCMPrintCase c = filledCase();
+  c.Pages.clear();
+  QString data;
+  if (s.pageCharacters > 0) {
+    QStringList lines;
+    for (int k = 1; k * s.value <= s.pageCharacters; ++k) lines << U("%1=").arg(k) + shapeValue(s, s.value);
+    data = lines.join(U("\r\n")) + U("\r\n");
+  }
+  const int64_t size = svr::CCMRenderLimits().size;
+  for (int n = 0;; ++n) {
+    const int kind = (s.firstKind - 1 + n % s.kinds) % CCMPageKindCount + 1;
+    TCCMPrintPage page{kind, CCMPageTitle(kind), U("%1樓-區域").arg(n + 1),
+                       s.pageCharacters == 0 ? filledPage(kind) : data};
+    c.Pages.push_back(page);
+    if (s.pages > 0) {
+      if (int(c.Pages.size()) == s.pages) break;
+      continue;
+    }
+    if (svr::CCMPrintSize(c) > size) {
+      // the last page holds what is left
+      c.Pages.pop_back();
+      const int64_t left = size - svr::CCMPrintSize(c) - svr::CCMRenderLimits().pageCharacters;
+      if (left <= 0) break;
+      page.Data = page.Data.left(left - page.Name.size() - page.Note.size());
+      c.Pages.push_back(page);
+      break;
+    }
+  }
+  return c;
+}
+
+// BM_RenderLargestCase/N: shape N rendered in this process. Counters: seconds (goal: under
+// 10, a third of the render limit, for a case the server prints), the case's size and pages,
+// the printed pages, pdf_MB.
+void BM_RenderLargestCase(benchmark::State& state) {
+  const Shape& s = kShapes[state.range(0)];
+  const TCCMPrintCase c = shapedCase(s);
+  int pages = 0;
+  QByteArray pdf;
+  clock_type::duration total{};
+  for (auto _ : state) {
+    const auto t0 = clock_type::now();
+    pdf = CCMDocumentPdf(c, TCCMDocumentKind::Declaration, &pages);
+    total += clock_type::now() - t0;
+  }
+  state.SetLabel(s.name);
+  state.counters["seconds"] = std::chrono::duration<double>(total).count() / double(state.iterations());
+  state.counters["size"] = double(svr::CCMPrintSize(c));
+  state.counters["case_pages"] = double(c.Pages.size());
+  state.counters["pages"] = pages;
+  state.counters["pdf_MB"] = double(pdf.size()) / 1048576.0;
+}
+BENCHMARK(BM_RenderLargestCase)->DenseRange(0, int(std::size(kShapes)) - 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -103,7 +103,8 @@ struct Arranged {
 
 class Engine {
  public:
-  Engine(const Report& report, int totalPages) : m_report(report), m_total(totalPages) {}
+  Engine(const Report& report, int totalPages, const StopFlag* stop)
+      : m_report(report), m_total(totalPages), m_stop(stop) {}
 
   PreparedReport run() {
     for (ReportPage* page : m_report.pages()) {
@@ -264,6 +265,7 @@ class Engine {
 
   // Places a band of the data area, going to a new page when it does not fit.
   void place(Band* band, int depth = 0) {
+    checkStop(m_stop);
     Arranged a = arrange(band);
     if (m_y + a.height > m_bodyBottom + kMmEpsilon && m_hasBody) {
       finishPage();
@@ -349,6 +351,7 @@ class Engine {
 
   const Report& m_report;
   const int m_total;
+  const StopFlag* const m_stop;
   bool m_totalUsed = false;
   PreparedReport m_out;
   ReportPage* m_page = nullptr;
@@ -362,14 +365,14 @@ class Engine {
 
 }  // namespace
 
-PreparedReport layoutReport(const Report& report) {
-  Engine first(report, 0);
+PreparedReport layoutReport(const Report& report, const StopFlag* stop) {
+  Engine first(report, 0, stop);
   PreparedReport out = first.run();
   if (!first.totalUsed()) return out;
   // The page count changed heights: lay out again with the count known, until it holds.
   for (int pass = 0; pass < 2; ++pass) {
     const int total = out.pageCount();
-    Engine next(report, total);
+    Engine next(report, total, stop);
     out = next.run();
     if (out.pageCount() == total) break;
   }

@@ -25,12 +25,14 @@
 // count can change a band's height (a wrapped text of a stretching band that holds it), the
 // layout runs a second pass with the count of the first.
 #include "platform/report/PreparedReport.h"
+#include "platform/report/Stop.h"
 
 namespace report {
 
 class Report;
 
-PreparedReport layoutReport(const Report& report);
+// With a stop flag, the layout raises Stopped at the next band once it is set.
+PreparedReport layoutReport(const Report& report, const StopFlag* stop = nullptr);
 
 // The most pages a layout makes before it gives up with an error: a data set that never
 // reaches its end must not fill the memory.

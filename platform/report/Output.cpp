@@ -23,7 +23,7 @@ std::vector<int> allPages(const PreparedReport& report) {
 }
 
 bool paintPages(const PreparedReport& report, QPagedPaintDevice& device,
-                const std::vector<int>& pages, QString* error) {
+                const std::vector<int>& pages, QString* error, const StopFlag* stop) {
   std::vector<int> list;
   for (int n : pages)
     if (n >= 0 && n < report.pageCount()) list.push_back(n);
@@ -38,6 +38,7 @@ bool paintPages(const PreparedReport& report, QPagedPaintDevice& device,
     return false;
   }
   for (size_t i = 0; i < list.size(); ++i) {
+    checkStop(stop);  // the painter ends as the exception leaves
     if (i > 0) {
       device.setPageLayout(report.pages[static_cast<size_t>(list[i])].pageLayout());
       if (!device.newPage()) {
@@ -55,12 +56,13 @@ bool paintPages(const PreparedReport& report, QPagedPaintDevice& device,
   return true;
 }
 
-bool writePdf(const PreparedReport& report, QIODevice* out, const QString& title, QString* error) {
+bool writePdf(const PreparedReport& report, QIODevice* out, const QString& title, QString* error,
+              const StopFlag* stop) {
   QPdfWriter writer(out);
   writer.setResolution(static_cast<int>(kLayoutDpi));
   writer.setTitle(title);
   writer.setCreator(QStringLiteral("Orlim"));
-  return paintPages(report, writer, allPages(report), error);
+  return paintPages(report, writer, allPages(report), error, stop);
 }
 
 bool writePdf(const PreparedReport& report, const QString& fileName, const QString& title,

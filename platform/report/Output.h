@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/report/PreparedReport.h"
+#include "platform/report/Stop.h"
 
 class QIODevice;
 class QPagedPaintDevice;
@@ -16,14 +17,15 @@ namespace report {
 // Paints the pages of the list (numbers from 0, in the list's order; numbers without a page are
 // passed over) onto a paged device that is not yet painting, each page with its own paper.
 // False, with a message in error, when the device cannot be painted on or no page is left.
+// With a stop flag, painting raises Stopped at the next page once it is set.
 bool paintPages(const PreparedReport& report, QPagedPaintDevice& device,
-                const std::vector<int>& pages, QString* error = nullptr);
+                const std::vector<int>& pages, QString* error = nullptr, const StopFlag* stop = nullptr);
 // Every page, in order.
 std::vector<int> allPages(const PreparedReport& report);
 
 // The whole report as a PDF with its fonts embedded (the subsets its texts use).
 bool writePdf(const PreparedReport& report, QIODevice* out, const QString& title,
-              QString* error = nullptr);
+              QString* error = nullptr, const StopFlag* stop = nullptr);
 bool writePdf(const PreparedReport& report, const QString& fileName, const QString& title,
               QString* error = nullptr);
 

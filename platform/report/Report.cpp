@@ -12,8 +12,8 @@ Report::~Report() = default;
 
 QList<ReportPage*> Report::pages() const { return partsOf<ReportPage>(*this); }
 
-std::shared_ptr<const PreparedReport> Report::prepare() {
-  m_prepared = std::make_shared<const PreparedReport>(layoutReport(*this));
+std::shared_ptr<const PreparedReport> Report::prepare(const StopFlag* stop) {
+  m_prepared = std::make_shared<const PreparedReport>(layoutReport(*this, stop));
   return m_prepared;
 }
 

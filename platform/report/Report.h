@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "platform/report/PreparedReport.h"
+#include "platform/report/Stop.h"
 #include "platform/report/Style.h"
 
 namespace report {
@@ -42,8 +43,9 @@ class Report : public QObject {
   void setTitle(const QString& t) { m_title = t; }
 
   // Lays the report out now, walking its data sets, and keeps the result. Raises
-  // Exception when the report would not end (a data set that never reaches its end).
-  std::shared_ptr<const PreparedReport> prepare();
+  // Exception when the report would not end (a data set that never reaches its end), and
+  // Stopped once `stop` (when given) is set.
+  std::shared_ptr<const PreparedReport> prepare(const StopFlag* stop = nullptr);
   // The result of the last prepare(); null before the first.
   std::shared_ptr<const PreparedReport> prepared() const { return m_prepared; }
 

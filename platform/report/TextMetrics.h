@@ -47,6 +47,16 @@ class TextMetrics {
   // The lines of text in a box of the given width between its gaps (mm); line feeds (LF,
   // CR LF or CR) always break; trailing blanks of a wrapped line are dropped.
   QStringList breakLines(const QString& text, double boxWidth, Wrap wrap) const;
+  // The same lines, but no more than `most` + 1 of them: enough to tell whether the text needs
+  // more than `most`, without breaking the whole of a long text (a paragraph is broken a part
+  // at a time, as far as the lines asked for reach). `over`, when given, is false when every
+  // line is known to stay within the box's width, true when one may not: a word wider than a
+  // line was kept whole, or the lines were not broken (Wrap::None) and are not measured. Where
+  // a word wider than a line is met before the lines asked for, the lines end with it, cut
+  // short: the text does not fit the box's width, whatever follows.
+  QStringList breakLines(const QString& text, double boxWidth, Wrap wrap, int most, bool* over = nullptr) const;
+  // The most lines whose height is within `height` (mm); INT_MAX for no limit (height +inf).
+  int linesWithin(double height) const;
 
  private:
   QFont m_font;
@@ -59,8 +69,12 @@ class TextMetrics {
 // The metrics of a font, made once per thread and kept (reports use a handful of fonts).
 const TextMetrics& metricsFor(const FontSpec& spec);
 
-// Whether lines of the font stay inside a box (mm) between its gaps.
-bool textFits(const TextMetrics& m, const QStringList& lines, const QRectF& box);
+// Whether lines of the font stay inside a box (mm) between its gaps. Lines that breakLines
+// made with `over` false are known to stay within its width, and are not measured again.
+bool textFits(const TextMetrics& m, const QStringList& lines, const QRectF& box, bool over = true);
+// The most lines of the font that stay within a box's height between its gaps: breakLines
+// need not break a text further than one more to tell whether it fits.
+int linesWithin(const TextMetrics& m, const QRectF& box);
 
 // The text gaps in millimetres.
 double textGapX();

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/report/Band.h"
 #include "platform/report/DataSet.h"
@@ -79,7 +80,8 @@ ViewPiece MemoView::piece(PrintContext& ctx) const {
   }
 
   const TextMetrics& m = metricsFor(m_font);
-  it.lines = m.breakLines(measured, it.rect.width(), it.wrap);
+  bool over = true;
+  it.lines = m.breakLines(measured, it.rect.width(), it.wrap, std::numeric_limits<int>::max(), &over);
   if (m_autoWidth) {
     double w = 0;
     for (const QString& l : it.lines) w = std::max(w, m.width(l));
@@ -105,7 +107,7 @@ ViewPiece MemoView::piece(PrintContext& ctx) const {
   pc.needed = any ? m.height(static_cast<int>(it.lines.size())) + 2 * textGapY() : 0;
   // A memo given no height is as tall as its text.
   if (height() <= 0) it.rect.setHeight(pc.needed);
-  it.fits = textFits(m, it.lines, it.rect);
+  it.fits = textFits(m, it.lines, it.rect, over);
   return pc;
 }
 

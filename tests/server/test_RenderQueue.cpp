@@ -3,6 +3,7 @@
 // share, a document's memory or its time they are refused with a message.
 #include "platform/remoting/ROMessageCodec.h"
 #include "server/CCMDocuments.h"
+#include "server/Server.h"
 #include "tests/support/RawHttp.h"
 #include "tests/support/Requests.h"
 #include "tests/support/ServerProcess.h"
@@ -57,11 +58,17 @@ QByteArray print(const QUuid& client, const QString& caseId) {
   return Request(client, "CGService", "PrintCCM", {{U("CCMID"), ro::Value::wide(caseId)}});
 }
 
-// A case of `user` with every page kind, each page holding `lines` value lines of a short
-// text: a document of some seconds to render with many lines, a quick one with few.
-QString putCase(const ServerProcess& server, const QString& user, int lines) {
+// Stores a case of `user` with these pages (kind, stored values, note) and the site's name;
+// its key.
+struct StoredPage {
+  int kind;
+  QString data, note;
+};
+QString storeCase(const ServerProcess& server, const QString& user, const std::vector<StoredPage>& pages,
+                  const QString& site = QString()) {
   static std::atomic<int> serial{0};
-  const QString id = QStringLiteral("{B0000000-0000-4000-0070-%1}").arg(++serial, 12, 10, QLatin1Char('0'));
+  const int n = ++serial;
+  const QString id = QStringLiteral("{B0000000-0000-4000-0070-%1}").arg(n, 12, 10, QLatin1Char('0'));
   sqlite3* db = nullptr;
   EXPECT_EQ(sqlite3_open(QDir(server.dataDir()).filePath(U("orlim.db")).toUtf8().constData(), &db), SQLITE_OK);
   sqlite3_busy_timeout(db, 10000);
@@ -75,19 +82,73 @@ QString putCase(const ServerProcess& server, const QString& user, int lines) {
     sqlite3_finalize(st);
   };
   run("INSERT INTO CCM (CCMID, IBUSERID, IBSTATUS, SBMNAME) VALUES (?, ?, ?, ?)",
-      {id.toUtf8(), user.toUtf8(), U("編輯中").toUtf8(), U("澄岳大樓").toUtf8()});
-  QStringList data;
-  for (int k = 1; k <= lines; ++k) data << U("%1=外觀良好無異狀,第%1項").arg(k);
-  const QByteArray pageData = (data.join(U("\r\n")) + U("\r\n")).toUtf8();
-  for (int kind = 1; kind <= 61; ++kind)
+      {id.toUtf8(), user.toUtf8(), U("編輯中").toUtf8(), site.toUtf8()});
+  for (size_t i = 0; i < pages.size(); ++i)
     run("INSERT INTO CCMPAGE (CCMPAGEGUID, CCMID, CCMCODEID, CCMDATA, CCMPAGENOTE) VALUES (?, ?, ?, ?, ?)",
-        {QStringLiteral("{B0000000-0000-4000-0071-%1}").arg(serial * 100 + kind, 12, 10, QLatin1Char('0')).toUtf8(),
-         id.toUtf8(), QByteArray::number(kind), pageData, U("1樓-區域").toUtf8()});
+        {QStringLiteral("{B0000000-0000-4000-0071-%1}").arg(n * 100 + int(i), 12, 10, QLatin1Char('0')).toUtf8(),
+         id.toUtf8(), QByteArray::number(pages[i].kind), pages[i].data.toUtf8(), pages[i].note.toUtf8()});
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(db);
   return id;
 }
 
+// A case of `user` with every page kind, each page holding `lines` value lines of a short
+// text: a document of some seconds to render with many lines, a quick one with few.
+QString putCase(const ServerProcess& server, const QString& user, int lines) {
+  QStringList data;
+  for (int k = 1; k <= lines; ++k) data << U("%1=外觀良好無異狀,第%1項").arg(k);
+  std::vector<StoredPage> pages;
+  for (int kind = 1; kind <= 61; ++kind) pages.push_back({kind, data.join(U("\r\n")) + U("\r\n"), U("1樓-區域")});
+  return storeCase(server, user, pages, U("澄岳大樓"));
+}
+
+// The case as its document prints it, for its size (svr::CCMPrintSize): its key, and pages of
+// these kinds with their catalogue's names and these values (no fields: none are stored).
+TCCMPrintCase asPrinted(const ServerProcess& server, const QString& id, const std::vector<StoredPage>& pages) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open(QDir(server.dataDir()).filePath(U("orlim.db")).toUtf8().constData(), &db), SQLITE_OK);
+  TCCMPrintCase c;
+  c.CCMID = id;
+  for (const StoredPage& p : pages) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT CCMNAME FROM CCMCODE WHERE CCMCODEID = ?", -1, &st, nullptr);
+    sqlite3_bind_int(st, 1, p.kind);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
+    c.Pages.push_back({p.kind, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), p.note, p.data});
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return c;
+}
+
+// Cases of `user` as large as a document may be when one request may take `ceiling` bytes
+// (svr::CCMPrintable), and one character larger: three pages of the first kind, whose values
+// the page does not show (their number is past its editors), in letters (a byte each as stored)
+// or ideographs (three), quick to render however large. Their keys, and the first as printed.
+struct AtTheLimit {
+  QString at, past;
+  TCCMPrintCase printed;
+};
+AtTheLimit putCasesAtTheLimit(const ServerProcess& server, const QString& user, int64_t ceiling, bool letters) {
+  std::vector<StoredPage> pages(3, {1, U("9999="), QString()});
+  const QChar c = letters ? QChar(u'a') : QChar(u'中');
+  // (a key is as long as any other)
+  TCCMPrintCase printed = asPrinted(server, QUuid().toString(QUuid::WithBraces), pages);
+  qsizetype fits = 0, over = qsizetype(1) << 24;  // characters more that fit, and that do not
+  while (over - fits > 1) {
+    const qsizetype mid = (fits + over) / 2;
+    printed.Pages.back().Data = pages.back().data + QString(mid, c);
+    (svr::CCMPrintable(printed, ceiling) ? fits : over) = mid;
+  }
+  AtTheLimit out;
+  for (const qsizetype more : {fits, over}) {
+    std::vector<StoredPage> sized = pages;
+    sized.back().data += QString(more, c);
+    (more == fits ? out.at : out.past) = storeCase(server, user, sized);
+    if (more == fits) out.printed = asPrinted(server, out.at, sized);
+  }
+  return out;
+}
 
 constexpr int kSlow = 400;  // value lines per page: a document of a second or more
 constexpr int kSlower = 2 * kSlow;  // two seconds or more
@@ -246,4 +307,73 @@ TEST(RenderQueue, DocumentsWaitingAtStopAreAnsweredBusy) {
     else EXPECT_EQ(a.what, U("pdf")) << a.message.toStdString();
   }
   EXPECT_GE(busy, 1);
+}
+
+
+// What a document may print: its size, the case's characters with 2,000 for each page, within
+// what renders well within its time (CCMRenderLimits::size) and what its render may take of one
+// request's memory. A case just past it is refused at once as too large; one at it prints on
+// every try of an idle server: the render's memory is all a request may take, and the request's
+// own (its decoded key) is given back first. Letters take a byte each as stored, so a case of
+// letters past the limit is known only once it is read: measured again then, it is refused too.
+TEST(RenderQueue, ACaseAtWhatADocumentMayPrintPrintsAndOneJustPastItIsRefusedAtOnce) {
+  const struct {
+    const char* what;
+    int64_t memoryMb;  // 0: the default
+    bool letters;
+    bool byTime;  // the bound is that of the render's time (its size), not of its memory
+  } rows[] = {
+      {"default options, ideographs", 0, false, true},
+      {"default options, letters", 0, true, true},
+      {"a budget of 128 MiB, ideographs", 128, false, false},
+      {"a budget of 128 MiB, letters", 128, true, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    svr::ServerOptions options;
+    QStringList args;
+    if (r.memoryMb) {
+      options.memoryBudget = r.memoryMb << 20;
+      args << U("--memory-mb") << QString::number(r.memoryMb);
+    }
+    const int64_t ceiling = svr::RequestCeiling(options);
+    ServerProcess server({}, args);
+    const QUuid wang = signIn(server, kWang);
+    const AtTheLimit cases = putCasesAtTheLimit(server, kWang, ceiling, r.letters);
+    if (r.byTime) {
+      EXPECT_EQ(svr::CCMPrintSize(cases.printed), svr::CCMRenderLimits().size);
+    } else {
+      EXPECT_GT(svr::CCMRenderMemory(cases.printed) + svr::CCMRenderLimits().bytesPerCharacter, ceiling);
+    }
+    for (int round = 0; round < 3; ++round) {
+      const Answer a = call(server.port(), print(wang, cases.at));
+      EXPECT_EQ(a.what, U("pdf")) << "at the limit, round " << round << ": " << a.message.toStdString();
+      const Answer b = call(server.port(), print(wang, cases.past));
+      EXPECT_EQ(b.message.toStdString(), svr::kCCMRenderTooLarge) << "past the limit, round " << round << ": " << b.what.toStdString();
+    }
+  }
+}
+
+// A document given up for its time stops and gives its memory back before it is answered:
+// under a budget in which two such documents do not fit, a print of it again right after the
+// answer is given up for its time again, not refused as busy, and a short one then prints.
+TEST(RenderQueue, ADocumentGivenUpForItsTimeGivesItsMemoryBackBeforeItsAnswer) {
+  svr::ServerOptions options;
+  options.memoryBudget = int64_t(256) << 20;
+  ServerProcess server({}, {U("--memory-mb"), U("256"), U("--render-seconds"), U("1")});
+  // Values of 400 ideographs in the page kind with the most editors: seconds to render.
+  QStringList values;
+  for (int k = 1; k <= 430; ++k) values << U("%1=").arg(k) + QString(400, QChar(u'檢'));
+  const std::vector<StoredPage> pages(11, {26, values.join(U("\r\n")), QString()});
+  const QString slow = storeCase(server, kWang, pages);
+  const TCCMPrintCase printed = asPrinted(server, slow, pages);
+  ASSERT_TRUE(svr::CCMPrintable(printed, svr::RequestCeiling(options)));
+  ASSERT_GT(2 * svr::CCMRenderMemory(printed), svr::RequestCeiling(options)) << "two such documents fit";
+  const QUuid wang = signIn(server, kWang);
+  for (int round = 0; round < 2; ++round) {
+    const Answer a = call(server.port(), print(wang, slow));
+    EXPECT_EQ(a.message.toStdString(), svr::kCCMRenderTimedOut) << "round " << round << ": " << a.what.toStdString();
+  }
+  const Answer quick = call(server.port(), print(wang, putCase(server, kWang, kQuick)));
+  EXPECT_EQ(quick.what, U("pdf")) << quick.message.toStdString();
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QTextLayout>
+
+#include <algorithm>
 
 #include <zlib.h>
 
@@ -313,6 +316,82 @@ TEST(Wrapping, LongWordsBreakInsideWhenAskedAndLineFeedsAlwaysBreak) {
   EXPECT_EQ(m.breakLines(QStringLiteral("甲\r\n乙\n\n丙"), 100, Wrap::None),
             (QStringList{"甲", "乙", "", "丙"}));
   EXPECT_EQ(m.breakLines(QStringLiteral("one two"), 1000, Wrap::Words), QStringList{"one two"});
+}
+
+namespace {
+
+// The lines of a text as one QTextLayout of each whole paragraph breaks them, trailing blanks
+// dropped, a paragraph that holds in the box kept as it is.
+QStringList wholeLayoutLines(const TextMetrics& m, const QString& text, double box, Wrap wrap) {
+  QStringList out;
+  const double inner = box - 2 * textGapX();
+  for (const QString& para : QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n')) {
+    if (para.isEmpty() || m.width(para) <= inner) {
+      out << para;
+      continue;
+    }
+    QTextLayout tl(para, m.font());
+    QTextOption opt;
+    opt.setWrapMode(wrap == Wrap::Words ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    tl.setTextOption(opt);
+    tl.beginLayout();
+    for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+      line.setLineWidth(inner * kLayoutDotsPerMm);
+      QString l = para.mid(line.textStart(), line.textLength());
+      while (!l.isEmpty() && l.back().isSpace()) l.chop(1);
+      out << l;
+    }
+    tl.endLayout();
+  }
+  return out;
+}
+
+}  // namespace
+
+// Long paragraphs are broken a part at a time (a word of many lines broken whole by Qt takes
+// time by the square of its length): the lines are those of one layout of each whole paragraph,
+// and asked for no more than `most`, the first most + 1 of them, with whether a word was left
+// wider than the box.
+TEST(Wrapping, LongParagraphsBreakAsOneLayoutOfTheWholeParagraphDoes) {
+  const TextMetrics& m = metricsFor(FontSpec{QStringLiteral("標楷體"), 9, 0, QColor(0, 0, 0)});
+  QString words;  // words of 1 to 40 letters, a few of them wider than the box
+  for (int i = 0; words.size() < 6000; ++i) words += QString(1 + (i * 7) % 40, QChar(u'a' + i % 26)) + u' ';
+  QString mixed;  // ideographs, digits and letters, blanks now and then
+  for (int i = 0; mixed.size() < 6000; ++i) mixed += QStringLiteral("檢修%1設備abc ").arg(i);
+  const struct {
+    const char* what;
+    QString text;
+    Wrap wrap;
+  } rows[] = {
+      {"ideographs", QString(5000, QChar(0x4E2D)), Wrap::WordsOrAnywhere},
+      {"one word of 5,000 letters, cut", QString(5000, QChar(u'x')), Wrap::WordsOrAnywhere},
+      {"one word of 5,000 letters, whole", QString(5000, QChar(u'x')), Wrap::Words},
+      {"words, some wider than the box, cut", words, Wrap::WordsOrAnywhere},
+      {"words, some wider than the box, whole", words, Wrap::Words},
+      {"ideographs and words in paragraphs", mixed + QStringLiteral("\r\n\r\n") + mixed, Wrap::WordsOrAnywhere},
+  };
+  const double box = 30;  // mm
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    const QStringList whole = wholeLayoutLines(m, r.text, box, r.wrap);
+    ASSERT_FALSE(whole.isEmpty());
+    EXPECT_EQ(m.breakLines(r.text, box, r.wrap), whole);
+    for (const int most : {0, 1, 7, 38}) {
+      bool over = false;
+      const QStringList some = m.breakLines(r.text, box, r.wrap, most, &over);
+      const bool wider = std::any_of(whole.begin(), whole.begin() + std::min<qsizetype>(most + 1, whole.size()),
+                                     [&](const QString& l) { return m.width(l) > box - 2 * textGapX(); });
+      EXPECT_EQ(over, wider) << most;
+      if (wider && r.wrap == Wrap::Words) {
+        // a word wider than the box may end the lines, cut short
+        ASSERT_FALSE(some.isEmpty());
+        EXPECT_EQ(some.mid(0, some.size() - 1), whole.mid(0, some.size() - 1)) << most;
+        EXPECT_GT(m.width(some.back()), box - 2 * textGapX()) << most;
+      } else {
+        EXPECT_EQ(some, whole.mid(0, most + 1)) << most;
+      }
+    }
+  }
 }
 
 // --- page numbers ---------------------------------------------------------------------------

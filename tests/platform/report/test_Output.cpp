@@ -188,3 +188,23 @@ TEST(Pdf, AFileThatCannotBeWrittenIsReportedAndNothingIsLeft) {
   EXPECT_TRUE(writePdf(*f.rep.prepared(), &buffer, QString(), &error));
   EXPECT_TRUE(buffer.data().startsWith("%PDF-"));
 }
+
+// A report given up from another thread (its stop flag set) stops: its layout before the next
+// band, its painting before the next page, each raising Stopped; an unset flag changes nothing.
+TEST(Pdf, AReportGivenUpStopsItsLayoutAndItsPainting) {
+  PdfFixture f;
+  Band* data = f.band(BandKind::MasterData, 10);
+  data->setRowCount(200);  // some pages
+  f.memo(data, "row", "字", QRectF(0, 0, 100, 10));
+  StopFlag stop{false};
+  const std::shared_ptr<const PreparedReport> prepared = f.rep.prepare(&stop);
+  ASSERT_GT(prepared->pageCount(), 2);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(writePdf(*prepared, &buffer, QString(), nullptr, &stop));
+  stop = true;
+  EXPECT_THROW(f.rep.prepare(&stop), Stopped);
+  QBuffer given;
+  given.open(QIODevice::WriteOnly);
+  EXPECT_THROW(writePdf(*prepared, &given, QString(), nullptr, &stop), Stopped);
+}
