@@ -82,6 +82,11 @@ CCMRenderLimits Limits() {
   return currentLimits;
 }
 
+// The memory a document of these characters and pages is counted with (CCMRenderMemory).
+int64_t renderMemory(const CCMRenderLimits& l, int64_t characters, int64_t pages) {
+  return l.baseBytes + l.bytesPerCharacter * characters + l.bytesPerPage * pages;
+}
+
 // One document to render, and the reply it finishes.
 struct RenderJob {
   TCCMPrintCase print;
@@ -362,7 +367,7 @@ std::optional<CCMDocumentCase> LoadCCMDocumentCase(Database& db, const QString& 
     if (order.text(1) == QLatin1String("text")) atLeast += sizes.bytes(QStringLiteral("CCMPAGE"), QStringLiteral("CCMDATA"), pages.back()) / 3;
   }
   if (atLeast + limits.pageCharacters * pages.size() > limits.size ||
-      (aCeiling != INT64_MAX && limits.baseBytes + limits.bytesPerCharacter * atLeast > aCeiling)) {
+      (aCeiling != INT64_MAX && renderMemory(limits, atLeast, pages.size()) > aCeiling)) {
     c.tooLarge = true;
     return c;
   }
@@ -396,8 +401,7 @@ int64_t CCMPrintSize(const TCCMPrintCase& aCase) {
 }
 
 int64_t CCMRenderMemory(const TCCMPrintCase& aCase) {
-  const CCMRenderLimits l = Limits();
-  return l.baseBytes + l.bytesPerCharacter * CCMPrintCharacters(aCase);
+  return renderMemory(Limits(), CCMPrintCharacters(aCase), aCase.Pages.size());
 }
 
 bool CCMPrintable(const TCCMPrintCase& aCase, int64_t aCeiling) {

@@ -45,7 +45,8 @@ struct CCMRenderLimits {
   // (bench/server/bench_CCMDocuments.cpp, BM_RenderLargestCase).
   int64_t pageCharacters = 2000;
   int64_t size = 2'000'000;
-  int64_t bytesPerCharacter = 48;   // memory a document takes for each character it prints
+  int64_t bytesPerCharacter = 48;   // memory a document takes for each character it prints,
+  int64_t bytesPerPage = 512 << 10;  // for each page of the case (its sheets laid out, drawn),
   int64_t baseBytes = 16 << 20;     // and for itself
 };
 // The limits of every server of this process from now on.
@@ -61,7 +62,7 @@ extern const char* const kCCMRenderTimedOut;      // not done within its time
 int64_t CCMPrintCharacters(const TCCMPrintCase& aCase);
 // Its size: those characters, and pageCharacters for each of its pages.
 int64_t CCMPrintSize(const TCCMPrintCase& aCase);
-// The memory the render of this case is counted with, by its characters.
+// The memory the render of this case is counted with, by its characters and its pages.
 int64_t CCMRenderMemory(const TCCMPrintCase& aCase);
 // Whether the case's document may be printed when one request may take aCeiling bytes: its
 // size within the limits' size, its render's memory within aCeiling.

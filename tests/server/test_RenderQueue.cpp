@@ -85,7 +85,7 @@ QString storeCase(const ServerProcess& server, const QString& user, const std::v
       {id.toUtf8(), user.toUtf8(), U("編輯中").toUtf8(), site.toUtf8()});
   for (size_t i = 0; i < pages.size(); ++i)
     run("INSERT INTO CCMPAGE (CCMPAGEGUID, CCMID, CCMCODEID, CCMDATA, CCMPAGENOTE) VALUES (?, ?, ?, ?, ?)",
-        {QStringLiteral("{B0000000-0000-4000-0071-%1}").arg(n * 100 + int(i), 12, 10, QLatin1Char('0')).toUtf8(),
+        {QStringLiteral("{B0000000-0000-4000-0071-%1}").arg(n * 100000 + int(i), 12, 10, QLatin1Char('0')).toUtf8(),
          id.toUtf8(), QByteArray::number(pages[i].kind), pages[i].data.toUtf8(), pages[i].note.toUtf8()});
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(db);
@@ -228,16 +228,16 @@ const QueueBound kQueueBounds[] = {
      {U("--render-seconds"), U("2")},
      {{kChen, kQuick, true}, {kWang, kSlower}, {kWang, kSlower}, {kWang, kSlower}, {kWang, kSlower}},
      svr::kCCMRenderTimedOut, 1},
-    {"RequestMemory", "17 MiB for a request: the document of many lines is refused, the short one comes",
-     {U("--request-mb"), U("17")},
+    {"RequestMemory", "56 MiB for a request: the document of many lines is refused, the short one comes",
+     {U("--request-mb"), U("56")},
      {{kWang, kSlow}, {kWang, kQuick, true}},
      svr::kCCMRenderTooLarge},
     {"TimedOutLeaveTheShare", "one second, two of a user at once: two short ones time out behind another user's long ones",
      {U("--render-seconds"), U("1"), U("--renders-per-user"), U("2")},
      {{kChen, kSlower}, {kChen, kSlower}, {kWang, kQuick}, {kWang, kQuick}},
      svr::kCCMRenderTimedOut, 2, &kWang},
-    {"RefusedForMemoryLeaveTheShare", "a budget of 64 MiB, one of a user at once: a document finds no memory beside another",
-     {U("--memory-mb"), U("64"), U("--renders-per-user"), U("1")},
+    {"RefusedForMemoryLeaveTheShare", "a budget of 100 MiB, one of a user at once: a document finds no memory beside another",
+     {U("--memory-mb"), U("100"), U("--renders-per-user"), U("1")},
      {{kChen, kSlow, true}, {kWang, kSlow}},
      "伺服器忙碌中,請稍後再試", 1, &kWang, &kChen},
 };
@@ -352,6 +352,32 @@ TEST(RenderQueue, ACaseAtWhatADocumentMayPrintPrintsAndOneJustPastItIsRefusedAtO
       EXPECT_EQ(b.message.toStdString(), svr::kCCMRenderTooLarge) << "past the limit, round " << round << ": " << b.what.toStdString();
     }
   }
+}
+
+// A document's memory counts its pages, not only its characters: a sheet laid out and drawn takes
+// memory whatever it holds. Under a budget of 128 MiB, a case of empty pages of the kind that
+// takes the most prints at the most pages its memory allows, the server staying within its
+// budget, and one of a page more is refused at once as too large.
+TEST(RenderQueue, ACaseOfManyEmptyPagesPrintsWithinTheBudgetOrIsRefusedAtOnce) {
+  constexpr int kBudgetMiB = 128;
+  constexpr int kKind = 26;  // the page kind whose sheets take the most memory
+  svr::ServerOptions options;
+  options.memoryBudget = int64_t(kBudgetMiB) << 20;
+  const int64_t ceiling = svr::RequestCeiling(options);
+  ServerProcess server({}, {U("--memory-mb"), QString::number(kBudgetMiB)});
+  const QUuid wang = signIn(server, kWang);
+  TCCMPrintCase printed = asPrinted(server, QUuid().toString(QUuid::WithBraces), {{kKind, QString(), QString()}});
+  while (svr::CCMPrintable(printed, ceiling)) printed.Pages.push_back(printed.Pages.front());
+  const size_t fits = printed.Pages.size() - 1;
+  ASSERT_GE(fits, 10u);
+  const QString at = storeCase(server, kWang, std::vector<StoredPage>(fits, {kKind, QString(), QString()}));
+  const QString past = storeCase(server, kWang, std::vector<StoredPage>(fits + 1, {kKind, QString(), QString()}));
+  server.resetPeak();
+  const Answer a = call(server.port(), print(wang, at));
+  EXPECT_EQ(a.what, U("pdf")) << fits << " pages: " << a.message.toStdString();
+  EXPECT_LT(server.peakResidentMiB(), kBudgetMiB) << fits << " pages";
+  const Answer b = call(server.port(), print(wang, past));
+  EXPECT_EQ(b.message.toStdString(), svr::kCCMRenderTooLarge) << fits + 1 << " pages: " << b.what.toStdString();
 }
 
 // A document given up for its time stops and gives its memory back before it is answered:
