@@ -221,22 +221,25 @@ TEST(ReplyMemoryShare, LargeDownloadsHoldThreeQuartersAndAnUploadUpToThePerReque
   ASSERT_GE(largest, qsizetype(2) << 20) << "an idle server stores uploads of a few MiB";
 
   // Downloads asked for in rounds and not taken (a small receive window keeps each reply with
-  // the server) until a round gets none: their share is then full.
+  // the server) until a round gets none, then one at a time until one is refused: their share is
+  // then full. (Downloads asked for together each take part of what is left while they are
+  // built, and may all be refused where one alone would come.)
   const QByteArray download =
       Request(QUuid::createUuid(), "UpdateService", "UpdateClient", {{U("FileName"), ro::Value::wide(U("held.bin"))}});
   std::vector<std::unique_ptr<RawHttp>> held;
   int busy = 0;
-  for (int round = 0, got = 1; got > 0 && round < 20; ++round) {
-    got = 0;
+  // `together` downloads asked for at once; how many came (and are held).
+  auto ask = [&](int together) {
     std::vector<std::unique_ptr<RawHttp>> asked;
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < together; ++i) {
       const QByteArray source = "127.0.1." + QByteArray::number(1 + (held.size() + asked.size()) / 32);
       asked.push_back(std::make_unique<RawHttp>(server.port(), source.constData(), 4096));
-      ASSERT_TRUE(asked.back()->send(RawHttp::Head(kUpdates, download.size()) + download));
+      EXPECT_TRUE(asked.back()->send(RawHttp::Head(kUpdates, download.size()) + download));
     }
+    int got = 0;
     for (auto& c : asked) {
       const qint64 length = c->readHead(30000);
-      ASSERT_GE(length, 0) << "no answer";
+      EXPECT_GE(length, 0) << "no answer";
       if (length > kDownload) {
         held.push_back(std::move(c));
         ++got;
@@ -244,6 +247,11 @@ TEST(ReplyMemoryShare, LargeDownloadsHoldThreeQuartersAndAnUploadUpToThePerReque
         ++busy;  // an exception of a few bytes
       }
     }
+    return got;
+  };
+  for (int round = 0; round < 20 && ask(16) > 0; ++round) {
+  }
+  for (int round = 0; round < 20 && ask(1) > 0; ++round) {
   }
   const double heldMiB = double(held.size()) * kDownload / (1 << 20);
   const double shareMiB = kBudgetMiB * 3 / 4 * 3 / 4.0;  // of the three quarters requests take
