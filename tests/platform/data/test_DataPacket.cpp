@@ -366,16 +366,29 @@ TEST(DataPacket, ALongListDamagedAnywhereIsRefused) {
   ASSERT_GT(lastName, 0);
   ASSERT_GT(decimal, 0);
   auto patched = [&bytes](qsizetype at, const QByteArray& with) { return QByteArray(bytes).replace(at, with.size(), with); };
+  // Each refusal says in Chinese what is wrong: the texts are read as UTF-8, the source's own.
   const struct {
     const char* what;
     QByteArray bytes;
+    const char* message;
   } cases[] = {
-      {"cut inside the last row", bytes.left(bytes.size() - 3)},
-      {"a byte after the last row", bytes + "x"},
-      {"a decimal that is no number, far into the list", patched(decimal, "7x00.00")},
-      {"the last row's text longer than what follows", patched(lastName - 4, QByteArray("\xFF\xFF\x00\x00", 4))},
+      {"cut inside the last row", bytes.left(bytes.size() - 3), "資料封包格式錯誤: 長度超出資料結尾"},
+      {"a byte after the last row", bytes + "x", "資料封包格式錯誤: 資料結尾之後還有多餘的位元組"},
+      {"a decimal that is no number, far into the list", patched(decimal, "7x00.00"),
+       "資料封包格式錯誤: 不是十進位數字"},
+      {"the last row's text longer than what follows", patched(lastName - 4, QByteArray("\xFF\xFF\x00\x00", 4)),
+       "資料封包格式錯誤: 長度超出資料結尾"},
       // The last row ends with its boolean and large integer (its memo is null).
-      {"a boolean out of range", patched(bytes.size() - 9, QByteArray(1, 7))},
+      {"a boolean out of range", patched(bytes.size() - 9, QByteArray(1, 7)), "資料封包格式錯誤: 布林值超出範圍"},
+      {"a delta's kind where a packet's is", EncodeDelta(TDelta{}), "資料封包格式錯誤: 未知的種類"},
   };
-  for (const auto& c : cases) EXPECT_THROW(DecodePacket(c.bytes), EDataPacketError) << c.what;
+  for (const auto& c : cases) {
+    QString message;
+    try {
+      DecodePacket(c.bytes);
+    } catch (const EDataPacketError& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message.toStdString(), c.message) << c.what;
+  }
 }
