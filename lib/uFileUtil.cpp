@@ -17,10 +17,13 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +75,93 @@ TempFiles& tempFiles() {
 QString extWithDot(const QString& s) {
   const qsizetype dot = s.lastIndexOf(QLatin1Char('.'));
   return dot > lastSeparator(s) ? s.mid(dot) : QString();
+}
+
+// Why a file could not be saved, for the user: the common causes in words of our own, the
+// others in the system's text.
+QString saveFailure(int err) {
+  switch (err) {
+    case ENOSPC: return QStringLiteral("磁碟空間不足");
+    case EDQUOT: return QStringLiteral("超過磁碟配額");
+    case EACCES:
+    case EPERM: return QStringLiteral("沒有權限");
+    case EROFS: return QStringLiteral("磁碟為唯讀");
+    case ENOENT: return QStringLiteral("找不到資料夾或檔案");
+    case EFBIG: return QStringLiteral("檔案太大");
+    default: return QString::fromLocal8Bit(std::strerror(err));
+  }
+}
+
+// Writes all of the bytes, going on after a partial write; false with errno set on failure.
+bool writeAll(int fd, const char* data, ssize_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size_t(size));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= n;
+  }
+  return true;
+}
+
+// Copies the file at `from` to a new file beside `to` in its folder, syncs it and renames it
+// over `to`: a file already named `to` stays as it was until the new file is whole. The new
+// file takes the permissions of the file it replaces, else those of `from`. Returns 0, or the
+// errno of the step that failed; nothing of the copy is then left behind.
+int copyOver(const QByteArray& from, const QByteArray& to, const QString& target) {
+  const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  struct stat st {};
+  if (::fstat(in, &st) != 0) {
+    const int err = errno;
+    ::close(in);
+    return err;
+  }
+  mode_t mode = st.st_mode & 0777;
+  if (::stat(to.constData(), &st) == 0) mode = st.st_mode & 0777;
+  const QFileInfo fi(target);
+  QByteArray temp =
+      QFile::encodeName(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
+  const int out = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    return err;
+  }
+  int err = 0;
+  char buffer[65536];
+  for (ssize_t n; !err && (n = ::read(in, buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      if (errno != EINTR) err = errno;
+    } else if (!writeAll(out, buffer, n)) {
+      err = errno;
+    }
+  }
+  ::close(in);
+  if (!err && ::fchmod(out, mode) != 0) err = errno;
+  // Some file systems (a share, delayed allocation) report that the bytes do not fit only when
+  // they go to the disk.
+  if (!err && ::fsync(out) != 0) err = errno;
+  if (::close(out) != 0 && !err) err = errno;
+  if (!err && ::rename(temp.constData(), to.constData()) != 0) err = errno;
+  if (err) ::unlink(temp.constData());
+  return err;
+}
+
+// Moves the file at `source` to `target`, replacing a file of that name only by the whole new
+// file. Empty text when the file is at `target`, else why not; the source then stays where it
+// was, a file named `target` stays as it was and nothing else is left beside it.
+QString moveOver(const QString& source, const QString& target) {
+  const QByteArray from = QFile::encodeName(source);
+  const QByteArray to = QFile::encodeName(target);
+  // On one file system rename(2) replaces the old file with the new one in one step.
+  if (::rename(from.constData(), to.constData()) == 0) return {};
+  if (errno != EXDEV) return saveFailure(errno);
+  if (const int err = copyOver(from, to, target)) return saveFailure(err);
+  ::unlink(from.constData());  // the new file is in place; whether the source went, the caller sees
+  return {};
 }
 
 }  // namespace
@@ -156,13 +246,15 @@ bool OpenWithDefaultProgram(const QString& aFile) {
   const QString target = ui::saveFileDialog(o);
   if (target.isEmpty()) return true;  // cancelled: the file stays where it is
   if (QFileInfo(target).absoluteFilePath() == QFileInfo(aFile).absoluteFilePath()) return true;
-  // The dialog has asked before replacing a file of that name.
-  if (QFileInfo::exists(target)) QFile::remove(target);
-  if (!QFile::rename(aFile, target)) {
-    ui::showMessage(QStringLiteral("無法儲存檔案 %1").arg(target));
+  // The dialog has asked before replacing a file of that name; that file stays whole until
+  // the new one is whole in its place.
+  const QString failure = moveOver(aFile, target);
+  if (!failure.isEmpty()) {
+    ui::showMessage(QStringLiteral("無法儲存檔案 %1: %2").arg(target, failure));
     return true;
   }
-  return false;
+  // Saved. A copy whose source could not be removed leaves the file at its place too.
+  return QFileInfo::exists(aFile);
 }
 
 QStringList TempFileList() { return tempFiles().files; }

@@ -39,8 +39,14 @@ bool OpenBlobAsTempFile(const QByteArray& aBlob, const QString& aFileName);
 
 // Opens aFile with the desktop's default program. When that fails, asks whether to save it
 // elsewhere: No returns false; Yes shows a save dialog and moves the file to the chosen place
-// (false), or keeps it where it is when the dialog is cancelled (true). A move that fails is
-// reported and the file stays where it was (true). True means the file is still at its place.
+// (false), or keeps it where it is when the dialog is cancelled (true). A file already at the
+// chosen place (the dialog has asked before replacing it) stays whole until the new one is
+// whole in its place: on the same file system the new file is renamed over it in one step; on
+// another one it is copied to a temporary file in the chosen folder, synced and renamed over
+// it (keeping the old file's permissions); only then is aFile removed. A move
+// that fails (a full disk, no permission) leaves the old file as it was and nothing of the new
+// one at the chosen place, is reported with its reason ("無法儲存檔案 <path>: 磁碟空間不足"),
+// and the file stays where it was (true). True means the file is still at its place.
 bool OpenWithDefaultProgram(const QString& aFile);
 
 // The temporary files opened so far, in order (a file opened twice is listed twice).

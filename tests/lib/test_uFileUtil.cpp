@@ -6,12 +6,18 @@
 #include "platform/text/Exception.h"
 #include "platform/ui/ModalSeam.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 TEST(FileUtil, FileNameRoutines) {
   EXPECT_EQ(StripInvalidFileChars(QStringLiteral("a/b:c?.pdf")), QStringLiteral("abc.pdf"));
@@ -168,6 +174,128 @@ TEST(FileUtil, AnAttachmentThatCannotBeOpenedIsSavedKeptOrDiscarded) {
     }
   }
   DeleteTempFiles();
+}
+
+namespace {
+
+// Names the folder that holds the two small file systems of the test below (tmpfs "full" of
+// 64 KiB, "roomy" of 4 MiB) when the test program runs inside the mount namespace that has them.
+constexpr char kSmallDisks[] = "ORLIM_TEST_SMALL_DISKS";
+
+dev_t deviceOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(0);
+}
+
+qint64 bytesFree(const QString& folder) {
+  struct statvfs st {};
+  return ::statvfs(QFile::encodeName(folder).constData(), &st) == 0 ? qint64(st.f_bavail) * qint64(st.f_frsize) : -1;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+  ASSERT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
+}
+
+// Runs the current test again in a new mount namespace, where the two file systems are mounted
+// in a folder of this test's own; its result is this test's. Root makes the namespace
+// directly, another user in a user namespace of its own (both allow a tmpfs mount).
+void runWithSmallDisks() {
+  QTemporaryDir disks;
+  ASSERT_TRUE(disks.isValid());
+  ASSERT_TRUE(QDir(disks.path()).mkdir(QStringLiteral("full")));
+  ASSERT_TRUE(QDir(disks.path()).mkdir(QStringLiteral("roomy")));
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  QStringList args = ::geteuid() == 0 ? QStringList{QStringLiteral("--mount")}
+                                      : QStringList{QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                                    QStringLiteral("--mount")};
+  args << QStringLiteral("sh") << QStringLiteral("-c")
+       << QStringLiteral("mount -t tmpfs -o size=64k tmpfs \"$1/full\" && mount -t tmpfs -o size=4m tmpfs "
+                         "\"$1/roomy\" && shift && exec \"$@\"")
+       << QStringLiteral("sh") << disks.path() << QCoreApplication::applicationFilePath()
+       << QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
+                                                     QString::fromUtf8(test->name()));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QString::fromLatin1(kSmallDisks), disks.path());
+  QProcess run;
+  run.setProcessEnvironment(env);
+  run.setProcessChannelMode(QProcess::MergedChannels);
+  run.start(QStringLiteral("unshare"), args);
+  ASSERT_TRUE(run.waitForStarted(60000)) << run.errorString().toStdString();
+  const bool finished = run.waitForFinished(240000);
+  const std::string output = run.readAll().toStdString();
+  ASSERT_TRUE(finished) << "still running after four minutes:\n" << output;
+  // Ran and passed: neither filtered out nor skipped.
+  EXPECT_TRUE(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 &&
+              output.find("[  PASSED  ] 1 test.") != std::string::npos)
+      << output;
+}
+
+}  // namespace
+
+// A file saved over an existing one on another file system (attachments come from the
+// temporary folder; the target may be a nearly full disk, a USB stick, a share) is copied
+// there. The old file stays whole until the new one is whole in its place: on a disk without
+// room for it, the old file is left as it was, nothing else is left beside it, the file stays
+// in the temporary folder (true) and the user is told why. With room, or on the same file
+// system, the new file takes the name and leaves the temporary folder (false).
+TEST(FileUtil, SavingOverAFileReplacesItOnlyWithTheWholeNewFile) {
+  const QString disks = qEnvironmentVariable(kSmallDisks);
+  if (disks.isEmpty()) return runWithSmallDisks();
+
+  QTemporaryDir sourceDir;  // in the temporary folder, on the file system of /
+  QTemporaryDir sameDisk;
+  ASSERT_TRUE(sourceDir.isValid() && sameDisk.isValid());
+  QByteArray newBytes("%PDF-1.4\n");
+  while (newBytes.size() < 186 * 1024) newBytes += QByteArray::number(newBytes.size()) + ' ';
+  QByteArray oldBytes("%PDF-1.3 old\n");
+  oldBytes += QByteArray(2000 - oldBytes.size(), 'o');
+  const struct Case {
+    const char* what;
+    QString folder;
+    bool otherDisk;  // another file system than the temporary folder
+    bool room;       // room for the new file beside the old one
+  } cases[] = {
+      {"another disk without room", disks + QStringLiteral("/full"), true, false},
+      {"another disk with room", disks + QStringLiteral("/roomy"), true, true},
+      {"the same disk", sameDisk.path(), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString source = sourceDir.filePath(QStringLiteral("申報書.pdf"));
+    const QString target = c.folder + QStringLiteral("/old.pdf");
+    ASSERT_NO_FATAL_FAILURE(writeFile(source, newBytes));
+    ASSERT_NO_FATAL_FAILURE(writeFile(target, oldBytes));
+    // What the case says about the disks holds.
+    ASSERT_EQ(deviceOf(c.folder) != deviceOf(sourceDir.path()), c.otherDisk);
+    ASSERT_EQ(bytesFree(c.folder) > newBytes.size(), c.room) << bytesFree(c.folder);
+
+    ui::ModalScript script;
+    script.then([](const ui::ModalRequest&) { return opened(false); })
+        .answer(ui::mrYes)
+        .then([&](const ui::ModalRequest&) { return ui::ModalAnswer::choose({target}); });
+    if (!c.room) script.answer(ui::mrOk);
+    EXPECT_EQ(OpenWithDefaultProgram(source), !c.room);
+    EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(script.pending(), 0);
+
+    EXPECT_TRUE(readAll(target) == (c.room ? newBytes : oldBytes)) << readAll(target).size() << " bytes";
+    EXPECT_EQ(QDir(c.folder)
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                  .join(QLatin1Char('|'))
+                  .toStdString(),
+              "old.pdf");
+    EXPECT_EQ(QFile::exists(source), !c.room);
+    if (!c.room) {
+      EXPECT_TRUE(readAll(source) == newBytes);
+      ASSERT_EQ(script.requests().size(), 4);
+      EXPECT_EQ(script.requests()[3].text.toStdString(),
+                QStringLiteral("無法儲存檔案 %1: 磁碟空間不足").arg(target).toStdString());
+    }
+    QFile::remove(source);
+    QFile::remove(target);
+  }
 }
 
 TEST(FileUtil, VersionTexts) {
