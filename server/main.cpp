@@ -33,7 +33,8 @@ int usage(bool asked = false) {
                "usage: OrlimMSvr --data DIR [--listen HOST:PORT] [--updates DIR] [--trust-unproven-sign-in]\n"
                "                 [options] [--test-modules]\n"
                "  --data          folder of the database (created on first start)\n"
-               "  --listen        address to serve on, default 127.0.0.1:8099 (port 0: any free port)\n"
+               "  --listen        address to serve on, default 127.0.0.1:8099 (port 0: any free port;\n"
+               "             an IPv6 address in brackets: [::1]:8099)\n"
                "  --updates       folder of the files the update service offers, default DATA/updates\n"
                "  --trust-unproven-sign-in  also accept sign-ins that prove nothing: the health-insurance\n"
                "             card and the access token (each one is logged); certificate cards always\n"
@@ -131,6 +132,9 @@ int main(int argc, char** argv) {
   opt.port = colon > 0 ? listen.mid(colon + 1).toInt(&ok) : 0;
   if (!ok || opt.port < 0 || opt.port > 65535) return usage();
   opt.host = listen.left(colon);
+  // An IPv6 address is written in brackets, as in a URL: [::1]:8099.
+  if (opt.host.size() > 2 && opt.host.startsWith(QLatin1Char('[')) && opt.host.endsWith(QLatin1Char(']')))
+    opt.host = opt.host.mid(1, opt.host.size() - 2);
 
   try {
     svr::Server server(opt);
@@ -142,7 +146,9 @@ int main(int argc, char** argv) {
     running = &server;
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    std::printf("OrlimMSvr listening on %s:%d\n", qPrintable(opt.host), port);
+    const QString shown =
+        opt.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + opt.host + QLatin1Char(']') : opt.host;
+    std::printf("OrlimMSvr listening on %s:%d\n", qPrintable(shown), port);
     std::fflush(stdout);
     server.serve();
     running = nullptr;

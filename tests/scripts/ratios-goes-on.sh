@@ -2,15 +2,19 @@
 # bench/ratios.py runs every benchmark even when one cannot measure, and ends by naming those
 # that could not, with status 1, and the command that builds those not built.
 #   tests/scripts/ratios-goes-on.sh RATIOS_SCRIPT
-# Runs a copy of the script in a scratch tree, from its top, over its build folder build/ of
-# stand-in benchmarks: the first one and the last two measure, bench_provider fails as it does
-# without its peer (a line on stderr, status 1), bench_start prints what is not a report, and
-# bench_inspection was not built; then over another build folder, build-ci/, where none is.
+# Runs a copy of the script in a scratch tree, from its bench/ folder (not the tree's top:
+# the command it names must work from where it ran), over the build folder build/ of stand-in
+# benchmarks: the first one and the last two measure, bench_provider fails as it does without
+# its peer (a line on stderr, status 1), bench_start prints what is not a report, and
+# bench_inspection was not built; then, from the folder that holds the tree, over another build
+# folder, build-ci/, where none is. The tree's build script is a stand-in that notes what it
+# was asked to build.
 set -u
 ratios=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/tree/bench" "$scratch/tree/build-ci" && cp "$ratios" "$scratch/tree/bench/ratios.py"
+mkdir -p "$scratch/tree/bench" "$scratch/tree/build-ci" "$scratch/tree/scripts" && cp "$ratios" "$scratch/tree/bench/ratios.py"
+printf 'echo "$*" >>"%s"\n' "$scratch/built" >"$scratch/tree/scripts/build-tree.sh"
 bench=$scratch/tree/build/bench
 mkdir -p "$bench/server" "$bench/platform/ui" "$bench/platform/widgets"
 
@@ -26,10 +30,17 @@ fake server/bench_provider 'echo "bench_provider: the sqlite3 shell did not run 
 fake platform/ui/bench_start 'echo "no report here"'
 fake platform/widgets/bench_grid "$report"
 
-(cd "$scratch/tree" && python3 bench/ratios.py build 2 >"$scratch/out" 2>"$scratch/err")
+(cd "$scratch/tree/bench" && python3 ratios.py ../build 2 >"$scratch/out" 2>"$scratch/err")
 status=$?
-(cd "$scratch/tree" && python3 bench/ratios.py build-ci 1 >"$scratch/out-ci" 2>"$scratch/err-ci")
+(cd "$scratch" && python3 tree/bench/ratios.py tree/build-ci 1 >"$scratch/out-ci" 2>"$scratch/err-ci")
 status_ci=$?
+# The command it names for build/, run from the folder it ran in (when it is the tree's build
+# script, a stand-in here).
+hint=$(tail -n 1 "$scratch/err" | sed -n 's/^to build those not built: //p')
+case $hint in
+  "bash "*) (cd "$scratch/tree/bench" && eval "$hint" >"$scratch/out-hint" 2>&1) ;;
+  *) : >"$scratch/out-hint" ;;
+esac
 
 failed=0
 expect() {
@@ -55,14 +66,17 @@ expect "it ends with the list of those that could not measure, each with why" \
    tail -n 4 "$scratch/err" | head -n 3 | grep -q "platform/ui/bench_start.*no report" &&
    tail -n 4 "$scratch/err" | head -n 3 | grep -q "server/bench_inspection.*not built"'
 expect "then the command that builds the one not built in build/ (the tree's build script)" \
-  'tail -n 1 "$scratch/err" | grep -q ": bash scripts/build-tree.sh bench_inspection$"'
+  '[[ $hint =~ ^bash\ [^\ ]*build-tree\.sh\ bench_inspection$ ]]'
+expect "that command, run from the folder ratios.py ran in, runs the tree's build script" \
+  '[ "$(cat "$scratch/built" 2>/dev/null)" = bench_inspection ]'
 expect "in another build folder, where none is built, the command that builds them all there" \
   '[ "$status_ci" -eq 1 ] &&
-   tail -n 1 "$scratch/err-ci" | grep -q ": cmake --build build-ci --target bench_load bench_provider bench_start bench_grid bench_inspection$"'
+   tail -n 1 "$scratch/err-ci" | grep -q ": cmake --build tree/build-ci --target bench_load bench_provider bench_start bench_grid bench_inspection$"'
 expect "no Python traceback" '! grep -q Traceback "$scratch/err" "$scratch/err-ci"'
 if [ "$failed" -ne 0 ]; then
   sed 's/^/  stdout: /' "$scratch/out"
   sed 's/^/  stderr: /' "$scratch/err"
   sed 's/^/  stderr (build-ci): /' "$scratch/err-ci"
+  sed 's/^/  the build command: /' "$scratch/out-hint"
 fi
 exit "$failed"

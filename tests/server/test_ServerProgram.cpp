@@ -1,10 +1,17 @@
 // The server program as a service manager or a console starts it: no desktop session has
 // named a runtime folder (XDG_RUNTIME_DIR).
+#include "shell/CGLibrary_Intf.h"
+#include "shell/uServerAddress.h"
+#include "tests/support/ServerProcess.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,4 +77,32 @@ TEST(ServerProgram, HelpSucceedsAndAWrongArgumentFails) {
     EXPECT_TRUE((c.onOutput ? out : err).contains("usage: OrlimMSvr --data DIR")) << out.toStdString() << err.toStdString();
     EXPECT_FALSE((c.onOutput ? err : out).contains("usage:"));
   }
+}
+
+// An IPv6 address is written in brackets, [::1]:8099, as the client takes it in ORLIM_SERVER
+// (it goes into a URL): the server takes it so too, listens there, and the client signs in
+// through it.
+TEST(ServerProgram, ListensOnAnIPv6AddressInBracketsWhereTheClientGoes) {
+  const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in6 loopback{};
+  loopback.sin6_family = AF_INET6;
+  loopback.sin6_addr = in6addr_loopback;
+  const bool ipv6 = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) == 0;
+  if (probe >= 0) ::close(probe);
+  if (!ipv6) GTEST_SKIP() << "this machine has no IPv6 loopback address";
+
+  ServerProcess server(QString(), {QStringLiteral("--listen"), QStringLiteral("[::1]:0")});
+  ASSERT_GT(server.port(), 0);
+  const QByteArray address = QStringLiteral("[::1]:%1").arg(server.port()).toUtf8();
+  const QByteArray before = qgetenv("ORLIM_SERVER");
+  qputenv("ORLIM_SERVER", address);
+  ro::TROBinMessage message;
+  ro::TROHTTPChannel channel;
+  channel.TargetURL = ServerBaseURL() + QStringLiteral("/OrlimMSvrISAPI.dll/bin");  // as the client's main window
+  before.isNull() ? qunsetenv("ORLIM_SERVER") : qputenv("ORLIM_SERVER", before);
+  auto service = CGLibrary::CoCGService::Create(&message, &channel);
+  const auto user = service->Login(QStringLiteral("4321陳美玲"), QStringLiteral("陳美玲"));
+  ASSERT_TRUE(user);
+  EXPECT_EQ(user->UserName(), QStringLiteral("陳美玲"));
+  service->LogOut();
 }
