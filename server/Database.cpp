@@ -170,13 +170,15 @@ sqlite3* Database::openConnection(const QString& path, bool readOnly) {
   };
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   sqlite3_progress_handler(db, 4000, &pastDeadline, nullptr);
-  // The writer has made the file WAL. It reads the file's first 256 MiB through its map, so
-  // that its cache holds mostly the pages it changes and those still in the log.
+  // The writer has made the file WAL. No connection maps the file: every page of it a map
+  // touched would stay resident beside the budgeted caches (a file of some hundred megabytes
+  // read once took the process past a small --memory-mb), and the system's own cache keeps
+  // reading it again cheap.
   if (!readOnly) {
     run("PRAGMA journal_mode=WAL");
     run("PRAGMA foreign_keys=ON");
-    run("PRAGMA mmap_size=268435456");
   }
+  run("PRAGMA mmap_size=0");
   run(QStringLiteral("PRAGMA cache_size=-%1").arg(PageCacheKiB(readOnly)).toUtf8().constData());
   RegisterSqlFunctions(db);
   return db;

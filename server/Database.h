@@ -17,7 +17,8 @@
 // the limit (PageCacheKiB: past that the writer spills the pages it changed to the log instead
 // of holding them, and a sort goes to a temporary file), and a reader gives its cache back when
 // its lease ends. Between requests the writer keeps its cache, the readers none, and each
-// connection its schema and kept statements, some tens of kilobytes.
+// connection its schema and kept statements, some tens of kilobytes. No connection maps the
+// file: the pages a map touches would stay resident outside that limit.
 #include "server/Schema.h"
 
 #include <QHash>
@@ -194,7 +195,7 @@ class Database {
   friend class ReadLease;
   // A new connection to the file with the settings every connection needs: busy timeout,
   // WAL, foreign keys, the SQL functions of server/SqlValues.h, the statement budget. A
-  // read-only one keeps a smaller page cache and maps no file.
+  // read-only one keeps a smaller page cache. None maps the file.
   static sqlite3* openConnection(const QString& path, bool readOnly = false);
   void giveBack(ReadLease::Slot* slot);
   QString path_;

@@ -2,6 +2,7 @@
 #include "server/Database.h"
 #include "server/Provider.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -202,4 +203,35 @@ TEST(Storage, AShortageOfSQLitesHeapIsOutOfMemoryWhereverItStrikes) {
     EXPECT_EQ(failure, "");
   }
   EXPECT_EQ(count(db), 1) << "with its heap back, the database serves on and holds what it held";
+}
+
+// No connection maps the database file: every page a map touched would stay resident beside
+// the caches that SQLite's heap limit holds, and a file of some hundred megabytes read once
+// would take the server past its memory budget. The writer and a reader each read every row of
+// a file of 8 MiB.
+TEST(Storage, NoConnectionMapsTheFile) {
+  QTemporaryDir dir;
+  Database db(dir.path());
+  db.exec(U("CREATE TABLE T (ID INTEGER PRIMARY KEY, USERID TEXT, NAME TEXT)"));
+  db.exec(U("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 2000) "
+            "INSERT INTO T SELECT I, 'U1', printf('%.4096c', 'x') FROM N"));
+  {
+    std::lock_guard<std::mutex> g(db.lock());
+    Statement st(db.handle(), U("SELECT SUM(LENGTH(NAME)) FROM T"));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.integer(0), 2000 * 4096);
+  }
+  {
+    ReadLease r = db.reader();
+    Statement& st = r.prepared(U("SELECT SUM(LENGTH(NAME)) FROM T"));
+    ASSERT_TRUE(st.step());
+    EXPECT_EQ(st.integer(0), 2000 * 4096);
+  }
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  const QByteArray mapped = maps.readAll();
+  // (the log's index, orlim.db-shm, is a map of its own, of some kilobytes)
+  EXPECT_FALSE(mapped.contains(QFile::encodeName(dir.filePath(U("orlim.db"))) + '\n'))
+      << "the database file is mapped:\n"
+      << mapped.toStdString();
 }
