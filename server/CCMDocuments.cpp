@@ -10,7 +10,10 @@
 
 #include <QHash>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -82,9 +85,10 @@ CCMRenderLimits Limits() {
   return currentLimits;
 }
 
-// The memory a document of these characters and pages is counted with (CCMRenderMemory).
-int64_t renderMemory(const CCMRenderLimits& l, int64_t characters, int64_t pages) {
-  return l.baseBytes + l.bytesPerCharacter * characters + l.bytesPerPage * pages;
+// The memory a document of these characters, pages and glyphs is counted with
+// (CCMRenderMemory).
+int64_t renderMemory(const CCMRenderLimits& l, int64_t characters, int64_t pages, int64_t glyphs) {
+  return l.baseBytes + l.bytesPerCharacter * characters + l.bytesPerPage * pages + l.bytesPerGlyph * glyphs;
 }
 
 // One document to render, and the reply it finishes.
@@ -101,11 +105,9 @@ struct RenderJob {
   bool timedOut = false;  // under the lock
 };
 
-// The threads that render documents. Fonts are kept per thread, tens of megabytes each once a
-// document has used them, so documents are rendered here and not on whichever worker took the
-// request: the fonts are loaded kCCMRenderersAtOnce times at most, and at most that many
-// documents are being laid out at once. A request hands its reply over and its worker goes
-// on; the render thread finishes the reply. A timer thread answers documents whose time has
+// The threads that render documents: at most kCCMRenderersAtOnce documents are laid out at
+// once, each on a thread of its own that takes its fonts with it when it ends (Run). A
+// request hands its reply over and its worker goes on; the render thread finishes the reply. A timer thread answers documents whose time has
 // passed while they wait, and gives up those being rendered: their render thread stops at the
 // next page, cell, band or printed page, gives their memory back and then answers them, so
 // that a request answered that its time passed finds the memory back when it asks again.
@@ -200,39 +202,61 @@ class Renderers {
     }
   }
 
+  // What became of a render.
+  enum class Outcome { Printed, Stopped, Failed };
+
   void Run(RenderJob& j) {
     if (j.reply->answered()) return;  // its time passed while it waited
     if (j.budget && !j.budget->take(j.memory)) {
       j.reply->refuse(QStringLiteral("EServerBusy"), U("伺服器忙碌中,請稍後再試"));
       return;
     }
-    bool held = true;  // the document's memory, until what its layout took is gone
-    auto giveBack = [&] {
-      j.print = TCCMPrintCase();
-      if (j.budget && held) j.budget->give(j.memory);
-      held = false;
-    };
+    // The document is laid out and drawn on a thread of its own. What a thread builds to
+    // draw text stays with it (its own FreeType faces, which map the font files, and its font
+    // and glyph caches: tens of megabytes once many glyphs were drawn) and goes when the thread
+    // ends; what the document's allocations leave in the heap goes back to the system
+    // (malloc_trim). Only then is its memory given back to the budget and its request
+    // answered, so that what the budget gives the next one is free indeed.
+    QByteArray pdf;
+    Outcome outcome = Outcome::Failed;
     try {
-      QByteArray pdf = CCMDocumentPdf(j.print, j.kind, nullptr, j.stop.get());
-      // The layout is gone, the PDF is what is left, and the reply counts it: the document's
-      // own memory would otherwise keep its reply out of the share large replies may hold.
-      giveBack();
-      j.reply->respond(ro::Value::binary(std::move(pdf)));
-    } catch (const report::Stopped&) {
-      // Given up: what the render built is gone, its memory goes back before the answer.
-      giveBack();
-      bool timedOut = false;
-      {
-        std::lock_guard<std::mutex> g(lock_);
-        timedOut = j.timedOut;
-      }
-      if (timedOut) j.reply->refuse(QStringLiteral("EServerBusy"), U(kCCMRenderTimedOut));
-      else j.reply->refuse(QStringLiteral("EServerBusy"), U("伺服器忙碌中,請稍後再試"));
-    } catch (const std::exception&) {
-      giveBack();
-      j.reply->refuse(QStringLiteral("EServerError"), U("伺服器無法產生文件"));
+      std::thread render([&] {
+        try {
+          pdf = CCMDocumentPdf(j.print, j.kind, nullptr, j.stop.get());
+          outcome = Outcome::Printed;
+        } catch (const report::Stopped&) {
+          outcome = Outcome::Stopped;  // given up: what the render built is gone
+        } catch (const std::exception&) {
+          outcome = Outcome::Failed;
+        }
+        j.print = TCCMPrintCase();
+      });
+      render.join();
+    } catch (const std::system_error&) {
+      outcome = Outcome::Failed;  // no thread to render on
     }
-    giveBack();
+    j.print = TCCMPrintCase();
+    malloc_trim(0);
+    // The PDF is what is left, and the reply counts it: the document's own memory would
+    // otherwise keep its reply out of the share large replies may hold.
+    if (j.budget) j.budget->give(j.memory);
+    switch (outcome) {
+      case Outcome::Printed:
+        j.reply->respond(ro::Value::binary(std::move(pdf)));
+        break;
+      case Outcome::Stopped: {
+        bool timedOut = false;
+        {
+          std::lock_guard<std::mutex> g(lock_);
+          timedOut = j.timedOut;
+        }
+        j.reply->refuse(QStringLiteral("EServerBusy"), U(timedOut ? kCCMRenderTimedOut : "伺服器忙碌中,請稍後再試"));
+        break;
+      }
+      case Outcome::Failed:
+        j.reply->refuse(QStringLiteral("EServerError"), U("伺服器無法產生文件"));
+        break;
+    }
   }
 
   // Answers documents whose time passed while they wait, and gives up those being rendered
@@ -367,7 +391,7 @@ std::optional<CCMDocumentCase> LoadCCMDocumentCase(Database& db, const QString& 
     if (order.text(1) == QLatin1String("text")) atLeast += sizes.bytes(QStringLiteral("CCMPAGE"), QStringLiteral("CCMDATA"), pages.back()) / 3;
   }
   if (atLeast + limits.pageCharacters * pages.size() > limits.size ||
-      (aCeiling != INT64_MAX && renderMemory(limits, atLeast, pages.size()) > aCeiling)) {
+      (aCeiling != INT64_MAX && renderMemory(limits, atLeast, pages.size(), 0) > aCeiling)) {
     c.tooLarge = true;
     return c;
   }
@@ -400,8 +424,26 @@ int64_t CCMPrintSize(const TCCMPrintCase& aCase) {
   return CCMPrintCharacters(aCase) + Limits().pageCharacters * int64_t(aCase.Pages.size());
 }
 
+int64_t CCMPrintGlyphs(const TCCMPrintCase& aCase) {
+  // Characters are UTF-16 code units here: a character outside the basic plane counts its two
+  // halves, which is more than the one glyph it draws.
+  auto seen = std::make_unique<std::bitset<0x10000>>();
+  auto add = [&seen](const QString& s) {
+    for (const QChar c : s)
+      if (c.unicode() >= 0x80) seen->set(c.unicode());
+  };
+  add(aCase.CCMID);
+  for (const QString& v : aCase.Fields) add(v);
+  for (const TCCMPrintPage& p : aCase.Pages) {
+    add(p.Name);
+    add(p.Note);
+    add(p.Data);
+  }
+  return int64_t(seen->count());
+}
+
 int64_t CCMRenderMemory(const TCCMPrintCase& aCase) {
-  return renderMemory(Limits(), CCMPrintCharacters(aCase), aCase.Pages.size());
+  return renderMemory(Limits(), CCMPrintCharacters(aCase), aCase.Pages.size(), CCMPrintGlyphs(aCase));
 }
 
 bool CCMPrintable(const TCCMPrintCase& aCase, int64_t aCeiling) {

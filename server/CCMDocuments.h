@@ -7,18 +7,20 @@
 // that names no such case is refused with one message, whether the case does not exist or is
 // another user's. PrintAcceptCCM renders only an accepted case ("已受理").
 //
-// The case is read under the database lock and rendered outside it, on kCCMRenderersAtOnce
-// threads of their own: fonts are kept per thread, so they are loaded that many times at most,
-// and at most that many documents take memory at once. A request does not wait for its
-// document on a worker: its reply is deferred (Dispatcher.h, CallContext::defer) and finished
-// by the render thread, so sign-ins and other calls go on while documents wait.
+// The case is read under the database lock and rendered outside it, at most
+// kCCMRenderersAtOnce at once, each on a thread of its own: what a thread loads to draw text
+// (its FreeType faces over the font files, its glyph caches) goes with it when the document is
+// done, and what its allocations left in the heap goes back to the system, before the
+// document's memory is given back. A request does not wait for its document on a worker: its
+// reply is deferred (Dispatcher.h, CallContext::defer) and finished by the render thread, so
+// sign-ins and other calls go on while documents wait.
 //
 // What waits is bounded (CCMRenderLimits): documents waiting in all and per user (waiting or
 // being rendered), the time from the request to its answer, and one document: its size (its
 // characters, each page of the case counted as some more), which bounds the time its render
-// takes, and its memory, estimated from its characters and taken from the server's budget
-// while it is rendered. Past them the request is refused with a message; at server stop the
-// waiting ones are answered busy.
+// takes, and its memory, estimated from its characters, pages and glyphs and taken from the
+// server's budget while it is rendered. Past them the request is refused with a message; at
+// server stop the waiting ones are answered busy.
 // A render given up (its time passed, or its server stops) stops at its next page, cell, band
 // or printed page, gives its memory back, and only then is its request answered.
 #include "inspection/uCCMReport.h"
@@ -47,7 +49,9 @@ struct CCMRenderLimits {
   int64_t size = 2'000'000;
   int64_t bytesPerCharacter = 48;   // memory a document takes for each character it prints,
   int64_t bytesPerPage = 512 << 10;  // for each page of the case (its sheets laid out, drawn),
-  int64_t baseBytes = 16 << 20;     // and for itself
+  int64_t bytesPerGlyph = 4 << 10;   // for each character it prints that is not ASCII, counted
+                                     // once (the font's glyph loaded, drawn, embedded in the PDF),
+  int64_t baseBytes = 24 << 20;     // and for itself and its fonts
 };
 // The limits of every server of this process from now on.
 void SetCCMRenderLimits(const CCMRenderLimits& aLimits);
@@ -62,7 +66,11 @@ extern const char* const kCCMRenderTimedOut;      // not done within its time
 int64_t CCMPrintCharacters(const TCCMPrintCase& aCase);
 // Its size: those characters, and pageCharacters for each of its pages.
 int64_t CCMPrintSize(const TCCMPrintCase& aCase);
-// The memory the render of this case is counted with, by its characters and its pages.
+// The different characters outside ASCII a case's document prints: each is a glyph its
+// fonts load, draw and embed.
+int64_t CCMPrintGlyphs(const TCCMPrintCase& aCase);
+// The memory the render of this case is counted with, by its characters, its pages and its
+// glyphs.
 int64_t CCMRenderMemory(const TCCMPrintCase& aCase);
 // Whether the case's document may be printed when one request may take aCeiling bytes: its
 // size within the limits' size, its render's memory within aCeiling.
