@@ -79,6 +79,8 @@ socklen_t addressLength(const sockaddr* sa) {
 
 }  // namespace
 
+int LibraryConnectionLimit(int maxConnections) { return maxConnections + std::max(64, maxConnections / 4); }
+
 QString AddressSource(const QString& peer) {
   const QByteArray text = peer.toLatin1();
   in6_addr a6{};
@@ -795,9 +797,8 @@ int HttpServer::listen(const QString& host, int port) {
       flags, 0, &Impl::onAccept, d.get(), &Impl::onAccess, d.get(),
       MHD_OPTION_LISTEN_SOCKET, MHD_socket(fd),
       MHD_OPTION_THREAD_POOL_SIZE, unsigned(d->limits.ioThreads),
-      // The limits in all and per source are the server's own (onConnection); the library's
-      // leaves room for connections that are giving way and for I/O threads accepting unevenly.
-      MHD_OPTION_CONNECTION_LIMIT, unsigned(d->limits.maxConnections + std::max(64, d->limits.maxConnections / 4)),
+      // The limits in all and per source are the server's own (onConnection).
+      MHD_OPTION_CONNECTION_LIMIT, unsigned(LibraryConnectionLimit(d->limits.maxConnections)),
       MHD_OPTION_CONNECTION_TIMEOUT, unsigned(d->limits.idleSeconds),
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, d->limits.headerMemory,
       MHD_OPTION_NOTIFY_CONNECTION, &Impl::onConnection, d.get(),

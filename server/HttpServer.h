@@ -63,6 +63,11 @@ struct HttpLimits {
   int64_t quickBody = 16 * 1024;  // the largest body offered to a quick handler
 };
 
+// The connections the HTTP library is let hold when the server's own limit is maxConnections
+// (onConnection): more, to leave room for connections that are giving way and for I/O threads
+// accepting unevenly.
+int LibraryConnectionLimit(int maxConnections);
+
 using SteadyTime = std::chrono::steady_clock::time_point;
 
 // The source an address counts against (connections here, sign-in challenges in Challenges):

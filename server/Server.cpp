@@ -1,6 +1,7 @@
 #include "server/Server.h"
 
 #include "server/CGService.h"
+#include "server/MemoryPlan.h"
 #include "server/Modules.h"
 #include "server/RequestLog.h"
 #include "server/TestModule.h"
@@ -20,26 +21,37 @@ QString AuthoritiesFolder(const QString& dataDir) { return QDir(dataDir).filePat
 namespace {
 
 // SQLite's own memory (page caches, the rows a statement assembles and sorts) lies outside the
-// requests' three quarters: it is held to an eighth of the whole, and a statement that would
-// need more fails (DbOutOfMemory) and its request is refused as busy. Past half of that, SQLite
-// gives up cached pages first. Set before the database opens: its connections size their page
-// caches by the limit (Database.h).
+// requests' share (MemoryPlan.h): it is held to an eighth of the whole, and a statement that
+// would need more fails (DbOutOfMemory) and its request is refused as busy. Past half of that,
+// SQLite gives up cached pages first. Set before the database opens: its connections size
+// their page caches by the limit (Database.h).
 std::unique_ptr<Database> OpenWithinHeapLimit(const ServerOptions& options) {
-  sqlite3_soft_heap_limit64(options.memoryBudget / 16);
-  sqlite3_hard_heap_limit64(options.memoryBudget / 8);
+  const MemoryPlan plan = PlanMemory(options.memoryBudget, options.http.maxConnections);
+  sqlite3_soft_heap_limit64(plan.sqlite / 2);
+  sqlite3_hard_heap_limit64(plan.sqlite);
   return std::make_unique<Database>(options.dataDir);
 }
 
-int64_t SharedBudget(const ServerOptions& options) { return options.memoryBudget / 4 * 3; }
+int64_t SharedBudget(const ServerOptions& options) {
+  return std::max<int64_t>(0, PlanMemory(options.memoryBudget, options.http.maxConnections).shared);
+}
+
+// The options as the plan of their budget has them: no more connections than it holds.
+ServerOptions Planned(ServerOptions options) {
+  options.http.maxConnections = PlanMemory(options.memoryBudget, options.http.maxConnections).maxConnections;
+  return options;
+}
 
 }  // namespace
 
 int64_t RequestCeiling(const ServerOptions& options) {
-  return std::min(options.requestMemory, MemoryBudget(SharedBudget(options)).largest());
+  // In whole MiB, as a refusal names it (ERequestTooLarge).
+  const int64_t ceiling = std::min(options.requestMemory, MemoryBudget(SharedBudget(options)).largest());
+  return ceiling >> 20 << 20;
 }
 
 Server::Server(ServerOptions options)
-    : options_(std::move(options)),
+    : options_(Planned(std::move(options))),
       db_(OpenWithinHeapLimit(options_)),
       sessions_(options_.sessions),
       authorities_(AuthoritiesFolder(options_.dataDir)),

@@ -27,10 +27,11 @@ struct ServerOptions {
   bool testModules = false;  // serve the data module ITestRM (tests and benchmarks only)
   HttpLimits http;
   SessionLimits sessions;
-  // The resident memory the server keeps under: requests together, with their replies and
-  // the documents being rendered, may take three quarters of it (the rest is the program,
-  // SQLite's own memory, held to an eighth, and the sockets), one request at most
-  // requestMemory of that.
+  // The resident memory the server keeps under (server/MemoryPlan.h): requests together, with
+  // their replies and the documents being rendered, share what the program, SQLite's own
+  // memory (an eighth) and the connections leave of it, at most three quarters; one request
+  // takes at most requestMemory of that. http.maxConnections is held to what the plan gives
+  // connections.
   int64_t memoryBudget = int64_t(1024) << 20;
   int64_t requestMemory = int64_t(192) << 20;
   // The documents waiting to be rendered and their time (server/CCMDocuments.h).
@@ -41,10 +42,9 @@ struct ServerOptions {
   bool trustUnprovenSignIn = false;
 };
 
-// What one request may take under these options: requestMemory, and no more than the shared
-// budget (three quarters of memoryBudget) could ever give it, past which it would be refused as
-// busy on an idle server. A document is as large as its render may take of that
-// (CCMPrintableSize).
+// What one request may take under these options, in whole MiB: requestMemory, and no more than
+// what requests share (MemoryPlan) could ever give it, past which it would be refused as busy on
+// an idle server. A document is as large as its render may take of that (CCMPrintable).
 int64_t RequestCeiling(const ServerOptions& options);
 
 // The folder of the certificate authorities trusted for certificate card sign-ins.

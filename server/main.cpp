@@ -1,6 +1,7 @@
 // OrlimMSvr --data DIR [--listen HOST:PORT] [--updates DIR] [--trust-unproven-sign-in] [limits] [--test-modules]
 // OrlimMSvr admin --data DIR FAMILY STEP ...   (the bureau's steps, server/Admin.h)
 #include "server/Admin.h"
+#include "server/MemoryPlan.h"
 #include "server/Server.h"
 #include "platform/os/RuntimeFolder.h"
 #include "platform/ui/Fonts.h"
@@ -40,7 +41,7 @@ int usage(bool asked = false) {
                "             card and the access token (each one is logged); certificate cards always\n"
                "             prove themselves against the authorities in DATA/ca\n"
                "  --request-log   file of the request log, default DATA/log/requests.log\n"
-               "  --memory-mb     resident memory to stay under, default %lld\n"
+               "  --memory-mb     resident memory to stay under, default %lld, at least %lld\n"
                "  --request-mb    memory one request may take, default %lld\n"
                "  --workers       threads that answer requests, default %d\n"
                "  --per-address   connections of one client address, default %d\n"
@@ -54,7 +55,9 @@ int usage(bool asked = false) {
                "  --render-seconds  time from a document's request to its answer, default %d\n"
                "  --test-modules  also serve the data module ITestRM (tests and benchmarks only)\n"
                "       OrlimMSvr admin --help   the bureau's steps on the cases\n",
-               static_cast<long long>(d.memoryBudget >> 20), static_cast<long long>(d.requestMemory >> 20),
+               static_cast<long long>(d.memoryBudget >> 20),
+               static_cast<long long>(svr::SmallestMemoryBudget(d.http.maxConnections)),
+               static_cast<long long>(d.requestMemory >> 20),
                d.http.workers, d.http.perAddress, d.http.requestSeconds, d.http.idleSeconds,
                static_cast<long long>(d.sessions.idle.count() / 1000), d.sessions.maxSessions,
                static_cast<long long>(d.statementBudget.count()), d.renders.waiting, d.renders.perUser,
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
     else if (a == QLatin1String("--listen")) listen = v;
     else if (a == QLatin1String("--updates")) opt.updatesDir = v;
     else if (a == QLatin1String("--request-log")) opt.requestLog = v;
-    else if (a == QLatin1String("--memory-mb")) opt.memoryBudget = int64_t(number(64)) << 20;
+    else if (a == QLatin1String("--memory-mb")) opt.memoryBudget = int64_t(number(1)) << 20;
     else if (a == QLatin1String("--request-mb")) opt.requestMemory = int64_t(number(1)) << 20;
     else if (a == QLatin1String("--workers")) opt.http.workers = number(1);
     else if (a == QLatin1String("--per-address")) opt.http.perAddress = number(1);
@@ -127,6 +130,15 @@ int main(int argc, char** argv) {
     if (!ok) return usage();
   }
   if (opt.dataDir.isEmpty()) return usage();
+  // A budget that leaves requests too little to work within is not one the server can keep.
+  const int64_t smallest = svr::SmallestMemoryBudget(opt.http.maxConnections);
+  if (opt.memoryBudget < (smallest << 20)) {
+    std::fprintf(stderr,
+                 "OrlimMSvr: --memory-mb %lld is too small: the smallest budget the server keeps is %lld MiB "
+                 "(the program, SQLite and the connections take their part first)\n",
+                 static_cast<long long>(opt.memoryBudget >> 20), static_cast<long long>(smallest));
+    return 2;
+  }
   const int colon = listen.lastIndexOf(QLatin1Char(':'));
   bool ok = false;
   opt.port = colon > 0 ? listen.mid(colon + 1).toInt(&ok) : 0;

@@ -5,6 +5,7 @@
 #include "tests/platform/text/PrintQString.h"
 #include "tests/server/DeltaLevel.h"
 #include "tests/server/SignedInModule.h"
+#include "tests/server/SmallBudget.h"
 
 #include <QRandomGenerator>
 #include <QUuid>
@@ -22,12 +23,13 @@ using deltatest::Level;
 inline QString U(const char* s) { return QString::fromUtf8(s); }
 
 inline const QString kOwner = U("6789王大明");
-inline const QStringList kSmallBudget = {U("--memory-mb"), U("128")};
+inline const QStringList kSmallBudget = SmallBudgetArgs();
 
 // The refusals of a save that these tests expect, by what they say.
 inline const QString kRowPastOneRead = U("超過伺服器一次能讀回的");
 inline const QString kCasePastOneRead = U("這筆案件連同");
 inline const QString kChangedSinceRead = U("這筆資料在讀取後已被修改");
+inline const QString kRequestPastLimit = U("請求的資料超過伺服器一次能接受的");
 
 // A memo of n characters: plain letters (a byte each as stored), or Chinese (three bytes each
 // as stored, two in the message).
@@ -174,5 +176,57 @@ inline bool AllSay(const QStringList& refusals, const QString& what) {
     if (!m.contains(what)) return false;
   return true;
 }
+
+// kOwner's inspection cases: pages saved through the case provider, a few at a time as the
+// case editor saves them, the case read by its key and printed.
+class Inspector {
+ public:
+  explicit Inspector(const ServerProcess& server) : module_(server, kOwner, QStringLiteral("ICCMRM")) {}
+
+  TDataPacket caseOf(const QString& key) { return module_->GetRecords(QStringLiteral("pCCM"), {ro::StringParam(QStringLiteral("CCMID"), key)}); }
+  QStringList newCase(const QString& key) {
+    const Level top{caseOf(key).Fields};
+    return apply(top, {top.insert(1, {{"CCMID", key}, {"IBSTATUS", U("編輯中")}, {"MID", U("A123456789")},
+                                      {"MNAME", U("王大明")}})});
+  }
+  // Pages of these kinds added to the case, each holding `data`.
+  QStringList addPages(const QString& key, const QList<int>& kinds, const QString& data) {
+    TDataPacket p;
+    if (const std::string read = Refused([&] { p = caseOf(key); }); !read.empty())
+      return {U("the case did not open: ") + QString::fromStdString(read)};
+    const Level top{p.Fields};
+    const Level pages = top.child("qCCMPage");
+    TDeltaRow carrier = top.modify(1, p.Rows.at(0), {});
+    int id = 2;
+    for (int kind : kinds)
+      carrier.Details[0].push_back(
+          pages.insert(id++, {{"CCMPAGEGUID", NewKey()}, {"CCMCODEID", QString::number(kind)}, {"CCMDATA", data}}));
+    return apply(top, {carrier});
+  }
+  // The case's method memo (FMETHOD) changed through the list, as read there.
+  QStringList methodFromList(const QString& key, const QString& memo) {
+    const TDataPacket p = module_->GetRecords(QStringLiteral("pCCMList"), {ro::StringParam({}, QStringLiteral("M.CCMID = '%1'").arg(key))});
+    const Level rows{p.Fields};
+    return apply(QStringLiteral("pCCMList"), rows, {rows.modify(1, p.Rows.at(0), {{"FMETHOD", memo}})});
+  }
+  // "pdf", or "Class: message" of the refusal.
+  std::string print(const QString& key) {
+    try {
+      return module_.service().PrintCCM(key).startsWith("%PDF") ? "pdf" : "not a PDF";
+    } catch (const Exception& e) {
+      return (e.ClassName() + U(": ") + e.Message()).toStdString();
+    }
+  }
+
+ private:
+  QStringList apply(const Level& top, std::vector<TDeltaRow> rows) { return apply(QStringLiteral("pCCM"), top, std::move(rows)); }
+  QStringList apply(const QString& provider, const Level& top, std::vector<TDeltaRow> rows) {
+    data::TDelta d;
+    d.Fields = top.defs;
+    d.Rows = std::move(rows);
+    return Refusals([&] { return module_->ApplyUpdates(provider, d, 0); });
+  }
+  SignedInModule module_;
+};
 
 }  // namespace largecases

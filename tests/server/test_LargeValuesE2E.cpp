@@ -16,12 +16,6 @@ using data::TDeltaRow;
 using deltatest::Level;
 using namespace largecases;
 
-namespace {
-
-QString L(const char* s) { return QString::fromLatin1(s); }
-
-}  // namespace
-
 TEST(LargeValues, WhatTheServerStoresTheCaseAndTheListReturnAndWhatNoReadCouldReturnIsNotStored) {
   enum class Save { Insert, Update };
   const struct {
@@ -38,10 +32,10 @@ TEST(LargeValues, WhatTheServerStoresTheCaseAndTheListReturnAndWhatNoReadCouldRe
       {"default options: 5,000,000 Chinese characters (15 MB as stored)", {}, Save::Insert, Script::Chinese, 5'000'000, true},
       {"default options: 17,000,000 Chinese characters (51 MB as stored, 34 MB in the message)", {}, Save::Insert,
        Script::Chinese, 17'000'000, false},
-      {"a budget of 128 MiB: a memo of 6 MB", kSmallBudget, Save::Insert, Script::Latin, 6'000'000, true},
-      {"a budget of 128 MiB: a memo of 12 MB, more than SQLite's share", kSmallBudget, Save::Insert, Script::Latin,
+      {"the smallest budget: a memo of 6 MB", kSmallBudget, Save::Insert, Script::Latin, 6'000'000, true},
+      {"the smallest budget: a memo of 12 MB, more than SQLite's share", kSmallBudget, Save::Insert, Script::Latin,
        12'000'000, false},
-      {"a budget of 128 MiB: a small case updated to 3,000,000 Chinese characters (9 MB as stored)", kSmallBudget,
+      {"the smallest budget: a small case updated to 3,000,000 Chinese characters (9 MB as stored)", kSmallBudget,
        Save::Update, Script::Chinese, 3'000'000, false},
   };
   for (const auto& r : rows) {
@@ -88,8 +82,8 @@ TEST(LargeValues, AStaleSaveOfALargeRowIsAnsweredAsStaleOrTooLargeNeverBusy) {
     QStringList options;
     qsizetype stored, sent;  // letters
   } rows[] = {
-      {"a budget of 128 MiB: 4 MiB stored, 4.5 MiB sent", kSmallBudget, 4 << 20, 9 << 19},
-      {"a budget of 128 MiB: 5.75 MiB stored, 12 MiB sent", kSmallBudget, 23 << 18, 12 << 20},
+      {"the smallest budget: 4 MiB stored, 4.5 MiB sent", kSmallBudget, 4 << 20, 9 << 19},
+      {"the smallest budget: 5.75 MiB stored, 12 MiB sent", kSmallBudget, 23 << 18, 12 << 20},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -132,7 +126,7 @@ TEST(LargeValues, StaleRowsWhoseCurrentValuesPassOneReplyAreAnsweredWithoutThem)
 }
 
 // Seven cases of 6 MB memos, each within what one read returns, listed together are past what
-// one reply may take under a 128 MiB budget: the list is refused as too large, with its own
+// one reply may take under the smallest budget: the list is refused as too large, with its own
 // message (a retry would not help), and a narrower list comes.
 TEST(LargeValues, AListPastWhatOneReplyMayTakeIsRefusedAsTooLargeNotBusy) {
   ServerProcess server({}, kSmallBudget);
@@ -178,58 +172,6 @@ TEST(LargeValues, AttachmentRowsThatWouldLeaveACaseUnreadableAreRefused) {
 }
 
 namespace {
-
-// kOwner's inspection cases: pages saved through the case provider, a few at a time as the
-// case editor saves them, the case read by its key and printed.
-class Inspector {
- public:
-  explicit Inspector(const ServerProcess& server) : module_(server, kOwner, L("ICCMRM")) {}
-
-  TDataPacket caseOf(const QString& key) { return module_->GetRecords(L("pCCM"), {ro::StringParam(L("CCMID"), key)}); }
-  QStringList newCase(const QString& key) {
-    const Level top{caseOf(key).Fields};
-    return apply(top, {top.insert(1, {{"CCMID", key}, {"IBSTATUS", U("編輯中")}, {"MID", U("A123456789")},
-                                      {"MNAME", U("王大明")}})});
-  }
-  // Pages of these kinds added to the case, each holding `data`.
-  QStringList addPages(const QString& key, const QList<int>& kinds, const QString& data) {
-    TDataPacket p;
-    if (const std::string read = Refused([&] { p = caseOf(key); }); !read.empty())
-      return {U("the case did not open: ") + QString::fromStdString(read)};
-    const Level top{p.Fields};
-    const Level pages = top.child("qCCMPage");
-    TDeltaRow carrier = top.modify(1, p.Rows.at(0), {});
-    int id = 2;
-    for (int kind : kinds)
-      carrier.Details[0].push_back(
-          pages.insert(id++, {{"CCMPAGEGUID", NewKey()}, {"CCMCODEID", QString::number(kind)}, {"CCMDATA", data}}));
-    return apply(top, {carrier});
-  }
-  // The case's method memo (FMETHOD) changed through the list, as read there.
-  QStringList methodFromList(const QString& key, const QString& memo) {
-    const TDataPacket p = module_->GetRecords(L("pCCMList"), {ro::StringParam({}, QStringLiteral("M.CCMID = '%1'").arg(key))});
-    const Level rows{p.Fields};
-    return apply(L("pCCMList"), rows, {rows.modify(1, p.Rows.at(0), {{"FMETHOD", memo}})});
-  }
-  // "pdf", or "Class: message" of the refusal.
-  std::string print(const QString& key) {
-    try {
-      return module_.service().PrintCCM(key).startsWith("%PDF") ? "pdf" : "not a PDF";
-    } catch (const Exception& e) {
-      return (e.ClassName() + U(": ") + e.Message()).toStdString();
-    }
-  }
-
- private:
-  QStringList apply(const Level& top, std::vector<TDeltaRow> rows) { return apply(L("pCCM"), top, std::move(rows)); }
-  QStringList apply(const QString& provider, const Level& top, std::vector<TDeltaRow> rows) {
-    data::TDelta d;
-    d.Fields = top.defs;
-    d.Rows = std::move(rows);
-    return Refusals([&] { return module_->ApplyUpdates(provider, d, 0); });
-  }
-  SignedInModule module_;
-};
 
 // A page's stored values: lines of `characters` Chinese characters each, for the page's first
 // editors, `bytes` bytes as stored in all (about).
@@ -282,8 +224,8 @@ TEST(LargeValues, AnInspectionCaseSavedPageByPageOpensAndPrintsOrIsRefusedItsOwn
   }
 }
 
-// Under a budget of 128 MiB, cases of one page and of every page: each is stored or refused with
-// its own message, and what is stored opens and prints, or its print is refused with its own
+// Under the smallest budget, cases of one page and of every page: each is stored or refused with
+// its own message (past what one read returns, or past what one request may take), and what is stored opens and prints, or its print is refused with its own
 // message; a page of 2 MiB (of some 700,000 characters) prints.
 TEST(LargeValues, OnASmallBudgetACaseThatOpensPrintsOrIsRefusedItsOwnWay) {
   const struct {
@@ -308,7 +250,8 @@ TEST(LargeValues, OnASmallBudgetACaseThatOpensPrintsOrIsRefusedItsOwnWay) {
     const QStringList refused = owner.addPages(key, kinds, PageData(r.pageBytes));
     if (!refused.isEmpty()) {
       EXPECT_FALSE(r.prints) << refused.join(U("; ")).toStdString();
-      EXPECT_TRUE(AllSay(refused, kCasePastOneRead) || AllSay(refused, kRowPastOneRead))
+      EXPECT_TRUE(AllSay(refused, kCasePastOneRead) || AllSay(refused, kRowPastOneRead) ||
+                  AllSay(refused, kRequestPastLimit))
           << refused.join(U("; ")).toStdString();
       continue;
     }

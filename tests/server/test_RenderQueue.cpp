@@ -4,6 +4,7 @@
 #include "platform/remoting/ROMessageCodec.h"
 #include "server/CCMDocuments.h"
 #include "server/Server.h"
+#include "tests/server/SmallBudget.h"
 #include "tests/support/RawHttp.h"
 #include "tests/support/Requests.h"
 #include "tests/support/ServerProcess.h"
@@ -236,8 +237,8 @@ const QueueBound kQueueBounds[] = {
      {U("--render-seconds"), U("1"), U("--renders-per-user"), U("2")},
      {{kChen, kSlower}, {kChen, kSlower}, {kWang, kQuick}, {kWang, kQuick}},
      svr::kCCMRenderTimedOut, 2, &kWang},
-    {"RefusedForMemoryLeaveTheShare", "a budget of 100 MiB, one of a user at once: a document finds no memory beside another",
-     {U("--memory-mb"), U("100"), U("--renders-per-user"), U("1")},
+    {"RefusedForMemoryLeaveTheShare", "a budget of 160 MiB, one of a user at once: a document finds no memory beside another",
+     {U("--memory-mb"), U("160"), U("--renders-per-user"), U("1")},
      {{kChen, kSlow, true}, {kWang, kSlow}},
      "伺服器忙碌中,請稍後再試", 1, &kWang, &kChen},
 };
@@ -325,8 +326,8 @@ TEST(RenderQueue, ACaseAtWhatADocumentMayPrintPrintsAndOneJustPastItIsRefusedAtO
   } rows[] = {
       {"default options, ideographs", 0, false, true},
       {"default options, letters", 0, true, true},
-      {"a budget of 128 MiB, ideographs", 128, false, false},
-      {"a budget of 128 MiB, letters", 128, true, false},
+      {"the smallest budget, ideographs", SmallBudgetMiB(), false, false},
+      {"the smallest budget, letters", SmallBudgetMiB(), true, false},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
@@ -355,11 +356,11 @@ TEST(RenderQueue, ACaseAtWhatADocumentMayPrintPrintsAndOneJustPastItIsRefusedAtO
 }
 
 // A document's memory counts its pages, not only its characters: a sheet laid out and drawn takes
-// memory whatever it holds. Under a budget of 128 MiB, a case of empty pages of the kind that
+// memory whatever it holds. Under the smallest budget, a case of empty pages of the kind that
 // takes the most prints at the most pages its memory allows, the server staying within its
 // budget, and one of a page more is refused at once as too large.
 TEST(RenderQueue, ACaseOfManyEmptyPagesPrintsWithinTheBudgetOrIsRefusedAtOnce) {
-  constexpr int kBudgetMiB = 128;
+  const int kBudgetMiB = SmallBudgetMiB();
   constexpr int kKind = 26;  // the page kind whose sheets take the most memory
   svr::ServerOptions options;
   options.memoryBudget = int64_t(kBudgetMiB) << 20;

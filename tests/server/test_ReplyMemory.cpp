@@ -5,6 +5,7 @@
 #include "server/UpdateService.h"
 #include "tests/server/DeltaLevel.h"
 #include "tests/server/SignedInModule.h"
+#include "tests/server/SmallBudget.h"
 #include "tests/support/RawHttp.h"
 #include "tests/support/Requests.h"
 #include "tests/support/ServerSuite.h"
@@ -28,7 +29,7 @@ using testsupport::Request;
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-constexpr int kBudgetMiB = 128;  // --memory-mb
+const int kBudgetMiB = SmallBudgetMiB();  // --memory-mb: the smallest budget the server keeps
 const char* const kDeclarations = "/OrlimMSvrISAPI.dll/bin";
 const char* const kUpdates = "/RenovixISAPI.dll/bin";
 const QString kOwner = U("6789王大明");
@@ -198,11 +199,13 @@ class Uploader {
 
 }  // namespace
 
-// Large downloads fill the share large replies may hold (three quarters of the budget) and no
-// more, and beside them the largest upload an idle server takes is still stored: the few bytes
-// of its answer are no large reply. A budget of 128 MiB leaves a quarter of 24 MiB, of which the
-// last sixteenth is kept for small requests: 18 MiB, room for one request of 16 MiB.
+// Large downloads fill the share large replies may hold (three quarters of what requests share)
+// and no more, and beside them the largest upload an idle server takes is still stored: the few
+// bytes of its answer are no large reply. A budget of 256 MiB leaves requests some 157 MiB, a
+// quarter of which is 39 MiB; less the sixteenth of the whole kept for small requests, there is
+// room for one request of 16 MiB.
 TEST(ReplyMemoryShare, LargeDownloadsHoldThreeQuartersAndAnUploadUpToThePerRequestLimitGoesOn) {
+  constexpr int kBudgetMiB = 256;
   constexpr int kRequestMiB = 16;
   ServerProcess server({}, {U("--memory-mb"), QString::number(kBudgetMiB), U("--request-mb"), QString::number(kRequestMiB)});
   // A large reply, larger than the system's send buffer of a connection (4 MiB at most): the
@@ -254,7 +257,7 @@ TEST(ReplyMemoryShare, LargeDownloadsHoldThreeQuartersAndAnUploadUpToThePerReque
   for (int round = 0; round < 20 && ask(1) > 0; ++round) {
   }
   const double heldMiB = double(held.size()) * kDownload / (1 << 20);
-  const double shareMiB = kBudgetMiB * 3 / 4 * 3 / 4.0;  // of the three quarters requests take
+  const double shareMiB = SharedMiB(kBudgetMiB) * 3 / 4;  // of what requests share
   EXPECT_LE(heldMiB, shareMiB) << held.size() << " downloads held at once";
   // Within what one more download takes while it is built (the file twice and the room to
   // deflate it): the share is full.
@@ -274,10 +277,10 @@ TEST(ReplyMemoryShare, LargeDownloadsHoldThreeQuartersAndAnUploadUpToThePerReque
   }
 }
 
-// Under a budget of 128 MiB with the per-request limit left at its default, an idle server
-// stores an upload up to the field's limit (16 MiB for fire prevention) and refuses a larger one
-// at once as too large for one request, with a message in Chinese that names the limit (90 MiB:
-// the three quarters of the budget that requests take, less the sixteenth of them kept for
+// Under the smallest budget with the per-request limit left at its default, an idle server
+// stores an upload up to the field's limit (16 MiB for fire prevention): that is what makes it
+// the smallest. It refuses a larger one at once as too large for one request, with a message in
+// Chinese that names the limit (68 MiB: what requests share, less the sixteenth of it kept for
 // small requests); it never answers busy.
 TEST(ReplyMemoryShare, OnASmallBudgetAnUploadIsStoredOrRefusedAsTooLargeNeverBusy) {
   ServerProcess server({}, {U("--memory-mb"), QString::number(kBudgetMiB)});
@@ -295,7 +298,7 @@ TEST(ReplyMemoryShare, OnASmallBudgetAnUploadIsStoredOrRefusedAsTooLargeNeverBus
         continue;
       }
       const QString message = QString::fromStdString(answer).section(U(": "), 1);
-      EXPECT_TRUE(message.contains(U("超過伺服器一次能接受的 90 MiB,"))) << "names the limit: " << answer;
+      EXPECT_TRUE(message.contains(U("超過伺服器一次能接受的 68 MiB,"))) << "names the limit: " << answer;
       EXPECT_FALSE(message.contains(QRegularExpression(U("[a-z]{3}")))) << "an English word: " << answer;
     }
   }

@@ -2,6 +2,7 @@
 #include "platform/remoting/ROMessageCodec.h"
 #include "shell/CGLibrary_Intf.h"
 #include "tests/support/RawHttp.h"
+#include "tests/server/SmallBudget.h"
 #include "tests/support/ServerProcess.h"
 
 #include <QRandomGenerator>
@@ -100,8 +101,8 @@ TEST(ServerRobustness, GarbageRequestsGetAnExceptionReplyAndTheServerKeepsServin
 }
 
 // A request past what the server takes is refused with a message in Chinese that names the
-// limit in MiB: a body declared past what one request may take (192 MiB by default, 90 MiB under
-// a budget of 128 MiB), unread, and a message whose header declares a body past what a message
+// limit in MiB: a body declared past what one request may take (192 MiB by default, 68 MiB under
+// the smallest budget), unread, and a message whose header declares a body past what a message
 // may carry (256 MiB), however little of it came: the limit it names is then the smaller one.
 TEST(ServerRobustness, ARequestPastTheLimitIsRefusedNamingTheLimit) {
   const struct {
@@ -110,7 +111,7 @@ TEST(ServerRobustness, ARequestPastTheLimitIsRefusedNamingTheLimit) {
     int requestMiB, messageMiB;
   } servers[] = {
       {"the defaults", {}, 192, 192},
-      {"a budget of 128 MiB", {QStringLiteral("--memory-mb"), QStringLiteral("128")}, 90, 90},
+      {"the smallest budget", SmallBudgetArgs(), 68, 68},
       {"512 MiB a request",
        {QStringLiteral("--memory-mb"), QStringLiteral("4096"), QStringLiteral("--request-mb"), QStringLiteral("512")},
        512,

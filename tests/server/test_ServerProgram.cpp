@@ -2,9 +2,11 @@
 // named a runtime folder (XDG_RUNTIME_DIR).
 #include "shell/CGLibrary_Intf.h"
 #include "shell/uServerAddress.h"
+#include "tests/server/SmallBudget.h"
 #include "tests/support/ServerProcess.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -77,6 +79,34 @@ TEST(ServerProgram, HelpSucceedsAndAWrongArgumentFails) {
     EXPECT_TRUE((c.onOutput ? out : err).contains("usage: OrlimMSvr --data DIR")) << out.toStdString() << err.toStdString();
     EXPECT_FALSE((c.onOutput ? err : out).contains("usage:"));
   }
+}
+
+// A memory budget too small to keep (the program, SQLite and the connections leave requests too
+// little to store the largest file a case takes) is refused at start, naming the smallest one
+// the server keeps, before the server makes anything; the smallest one starts.
+TEST(ServerProgram, ABudgetTooSmallToKeepIsRefusedNamingTheSmallest) {
+  QTemporaryDir scratch;
+  const QString data = scratch.filePath(QStringLiteral("data"));
+  const int smallest = SmallBudgetMiB();
+  for (const int mib : {64, smallest - 1}) {
+    SCOPED_TRACE(mib);
+    QProcess p;
+    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    p.start(QStringLiteral(ORLIM_SERVER_BIN), {QStringLiteral("--data"), data, QStringLiteral("--listen"),
+                                               QStringLiteral("127.0.0.1:0"), QStringLiteral("--memory-mb"),
+                                               QString::number(mib)});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_EQ(p.readAllStandardError().toStdString(),
+              QStringLiteral("OrlimMSvr: --memory-mb %1 is too small: the smallest budget the server keeps is %2 MiB "
+                             "(the program, SQLite and the connections take their part first)\n")
+                  .arg(mib)
+                  .arg(smallest)
+                  .toStdString());
+    EXPECT_FALSE(QFileInfo::exists(data)) << "the data folder was made";
+  }
+  ServerProcess server({}, SmallBudgetArgs());
+  EXPECT_TRUE(server.running());
 }
 
 // An IPv6 address is written in brackets, [::1]:8099, as the client takes it in ORLIM_SERVER

@@ -76,7 +76,7 @@ TEST(SqliteHeap, ACaseAtTheRowLimitIsReadAndSavedAgainAfterUploadsAndReadsAtOnce
     // The memo saved again fits one request: a memo of 40 MB does not, twice (README).
     bool memoAgain;
   } rows[] = {
-      {"a budget of 128 MiB", kSmallBudget, 2, 16000, 0, true},
+      {"the smallest budget", kSmallBudget, 2, 16000, 0, true},
       {"default options", {}, 6, 0, 40'000'000, false},
   };
   for (const auto& r : rows) {
