@@ -11,6 +11,13 @@
 // BM_RenderCCM: the same document rendered in this process without the server, the request
 // and the database: the renderer's own share.
 //
+// BM_MemoryPromise/N: a server under --memory-mb N (the smallest budget it keeps, and 256)
+// prints documents of every shape as large as it prints them, two at once, then for a minute
+// eight clients save, read, list and upload beside two clients printing documents and
+// connections that hold what a request head may (tests/server/MemoryLoad.h). Counters:
+// peak_MB (goal: under N), documents_peak_MB (the documents alone), and what the clients got:
+// stored, read, printed, refused (busy, or past one request or one read), failed (goal: 0).
+//
 // BM_RenderLargestCase: the largest documents the server prints, in the shapes slowest to
 // render, and the case of 3.6 million characters it once could not print in time (below).
 #include "bench/support/RunBenchmarks.h"
@@ -25,6 +32,8 @@
 #include "bench/server/ProcessMemory.h"
 #include "server/CCMDocuments.h"
 #include "tests/inspection/RecordingControler.h"
+#include "tests/server/MemoryLoad.h"
+#include "tests/server/SmallBudget.h"
 #include "tests/support/ServerProcess.h"
 
 #include <QDir>
@@ -254,6 +263,33 @@ void BM_RenderLargestCase(benchmark::State& state) {
 BENCHMARK(BM_RenderLargestCase)->DenseRange(0, int(std::size(kShapes)) - 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+void BM_MemoryPromise(benchmark::State& state) {
+  const int budgetMiB = int(state.range(0));
+  for (auto _ : state) {
+    ServerProcess server({}, {QStringLiteral("--memory-mb"), QString::number(budgetMiB)});
+    memoryload::Documents documents(server, budgetMiB);
+    if (!documents.problems().empty()) {
+      state.SkipWithError(documents.problems().c_str());
+      return;
+    }
+    for (const memoryload::ShapeCases& c : documents.cases()) {
+      documents.printAtOnce(c.atTheLimit);
+      documents.printAtOnce(c.half);
+    }
+    state.counters["documents_peak_MB"] = server.peakResidentMiB();
+    memoryload::Counts counts;
+    memoryload::RunClients(server, documents, 8, std::chrono::minutes(1), counts);
+    state.counters["peak_MB"] = server.peakResidentMiB();
+    state.counters["stored"] = counts.stored.load();
+    state.counters["read"] = counts.read.load();
+    state.counters["printed"] = counts.printed.load();
+    state.counters["refused"] = counts.refused.load();
+    state.counters["failed"] = counts.failed.load();
+    if (!counts.firstFailure.empty()) state.SetLabel(counts.firstFailure);
+  }
+}
+BENCHMARK(BM_MemoryPromise)->Arg(SmallBudgetMiB())->Arg(256)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char** argv) {
   setenv("TZ", "Asia/Taipei", 1);
