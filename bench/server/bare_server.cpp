@@ -5,6 +5,7 @@
 //   bare_server --listen HOST:PORT   (other arguments are ignored)
 #include "platform/remoting/ROMessageCodec.h"
 #include "server/HttpServer.h"
+#include "server/MemoryPlan.h"
 #include "server/Server.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
   const int colon = listen.lastIndexOf(QLatin1Char(':'));
 
   const svr::ServerOptions defaults;
-  MemoryBudget memory(defaults.memoryBudget / 4 * 3);
+  MemoryBudget memory(svr::PlanMemory(defaults.memoryBudget, defaults.http.maxConnections).shared);
   svr::HttpServer http(defaults.http, memory, defaults.requestMemory);
   ro::MessageData done;
   done.kind = ro::MessageKind::Response;
