@@ -267,7 +267,8 @@ BENCHMARK(BM_RenderLargestCase)->DenseRange(0, int(std::size(kShapes)) - 1)->Uni
 void BM_MemoryPromise(benchmark::State& state) {
   const int budgetMiB = int(state.range(0));
   for (auto _ : state) {
-    ServerProcess server({}, {QStringLiteral("--memory-mb"), QString::number(budgetMiB)});
+    ServerProcess server({}, {QStringLiteral("--memory-mb"), QString::number(budgetMiB), QStringLiteral("--render-seconds"),
+                              QStringLiteral("600")});
     memoryload::Documents documents(server, budgetMiB);
     if (!documents.problems().empty()) {
       state.SkipWithError(documents.problems().c_str());

@@ -17,6 +17,12 @@ namespace {
 
 const int kBudgets[] = {SmallBudgetMiB(), 256};
 
+// A server under the budget. Documents have time enough to render on a busy machine: these tests
+// judge memory, not speed.
+QStringList ServerArgs(int budgetMiB) {
+  return {U("--memory-mb"), QString::number(budgetMiB), U("--render-seconds"), U("600")};
+}
+
 std::string BudgetName(int mib) { return std::to_string(mib) + "MiB"; }
 
 class MemoryPromiseShape : public ::testing::TestWithParam<std::tuple<int, size_t>> {};
@@ -29,7 +35,7 @@ class MemoryPromiseClients : public ::testing::TestWithParam<int> {};
 // once. Each test a server of its own, so that they run side by side.
 TEST_P(MemoryPromiseShape, DocumentsAsLargeAsItPrintsStayWithinTheBudget) {
   const auto [budgetMiB, shape] = GetParam();
-  ServerProcess server({}, {U("--memory-mb"), QString::number(budgetMiB)});
+  ServerProcess server({}, ServerArgs(budgetMiB));
   memoryload::Documents documents(server, budgetMiB, {shape});
   ASSERT_EQ(documents.problems(), "");
   const memoryload::ShapeCases& s = documents.cases().front();
@@ -57,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Budgets, MemoryPromiseShape,
 // prints them, and connections holding what a request head may, all at once.
 TEST_P(MemoryPromiseClients, EightClientsBesideDocumentsAndHeldConnectionsStayWithinTheBudget) {
   const int budgetMiB = GetParam();
-  ServerProcess server({}, {U("--memory-mb"), QString::number(budgetMiB)});
+  ServerProcess server({}, ServerArgs(budgetMiB));
   memoryload::Documents documents(server, budgetMiB, {}, false);
   ASSERT_EQ(documents.problems(), "");
   memoryload::Counts counts;
