@@ -286,12 +286,17 @@ TEST(RenderQueue, ACaseOfManyEmptyPagesPrintsWithinTheBudgetOrIsRefusedAtOnce) {
 }
 
 // A document given up for its time stops and gives its memory back before it is answered:
-// under a budget in which two such documents do not fit, a print of it again right after the
-// answer is given up for its time again, not refused as busy, and a short one then prints.
+// under a budget in which two such documents do not fit, the same document asked for again
+// right after its answer is given up for its time again, never refused as busy, and then a
+// document of one small page prints. The long document renders for seconds past its time
+// (some 7 s on an idle machine, against 2 s), the small one in a few hundredths of a second:
+// what is judged is where the memory is, not how fast the machine renders. (That it is back
+// before the answer leaves, not a moment after, only a test in process can see:
+// test_RenderMemory.cpp.)
 TEST(RenderQueue, ADocumentGivenUpForItsTimeGivesItsMemoryBackBeforeItsAnswer) {
   svr::ServerOptions options;
   options.memoryBudget = int64_t(256) << 20;
-  ServerProcess server({}, {U("--memory-mb"), U("256"), U("--render-seconds"), U("1")});
+  ServerProcess server({}, {U("--memory-mb"), U("256"), U("--render-seconds"), U("2")});
   // Values of 400 ideographs in the page kind with the most editors: seconds to render.
   QStringList values;
   for (int k = 1; k <= 430; ++k) values << U("%1=").arg(k) + QString(400, QChar(u'檢'));
@@ -300,11 +305,12 @@ TEST(RenderQueue, ADocumentGivenUpForItsTimeGivesItsMemoryBackBeforeItsAnswer) {
   const TCCMPrintCase printed = asPrinted(server, slow, pages);
   ASSERT_TRUE(svr::CCMPrintable(printed, svr::RequestCeiling(options)));
   ASSERT_GT(2 * svr::CCMRenderMemory(printed), svr::RequestCeiling(options)) << "two such documents fit";
+  const QString small = storeCase(server, kWang, {{1, U("1=合格"), QString()}});
   const QUuid wang = signIn(server, kWang);
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 3; ++round) {
     const Answer a = call(server.port(), print(wang, slow));
     EXPECT_EQ(a.message.toStdString(), svr::kCCMRenderTimedOut) << "round " << round << ": " << a.what.toStdString();
   }
-  const Answer quick = call(server.port(), print(wang, putCase(server, kWang, kQuick)));
+  const Answer quick = call(server.port(), print(wang, small));
   EXPECT_EQ(quick.what, U("pdf")) << quick.message.toStdString();
 }
