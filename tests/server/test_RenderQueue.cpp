@@ -5,8 +5,14 @@
 #include "server/Server.h"
 #include "tests/server/CCMPrints.h"
 
+#include <signal.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -137,10 +143,6 @@ const QueueBound kQueueBounds[] = {
      {U("--request-mb"), U("56")},
      {{kWang, kSlow}, {kWang, kQuick, true}},
      svr::kCCMRenderTooLarge},
-    {"TimedOutLeaveTheShare", "one second, two of a user at once: two short ones time out behind another user's long ones",
-     {U("--render-seconds"), U("1"), U("--renders-per-user"), U("2")},
-     {{kChen, kSlower}, {kChen, kSlower}, {kWang, kQuick}, {kWang, kQuick}},
-     svr::kCCMRenderTimedOut, 2, &kWang},
     {"RefusedForMemoryLeaveTheShare", "a budget of 100 MiB, one of a user at once: a document finds no memory beside another",
      {U("--memory-mb"), U("100"), U("--renders-per-user"), U("1")},
      {{kChen, kSlow, true}, {kWang, kSlow}},
@@ -193,6 +195,115 @@ TEST_P(RenderQueueBound, DocumentsPastItAreRefusedWithItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(RenderQueue, RenderQueueBound, ::testing::ValuesIn(kQueueBounds),
                          [](const ::testing::TestParamInfo<QueueBound>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Asks for a document of a user's again and again, each ask from a thread of its own a tenth of
+// a second after the last, until one is refused because the user's documents fill their share
+// of `share`, and then until every ask but `share` of them is refused so: the user then has
+// exactly their share of documents waiting or being rendered, and no ask is left on its way,
+// however fast the server reads them. The asks let in are answered later.
+class AsksUntilTheShareIsFull {
+ public:
+  AsksUntilTheShareIsFull(int port, QByteArray request, size_t share) {
+    std::unique_lock<std::mutex> g(lock_);
+    for (int n = 0; n < 100 && refused() == 0; ++n) {
+      auto ask = std::make_shared<Ask>();
+      asks_.push_back(ask);
+      threads_.emplace_back([this, port, request, ask] {
+        const Answer a = call(port, request);
+        std::lock_guard<std::mutex> held(lock_);
+        ask->answer = a;
+        ask->answered = true;
+        answered_.notify_all();
+      });
+      answered_.wait_for(g, std::chrono::milliseconds(100), [&] { return refused() > 0; });
+    }
+    if (!answered_.wait_for(g, std::chrono::seconds(60), [&] { return refused() + share == asks_.size(); }))
+      ADD_FAILURE() << asks_.size() << " asks, " << refused() << " refused for the user's share";
+  }
+  ~AsksUntilTheShareIsFull() { join(); }
+
+  // The answers of the asks let in, once they have come.
+  std::vector<Answer> admitted() {
+    join();
+    std::vector<Answer> out;
+    for (const auto& a : asks_)
+      if (!busy(*a)) out.push_back(a->answer);
+    return out;
+  }
+
+ private:
+  struct Ask {
+    bool answered = false;
+    Answer answer;
+  };
+  static bool busy(const Ask& a) { return a.answered && a.answer.message == U(svr::kCCMRenderUserBusy); }
+  size_t refused() const {
+    return size_t(std::count_if(asks_.begin(), asks_.end(), [](const std::shared_ptr<Ask>& a) { return busy(*a); }));
+  }
+  void join() {
+    for (std::thread& t : threads_)
+      if (t.joinable()) t.join();
+  }
+
+  std::mutex lock_;
+  std::condition_variable answered_;
+  std::vector<std::shared_ptr<Ask>> asks_;
+  std::vector<std::thread> threads_;
+};
+
+// The server's process frozen (SIGSTOP) while it lives, and going on (SIGCONT) as it goes.
+class Frozen {
+ public:
+  explicit Frozen(const ServerProcess& server) : pid_(pid_t(server.processId())) {
+    EXPECT_EQ(::kill(pid_, SIGSTOP), 0);
+  }
+  ~Frozen() { ::kill(pid_, SIGCONT); }
+  Frozen(const Frozen&) = delete;
+  Frozen& operator=(const Frozen&) = delete;
+
+ private:
+  pid_t pid_;
+};
+
+}  // namespace
+
+// Documents whose time passes while they wait leave their user's share: the user prints again
+// and gets the document. For documents to time out while they wait, and not be rendered once
+// the documents before them are given up, the server is frozen (SIGSTOP) past every deadline:
+// when it goes on, its timer finds the waiting ones late and answers them in the same pass in
+// which it gives up those being rendered. Before, both render threads render another user's
+// long documents (some 12 s each, against a time of 4 s) and the user's two short ones wait
+// behind them, each side known to fill its share of two.
+TEST(RenderQueue, DocumentsThatTimeOutWhileTheyWaitLeaveTheirUsersShare) {
+  constexpr int kSeconds = 4;
+  ServerProcess server({}, {U("--render-seconds"), QString::number(kSeconds), U("--renders-per-user"), U("2")});
+  const QString longCase = storeCase(server, kChen, {{1, U("257=") + shortLines(1'900'000, 6), QString()}});
+  const QString shortCase = storeCase(server, kWang, {{1, U("1=合格"), QString()}});
+  const QUuid chen = signIn(server, kChen), wang = signIn(server, kWang);
+  const auto asked = std::chrono::steady_clock::now();
+  AsksUntilTheShareIsFull longOnes(server.port(), print(chen, longCase), 2);
+  AsksUntilTheShareIsFull waiting(server.port(), print(wang, shortCase), 2);
+  // The long documents' time has not passed yet: they are still being rendered.
+  ASSERT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(kSeconds * 1000 - 500))
+      << "too slow to set the server up";
+  {
+    const Frozen frozen(server);
+    std::this_thread::sleep_for(std::chrono::seconds(kSeconds + 1));
+  }
+
+  const std::vector<Answer> rendered = longOnes.admitted();
+  EXPECT_EQ(rendered.size(), 2u);
+  for (const Answer& a : rendered)
+    EXPECT_EQ(a.message.toStdString(), svr::kCCMRenderTimedOut) << "a long one: " << a.what.toStdString();
+  const std::vector<Answer> waited = waiting.admitted();
+  EXPECT_EQ(waited.size(), 2u);
+  for (const Answer& a : waited)
+    EXPECT_EQ(a.message.toStdString(), svr::kCCMRenderTimedOut) << "a short one: " << a.what.toStdString();
+  const Answer again = call(server.port(), print(wang, shortCase));
+  EXPECT_EQ(again.what.toStdString(), "pdf") << "the user's next document: " << again.message.toStdString();
+}
 
 // Documents waiting when the server stops are answered busy; the server ends by itself.
 TEST(RenderQueue, DocumentsWaitingAtStopAreAnsweredBusy) {

@@ -5,8 +5,6 @@
 #include "server/Server.h"
 #include "tests/server/CCMPrints.h"
 
-#include <QRandomGenerator>
-
 #include <chrono>
 #include <string>
 #include <thread>
@@ -17,24 +15,6 @@ using namespace ccmprints;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-// n ideographs drawn at random from U+4E00..U+9FA5, the same on every run: text of thousands of
-// different glyphs, the slowest to lay out and to draw into a PDF (each glyph is looked up
-// among those the PDF's font holds already).
-QString variedIdeographs(qsizetype n, quint32 seed) {
-  QRandomGenerator g(seed);
-  QString s(n, Qt::Uninitialized);
-  for (QChar& c : s) c = QChar(char16_t(0x4E00 + g.bounded(0x9FA5 - 0x4E00 + 1)));
-  return s;
-}
-
-// Four such ideographs and a comma, over and over: a memo's value whose every comma starts a
-// line, some 380,000 short lines in 1.9 million characters.
-QString shortLines(qsizetype n, quint32 seed) {
-  QString s = variedIdeographs(n, seed);
-  for (qsizetype i = 4; i < n; i += 5) s[i] = QLatin1Char(',');
-  return s;
-}
 
 // Letters, with a blank after every `word` of them (none when 0).
 QString letters(qsizetype n, int word) {
