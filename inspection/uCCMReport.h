@@ -68,7 +68,8 @@ std::unique_ptr<report::Report> NewCCMDocument(const TCCMPrintCase& aCase, TCCMD
 
 // The document as a PDF with its fonts embedded. Raises std::runtime_error when it cannot be
 // written. aPages, when given, receives the number of printed pages. A render given up (aStop,
-// set from another thread) stops at its next page, cell of a page, band or printed page and
-// raises report::Stopped, what it built freed.
+// set from another thread) stops at its next page, cell of a page, band or printed page, or
+// within one at the next few lines of a long text it breaks or the next line it paints, and
+// raises report::Stopped, what it built freed (a PDF under way dropped unfinished).
 QByteArray CCMDocumentPdf(const TCCMPrintCase& aCase, TCCMDocumentKind aKind, int* aPages = nullptr,
                           const report::StopFlag* aStop = nullptr);

@@ -64,7 +64,7 @@ report::FontSpec EBookPrintFont(const TEBookFont& aFont) {
 }
 
 double EBookFitPoints(const QString& aText, const report::FontSpec& aSpec, double aWidthMm,
-                      double aHeightMm, bool aWrap) {
+                      double aHeightMm, bool aWrap, const report::StopFlag* aStop) {
   if (aText.isEmpty() || aSpec.size <= kEBookMinPrintPoints) return aSpec.size;
   const QRectF box(0, 0, aWidthMm, aHeightMm);
   // The sizes at which the text broken at words does not fit, though no word is wider than a
@@ -77,7 +77,7 @@ double EBookFitPoints(const QString& aText, const report::FontSpec& aSpec, doubl
       if (wrap == report::Wrap::WordsOrAnywhere && std::count(tooTall.begin(), tooTall.end(), s.size)) continue;
       const report::TextMetrics& m = report::metricsFor(s);
       bool over = false;
-      const QStringList lines = m.breakLines(aText, aWidthMm, wrap, report::linesWithin(m, box), &over);
+      const QStringList lines = m.breakLines(aText, aWidthMm, wrap, report::linesWithin(m, box), &over, aStop);
       if (report::textFits(m, lines, box)) return s.size;
       if (wrap == report::Wrap::Words && !over) tooTall.push_back(s.size);
     }
@@ -305,7 +305,7 @@ std::vector<TEBookPrintCell> FitCells(std::vector<TEBookPrintCell> cells, int aT
       continue;
     }
     const double width = report::unitsToMm(c.Rect.Width);
-    c.Points = EBookFitPoints(c.Text, font, width, report::unitsToMm(c.Rect.Height), c.Wrap);
+    c.Points = EBookFitPoints(c.Text, font, width, report::unitsToMm(c.Rect.Height), c.Wrap, aStop);
     if (c.Points > kEBookMinPrintPoints || !c.Wrap) continue;
     // At the smallest size: does it hold? If not, the row grows by what it lacks.
     report::FontSpec small = font;
@@ -325,7 +325,7 @@ std::vector<TEBookPrintCell> FitCells(std::vector<TEBookPrintCell> cells, int aT
         while (most > 0 && lackingFor(most) > room) --most;
         while (lackingFor(most + 1) <= room) ++most;
       }
-      return lackingFor(m.breakLines(c.Text, width, report::Wrap::WordsOrAnywhere, most).size());
+      return lackingFor(m.breakLines(c.Text, width, report::Wrap::WordsOrAnywhere, most, nullptr, aStop).size());
     };
     if (lacking(0) <= 0) continue;
     const int room = aTallest == kEBookAnyHeight ? kEBookAnyHeight : std::max(0, aTallest - BandHeightAt(cells, c.Rect));

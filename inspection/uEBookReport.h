@@ -88,8 +88,9 @@ class TEBookRepControler : public TEBookPlacingControler {
   // The page is cut into bands between rows, never through a cell, so the report's layout
   // moves a band that does not fit under the previous ones to the next printed page whole.
   // Each cell becomes a memo of the band at its font, shrunk where its text needs it. No band is
-  // taller than what a sheet of aPage holds. With a stop flag, raises report::Stopped at the
-  // next cell once it is set.
+  // taller than what a sheet of aPage holds. With a stop flag, raises report::Stopped once it
+  // is set, at the next cell or within the fitting of one (a cell's long text is broken into
+  // lines at several sizes).
   void AddToReportPage(report::ReportPage* aPage, double aLeft, const report::StopFlag* aStop = nullptr) const;
 
   // The horizontal lines at which the printed page is cut into bands (pixels, rising, 0 first,
@@ -119,9 +120,10 @@ class TEBookPrintMetrics : public TEBookTextMetrics {
 
 // The largest font size from aSpec's down to kEBookMinPrintPoints at which aText, wrapped at
 // words when aWrap, holds in a box of aWidthMm by aHeightMm; failing that, the largest at
-// which it holds wrapped inside words too; kEBookMinPrintPoints when none does.
+// which it holds wrapped inside words too; kEBookMinPrintPoints when none does. With a stop
+// flag, raises report::Stopped once it is set.
 double EBookFitPoints(const QString& aText, const report::FontSpec& aSpec, double aWidthMm,
-                      double aHeightMm, bool aWrap);
+                      double aHeightMm, bool aWrap, const report::StopFlag* aStop = nullptr);
 
 // The height in millimetres a text needs at aSpec's size in a box aWidthMm wide, wrapped at
 // words and inside them when aWrap (one line per line feed otherwise), its gaps included.

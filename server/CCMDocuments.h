@@ -22,7 +22,9 @@
 // server's budget while it is rendered. Past them the request is refused with a message; at
 // server stop the waiting ones are answered busy.
 // A render given up (its time passed, or its server stops) stops at its next page, cell, band
-// or printed page, gives its memory back, and only then is its request answered.
+// or printed page, or inside them at the next few lines of a long text, within a fraction of a
+// second whatever the case holds (a PDF under way is dropped, not finished), gives its memory
+// back, and only then is its request answered.
 #include "inspection/uCCMReport.h"
 #include "platform/text/MemoryBudget.h"
 

@@ -182,6 +182,7 @@ class Engine {
     ctx.totalPages = m_total;
     ctx.bandWidth = m_page->usableWidth();
     ctx.totalUsed = &m_totalUsed;
+    ctx.stop = m_stop;
 
     const QList<View*> views = band->views();
     std::vector<ViewPiece> pieces;

@@ -31,7 +31,8 @@ namespace report {
 
 class Report;
 
-// With a stop flag, the layout raises Stopped at the next band once it is set.
+// With a stop flag, the layout raises Stopped once it is set: at the next band, or while a view
+// of the band measures its content (the next few lines of a long text, Stop.h).
 PreparedReport layoutReport(const Report& report, const StopFlag* stop = nullptr);
 
 // The most pages a layout makes before it gives up with an error: a data set that never

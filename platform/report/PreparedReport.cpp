@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/report/Units.h"
 
@@ -40,6 +41,23 @@ void paintFrame(QPainter& p, const QRectF& r, const Frame& f) {
   if (f.sides & ftRight) p.drawLine(d.topRight(), d.bottomRight());
 }
 
+// The painter's state saved while it lives (when `save`), restored also as a report given up
+// leaves through Stopped: the painter then ends with no state left saved.
+class SavedState {
+ public:
+  explicit SavedState(QPainter& p, bool save = true) : m_p(save ? &p : nullptr) {
+    if (m_p) m_p->save();
+  }
+  ~SavedState() {
+    if (m_p) m_p->restore();
+  }
+  SavedState(const SavedState&) = delete;
+  SavedState& operator=(const SavedState&) = delete;
+
+ private:
+  QPainter* m_p;
+};
+
 // The box a text is drawn in, with the page number and count filled in.
 struct TextPlan {
   QRectF rect;
@@ -47,7 +65,7 @@ struct TextPlan {
   bool fits;
 };
 
-TextPlan planText(const PageItem& it, int page, int total) {
+TextPlan planText(const PageItem& it, int page, int total, const StopFlag* stop) {
   TextPlan plan{it.rect, it.lines, it.fits};
   if (!it.pageMacros) return plan;
   const TextMetrics& m = metricsFor(it.font);
@@ -60,14 +78,14 @@ TextPlan planText(const PageItem& it, int page, int total) {
     if (it.centreWidth > 0)
       plan.rect.moveLeft(it.centreLeft + (it.centreWidth - plan.rect.width()) / 2);
   } else {
-    plan.lines = m.breakLines(text, it.rect.width(), it.wrap);
+    plan.lines = m.breakLines(text, it.rect.width(), it.wrap, std::numeric_limits<int>::max(), nullptr, stop);
   }
   plan.fits = textFits(m, plan.lines, plan.rect);
   return plan;
 }
 
-void paintText(QPainter& p, const PageItem& it, int page, int total) {
-  const TextPlan plan = planText(it, page, total);
+void paintText(QPainter& p, const PageItem& it, int page, int total, const StopFlag* stop) {
+  const TextPlan plan = planText(it, page, total, stop);
   const QRectF r = plan.rect;
   if (it.fill.isValid()) p.fillRect(dots(r), it.fill);
   if (!plan.lines.isEmpty()) {
@@ -75,10 +93,8 @@ void paintText(QPainter& p, const PageItem& it, int page, int total) {
     // Clipping costs (a PDF writes a clip path and its state again): only where text would
     // reach out of its box or its band.
     const bool clip = !plan.fits || !it.clip.isNull();
-    if (clip) {
-      p.save();
-      p.setClipRect(dots(it.clip.isNull() ? r : r.intersected(it.clip)), Qt::IntersectClip);
-    }
+    SavedState clipped(p, clip);
+    if (clip) p.setClipRect(dots(it.clip.isNull() ? r : r.intersected(it.clip)), Qt::IntersectClip);
     p.setFont(m.font());
     p.setPen(it.font.color);
     const double textH = m.height(static_cast<int>(plan.lines.size()));
@@ -86,13 +102,13 @@ void paintText(QPainter& p, const PageItem& it, int page, int total) {
     if (it.vAlign == vaBottom) y = r.bottom() - textGapY() - textH;
     else if (it.vAlign == vaCenter) y = r.top() + (r.height() - textH) / 2;
     for (const QString& line : plan.lines) {
+      checkStop(stop);
       double x = r.left() + textGapX();
       if (it.hAlign == haRight) x = r.right() - textGapX() - m.width(line);
       else if (it.hAlign == haCenter) x = r.left() + (r.width() - m.width(line)) / 2;
       if (!line.isEmpty()) p.drawText(dots(QPointF(x, y + m.baseline())), line);
       y += m.pitch();
     }
-    if (clip) p.restore();
   }
   if (!it.clip.isNull()) {
     p.save();
@@ -142,22 +158,21 @@ QPageLayout PreparedPage::pageLayout() const {
                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-void PreparedReport::paintPage(int n, QPainter& painter) const {
+void PreparedReport::paintPage(int n, QPainter& painter, const StopFlag* stop) const {
   if (n < 0 || n >= pageCount()) return;
   const PreparedPage& page = pages[static_cast<size_t>(n)];
   const QPaintDevice* device = painter.device();
-  painter.save();
+  SavedState saved(painter);
   painter.scale(device->logicalDpiX() / kLayoutDpi, device->logicalDpiY() / kLayoutDpi);
   painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                          QPainter::SmoothPixmapTransform);
   for (const PageItem& it : page.items) {
     switch (it.kind) {
-      case PageItem::Kind::Text: paintText(painter, it, n + 1, pageCount()); break;
+      case PageItem::Kind::Text: paintText(painter, it, n + 1, pageCount(), stop); break;
       case PageItem::Kind::Picture: paintPicture(painter, it); break;
       case PageItem::Kind::Line: paintLine(painter, it); break;
     }
   }
-  painter.restore();
 }
 
 }  // namespace report

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/report/PageItem.h"
+#include "platform/report/Stop.h"
 
 class QPainter;
 
@@ -39,8 +40,11 @@ class PreparedReport {
   std::vector<PreparedPage> pages;
 
   int pageCount() const { return static_cast<int>(pages.size()); }
-  // Paints page n (from 0); nothing for a page that does not exist.
-  void paintPage(int n, QPainter& painter) const;
+  // Paints page n (from 0); nothing for a page that does not exist. With a stop flag, raises
+  // Stopped once it is set, before the next line of text (a text cut off at its box still
+  // draws its hidden lines, thousands of them in a long one); the painter is left with the
+  // state it came with.
+  void paintPage(int n, QPainter& painter, const StopFlag* stop = nullptr) const;
 };
 
 }  // namespace report

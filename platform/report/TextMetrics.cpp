@@ -102,18 +102,20 @@ constexpr qsizetype kLookAhead = 32;
 // the last line taken ended; a part in which no line ends is made four times larger. Where
 // `mayCut`, a line that reaches the end of a part and is wider than the line already (a word
 // longer than a line) comes last, cut short: the paragraph does not fit whatever follows.
+// Each part starts with a look at the stop flag.
 struct Wrapped {
   std::vector<std::pair<qsizetype, qsizetype>> lines;
   bool wider = false;
   bool cut = false;
 };
 Wrapped wrapped(const QString& para, const QFont& font, double innerPx, Wrap wrap, qsizetype most, qsizetype part,
-                bool mayCut) {
+                bool mayCut, const StopFlag* stop) {
   QTextOption opt;
   opt.setWrapMode(wrap == Wrap::Words ? QTextOption::WordWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
   Wrapped out;
   qsizetype from = 0;
   while (from < para.size() && qsizetype(out.lines.size()) < most) {
+    checkStop(stop);
     qsizetype size = std::min(part, para.size() - from);
     const bool last = from + size >= para.size();
     if (!last && para.at(from + size - 1).isHighSurrogate()) ++size;  // a character is not split
@@ -150,7 +152,8 @@ Wrapped wrapped(const QString& para, const QFont& font, double innerPx, Wrap wra
 
 }  // namespace
 
-QStringList TextMetrics::breakLines(const QString& text, double boxWidth, Wrap wrap, int most, bool* over) const {
+QStringList TextMetrics::breakLines(const QString& text, double boxWidth, Wrap wrap, int most, bool* over,
+                                    const StopFlag* stop) const {
   QStringList out;
   if (over) *over = wrap == Wrap::None;
   const bool all = most == std::numeric_limits<int>::max();
@@ -161,13 +164,14 @@ QStringList TextMetrics::breakLines(const QString& text, double boxWidth, Wrap w
   const qsizetype perLine = qsizetype(std::ceil(innerPx / std::max(1, m_font.pixelSize()) * 2)) + 1;
   for (const QString& para : paragraphs(text)) {
     if (out.size() >= wanted) break;
+    checkStop(stop);
     if (wrap == Wrap::None || para.isEmpty() || (para.size() <= kMeasuredWhole && width(para) <= inner)) {
       out << para;
       continue;
     }
     const qsizetype rest = wanted - out.size();
     const Wrapped w = wrapped(para, m_font, innerPx, wrap, rest,
-                              kLookAhead + perLine * std::min(rest + 1, kLinesInPart), !all);
+                              kLookAhead + perLine * std::min(rest + 1, kLinesInPart), !all, stop);
     // A long paragraph in one line is one line as it is, measured whole as a short one is.
     if (para.size() > kMeasuredWhole && w.lines.size() == 1 && w.lines[0].second == para.size() &&
         width(para) <= inner) {

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "platform/report/Stop.h"
 #include "platform/report/Style.h"
 
 namespace report {
@@ -54,7 +55,10 @@ class TextMetrics {
   // line was kept whole, or the lines were not broken (Wrap::None) and are not measured. Where
   // a word wider than a line is met before the lines asked for, the lines end with it, cut
   // short: the text does not fit the box's width, whatever follows.
-  QStringList breakLines(const QString& text, double boxWidth, Wrap wrap, int most, bool* over = nullptr) const;
+  // With a stop flag, raises Stopped once it is set, at the next paragraph or the next part of
+  // one (a few lines): a text of millions of characters takes seconds to break.
+  QStringList breakLines(const QString& text, double boxWidth, Wrap wrap, int most, bool* over = nullptr,
+                         const StopFlag* stop = nullptr) const;
   // The most lines whose height is within `height` (mm); INT_MAX for no limit (height +inf).
   int linesWithin(double height) const;
 

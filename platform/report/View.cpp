@@ -81,7 +81,7 @@ ViewPiece MemoView::piece(PrintContext& ctx) const {
 
   const TextMetrics& m = metricsFor(m_font);
   bool over = true;
-  it.lines = m.breakLines(measured, it.rect.width(), it.wrap, std::numeric_limits<int>::max(), &over);
+  it.lines = m.breakLines(measured, it.rect.width(), it.wrap, std::numeric_limits<int>::max(), &over, ctx.stop);
   if (m_autoWidth) {
     double w = 0;
     for (const QString& l : it.lines) w = std::max(w, m.width(l));

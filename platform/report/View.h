@@ -13,6 +13,7 @@
 
 #include "platform/report/DataSet.h"
 #include "platform/report/PageItem.h"
+#include "platform/report/Stop.h"
 #include "platform/report/Style.h"
 
 namespace report {
@@ -34,6 +35,9 @@ struct PrintContext {
   int totalPages = 0;      // the page count, or the best guess of a first pass
   double bandWidth = 0;    // mm
   bool* totalUsed = nullptr;  // set when the page count changed a measured height
+  // The report's stop flag (Stop.h): a view whose content takes long to measure (a text of many
+  // lines) raises Stopped once it is set.
+  const StopFlag* stop = nullptr;
 };
 
 // A view's item for one printing, and the height its content needs.

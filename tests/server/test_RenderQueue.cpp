@@ -1,21 +1,19 @@
 // Documents (CGService.PrintCCM and PreViewCCM) against a real OrlimMSvr: they wait for the
 // two render threads without holding a request worker, and past the queue's bounds, a user's
 // share, a document's memory or its time they are refused with a message.
-#include "platform/remoting/ROMessageCodec.h"
 #include "server/CCMDocuments.h"
 #include "server/Server.h"
+#include "tests/server/CCMPrints.h"
 #include "tests/server/SmallBudget.h"
-#include "tests/support/RawHttp.h"
-#include "tests/support/Requests.h"
-#include "tests/support/ServerProcess.h"
 
-#include <QDir>
+#include <signal.h>
 
-#include <gtest/gtest.h>
-#include <sqlite3.h>
-
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -23,75 +21,7 @@
 
 namespace {
 
-using testsupport::Request;
-
-QString U(const char* s) { return QString::fromUtf8(s); }
-
-const char* const kPath = "/OrlimMSvrISAPI.dll/bin";
-const QString kWang = U("6789王大明"), kChen = U("4321陳美玲");
-
-// What one call came back with: "pdf", "closed", or the exception's class and message.
-struct Answer {
-  QString what, message;
-};
-
-Answer call(int port, const QByteArray& bytes) {
-  RawHttp c(port);
-  QByteArray reply;
-  if (c.post(kPath, bytes, &reply, 120000) != 200) return {U("closed"), {}};
-  const ro::MessageData m = ro::DecodeMessage(reply);
-  if (m.kind == ro::MessageKind::Exception) return {m.exceptionClass, m.exceptionMessage};
-  const ro::Value* v = m.param(U("Result"));
-  if (v && v->type() == ro::ValueType::Binary && v->toBytes().startsWith("%PDF")) return {U("pdf"), {}};
-  return {U("response"), {}};
-}
-
-// A signed-in client of a user; its identifier.
-QUuid signIn(const ServerProcess& server, const QString& user) {
-  const QUuid id = QUuid::createUuid();
-  const Answer a = call(server.port(), Request(id, "CGService", "Login", {{U("UserID"), ro::Value::ansi(user)},
-                                                             {U("UserName"), ro::Value::wide(user.mid(4))}}));
-  EXPECT_EQ(a.what, U("response")) << a.message.toStdString();
-  return id;
-}
-
-QByteArray print(const QUuid& client, const QString& caseId) {
-  return Request(client, "CGService", "PrintCCM", {{U("CCMID"), ro::Value::wide(caseId)}});
-}
-
-// Stores a case of `user` with these pages (kind, stored values, note) and the site's name;
-// its key.
-struct StoredPage {
-  int kind;
-  QString data, note;
-};
-QString storeCase(const ServerProcess& server, const QString& user, const std::vector<StoredPage>& pages,
-                  const QString& site = QString()) {
-  static std::atomic<int> serial{0};
-  const int n = ++serial;
-  const QString id = QStringLiteral("{B0000000-0000-4000-0070-%1}").arg(n, 12, 10, QLatin1Char('0'));
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open(QDir(server.dataDir()).filePath(U("orlim.db")).toUtf8().constData(), &db), SQLITE_OK);
-  sqlite3_busy_timeout(db, 10000);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  auto run = [db](const char* sql, const QList<QByteArray>& values) {
-    sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    for (int i = 0; i < values.size(); ++i)
-      sqlite3_bind_text(st, i + 1, values[i].constData(), int(values[i].size()), SQLITE_TRANSIENT);
-    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sqlite3_errmsg(db);
-    sqlite3_finalize(st);
-  };
-  run("INSERT INTO CCM (CCMID, IBUSERID, IBSTATUS, SBMNAME) VALUES (?, ?, ?, ?)",
-      {id.toUtf8(), user.toUtf8(), U("編輯中").toUtf8(), site.toUtf8()});
-  for (size_t i = 0; i < pages.size(); ++i)
-    run("INSERT INTO CCMPAGE (CCMPAGEGUID, CCMID, CCMCODEID, CCMDATA, CCMPAGENOTE) VALUES (?, ?, ?, ?, ?)",
-        {QStringLiteral("{B0000000-0000-4000-0071-%1}").arg(n * 100000 + int(i), 12, 10, QLatin1Char('0')).toUtf8(),
-         id.toUtf8(), QByteArray::number(pages[i].kind), pages[i].data.toUtf8(), pages[i].note.toUtf8()});
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  return id;
-}
+using namespace ccmprints;
 
 // A case of `user` with every page kind, each page holding `lines` value lines of a short
 // text: a document of some seconds to render with many lines, a quick one with few.
@@ -101,25 +31,6 @@ QString putCase(const ServerProcess& server, const QString& user, int lines) {
   std::vector<StoredPage> pages;
   for (int kind = 1; kind <= 61; ++kind) pages.push_back({kind, data.join(U("\r\n")) + U("\r\n"), U("1樓-區域")});
   return storeCase(server, user, pages, U("澄岳大樓"));
-}
-
-// The case as its document prints it, for its size (svr::CCMPrintSize): its key, and pages of
-// these kinds with their catalogue's names and these values (no fields: none are stored).
-TCCMPrintCase asPrinted(const ServerProcess& server, const QString& id, const std::vector<StoredPage>& pages) {
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open(QDir(server.dataDir()).filePath(U("orlim.db")).toUtf8().constData(), &db), SQLITE_OK);
-  TCCMPrintCase c;
-  c.CCMID = id;
-  for (const StoredPage& p : pages) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT CCMNAME FROM CCMCODE WHERE CCMCODEID = ?", -1, &st, nullptr);
-    sqlite3_bind_int(st, 1, p.kind);
-    EXPECT_EQ(sqlite3_step(st), SQLITE_ROW);
-    c.Pages.push_back({p.kind, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), p.note, p.data});
-    sqlite3_finalize(st);
-  }
-  sqlite3_close(db);
-  return c;
 }
 
 // Cases of `user` as large as a document may be when one request may take `ceiling` bytes
@@ -233,10 +144,6 @@ const QueueBound kQueueBounds[] = {
      {U("--request-mb"), U("56")},
      {{kWang, kSlow}, {kWang, kQuick, true}},
      svr::kCCMRenderTooLarge},
-    {"TimedOutLeaveTheShare", "one second, two of a user at once: two short ones time out behind another user's long ones",
-     {U("--render-seconds"), U("1"), U("--renders-per-user"), U("2")},
-     {{kChen, kSlower}, {kChen, kSlower}, {kWang, kQuick}, {kWang, kQuick}},
-     svr::kCCMRenderTimedOut, 2, &kWang},
     {"RefusedForMemoryLeaveTheShare", "a budget of 160 MiB, one of a user at once: a document finds no memory beside another",
      {U("--memory-mb"), U("160"), U("--renders-per-user"), U("1")},
      {{kChen, kSlow, true}, {kWang, kSlow}},
@@ -289,6 +196,115 @@ TEST_P(RenderQueueBound, DocumentsPastItAreRefusedWithItsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(RenderQueue, RenderQueueBound, ::testing::ValuesIn(kQueueBounds),
                          [](const ::testing::TestParamInfo<QueueBound>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Asks for a document of a user's again and again, each ask from a thread of its own a tenth of
+// a second after the last, until one is refused because the user's documents fill their share
+// of `share`, and then until every ask but `share` of them is refused so: the user then has
+// exactly their share of documents waiting or being rendered, and no ask is left on its way,
+// however fast the server reads them. The asks let in are answered later.
+class AsksUntilTheShareIsFull {
+ public:
+  AsksUntilTheShareIsFull(int port, QByteArray request, size_t share) {
+    std::unique_lock<std::mutex> g(lock_);
+    for (int n = 0; n < 100 && refused() == 0; ++n) {
+      auto ask = std::make_shared<Ask>();
+      asks_.push_back(ask);
+      threads_.emplace_back([this, port, request, ask] {
+        const Answer a = call(port, request);
+        std::lock_guard<std::mutex> held(lock_);
+        ask->answer = a;
+        ask->answered = true;
+        answered_.notify_all();
+      });
+      answered_.wait_for(g, std::chrono::milliseconds(100), [&] { return refused() > 0; });
+    }
+    if (!answered_.wait_for(g, std::chrono::seconds(60), [&] { return refused() + share == asks_.size(); }))
+      ADD_FAILURE() << asks_.size() << " asks, " << refused() << " refused for the user's share";
+  }
+  ~AsksUntilTheShareIsFull() { join(); }
+
+  // The answers of the asks let in, once they have come.
+  std::vector<Answer> admitted() {
+    join();
+    std::vector<Answer> out;
+    for (const auto& a : asks_)
+      if (!busy(*a)) out.push_back(a->answer);
+    return out;
+  }
+
+ private:
+  struct Ask {
+    bool answered = false;
+    Answer answer;
+  };
+  static bool busy(const Ask& a) { return a.answered && a.answer.message == U(svr::kCCMRenderUserBusy); }
+  size_t refused() const {
+    return size_t(std::count_if(asks_.begin(), asks_.end(), [](const std::shared_ptr<Ask>& a) { return busy(*a); }));
+  }
+  void join() {
+    for (std::thread& t : threads_)
+      if (t.joinable()) t.join();
+  }
+
+  std::mutex lock_;
+  std::condition_variable answered_;
+  std::vector<std::shared_ptr<Ask>> asks_;
+  std::vector<std::thread> threads_;
+};
+
+// The server's process frozen (SIGSTOP) while it lives, and going on (SIGCONT) as it goes.
+class Frozen {
+ public:
+  explicit Frozen(const ServerProcess& server) : pid_(pid_t(server.processId())) {
+    EXPECT_EQ(::kill(pid_, SIGSTOP), 0);
+  }
+  ~Frozen() { ::kill(pid_, SIGCONT); }
+  Frozen(const Frozen&) = delete;
+  Frozen& operator=(const Frozen&) = delete;
+
+ private:
+  pid_t pid_;
+};
+
+}  // namespace
+
+// Documents whose time passes while they wait leave their user's share: the user prints again
+// and gets the document. For documents to time out while they wait, and not be rendered once
+// the documents before them are given up, the server is frozen (SIGSTOP) past every deadline:
+// when it goes on, its timer finds the waiting ones late and answers them in the same pass in
+// which it gives up those being rendered. Before, both render threads render another user's
+// long documents (some 12 s each, against a time of 4 s) and the user's two short ones wait
+// behind them, each side known to fill its share of two.
+TEST(RenderQueue, DocumentsThatTimeOutWhileTheyWaitLeaveTheirUsersShare) {
+  constexpr int kSeconds = 4;
+  ServerProcess server({}, {U("--render-seconds"), QString::number(kSeconds), U("--renders-per-user"), U("2")});
+  const QString longCase = storeCase(server, kChen, {{1, U("257=") + shortLines(1'900'000, 6), QString()}});
+  const QString shortCase = storeCase(server, kWang, {{1, U("1=合格"), QString()}});
+  const QUuid chen = signIn(server, kChen), wang = signIn(server, kWang);
+  const auto asked = std::chrono::steady_clock::now();
+  AsksUntilTheShareIsFull longOnes(server.port(), print(chen, longCase), 2);
+  AsksUntilTheShareIsFull waiting(server.port(), print(wang, shortCase), 2);
+  // The long documents' time has not passed yet: they are still being rendered.
+  ASSERT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(kSeconds * 1000 - 500))
+      << "too slow to set the server up";
+  {
+    const Frozen frozen(server);
+    std::this_thread::sleep_for(std::chrono::seconds(kSeconds + 1));
+  }
+
+  const std::vector<Answer> rendered = longOnes.admitted();
+  EXPECT_EQ(rendered.size(), 2u);
+  for (const Answer& a : rendered)
+    EXPECT_EQ(a.message.toStdString(), svr::kCCMRenderTimedOut) << "a long one: " << a.what.toStdString();
+  const std::vector<Answer> waited = waiting.admitted();
+  EXPECT_EQ(waited.size(), 2u);
+  for (const Answer& a : waited)
+    EXPECT_EQ(a.message.toStdString(), svr::kCCMRenderTimedOut) << "a short one: " << a.what.toStdString();
+  const Answer again = call(server.port(), print(wang, shortCase));
+  EXPECT_EQ(again.what.toStdString(), "pdf") << "the user's next document: " << again.message.toStdString();
+}
 
 // Documents waiting when the server stops are answered busy; the server ends by itself.
 TEST(RenderQueue, DocumentsWaitingAtStopAreAnsweredBusy) {
@@ -382,12 +398,17 @@ TEST(RenderQueue, ACaseOfManyEmptyPagesPrintsWithinTheBudgetOrIsRefusedAtOnce) {
 }
 
 // A document given up for its time stops and gives its memory back before it is answered:
-// under a budget in which two such documents do not fit, a print of it again right after the
-// answer is given up for its time again, not refused as busy, and a short one then prints.
+// under a budget in which two such documents do not fit, the same document asked for again
+// right after its answer is given up for its time again, never refused as busy, and then a
+// document of one small page prints. The long document renders for seconds past its time
+// (some 7 s on an idle machine, against 2 s), the small one in a few hundredths of a second:
+// what is judged is where the memory is, not how fast the machine renders. (That it is back
+// before the answer leaves, not a moment after, only a test in process can see:
+// test_RenderMemory.cpp.)
 TEST(RenderQueue, ADocumentGivenUpForItsTimeGivesItsMemoryBackBeforeItsAnswer) {
   svr::ServerOptions options;
   options.memoryBudget = int64_t(256) << 20;
-  ServerProcess server({}, {U("--memory-mb"), U("256"), U("--render-seconds"), U("1")});
+  ServerProcess server({}, {U("--memory-mb"), U("256"), U("--render-seconds"), U("2")});
   // Values of 400 ideographs in the page kind with the most editors: seconds to render.
   QStringList values;
   for (int k = 1; k <= 430; ++k) values << U("%1=").arg(k) + QString(400, QChar(u'檢'));
@@ -396,11 +417,12 @@ TEST(RenderQueue, ADocumentGivenUpForItsTimeGivesItsMemoryBackBeforeItsAnswer) {
   const TCCMPrintCase printed = asPrinted(server, slow, pages);
   ASSERT_TRUE(svr::CCMPrintable(printed, svr::RequestCeiling(options)));
   ASSERT_GT(2 * svr::CCMRenderMemory(printed), svr::RequestCeiling(options)) << "two such documents fit";
+  const QString small = storeCase(server, kWang, {{1, U("1=合格"), QString()}});
   const QUuid wang = signIn(server, kWang);
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 3; ++round) {
     const Answer a = call(server.port(), print(wang, slow));
     EXPECT_EQ(a.message.toStdString(), svr::kCCMRenderTimedOut) << "round " << round << ": " << a.what.toStdString();
   }
-  const Answer quick = call(server.port(), print(wang, putCase(server, kWang, kQuick)));
+  const Answer quick = call(server.port(), print(wang, small));
   EXPECT_EQ(quick.what, U("pdf")) << quick.message.toStdString();
 }

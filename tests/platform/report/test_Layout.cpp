@@ -6,6 +6,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <limits>
 
 #include <zlib.h>
 
@@ -391,6 +392,28 @@ TEST(Wrapping, LongParagraphsBreakAsOneLayoutOfTheWholeParagraphDoes) {
         EXPECT_EQ(some, whole.mid(0, most + 1)) << most;
       }
     }
+  }
+}
+
+// A report given up (Stop.h) stops breaking a long text into lines, whether it is one paragraph
+// of many lines or many short paragraphs: a flag set raises Stopped; a flag not set changes no
+// line.
+TEST(Wrapping, ATextGivenUpStopsBreakingAndAFlagNotSetChangesNoLine) {
+  const TextMetrics& m = metricsFor(FontSpec{QStringLiteral("標楷體"), 9, 0, QColor(0, 0, 0)});
+  QString paragraphs;
+  for (int i = 0; i < 2000; ++i) paragraphs += QStringLiteral("甲乙\n");
+  const struct {
+    const char* what;
+    QString text;
+  } rows[] = {{"one paragraph", QString(20000, QChar(0x4E2D))}, {"many paragraphs", paragraphs}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    const int all = std::numeric_limits<int>::max();
+    StopFlag stop{false};
+    EXPECT_EQ(m.breakLines(r.text, 30, Wrap::WordsOrAnywhere, all, nullptr, &stop),
+              m.breakLines(r.text, 30, Wrap::WordsOrAnywhere));
+    stop = true;
+    EXPECT_THROW(m.breakLines(r.text, 30, Wrap::WordsOrAnywhere, all, nullptr, &stop), Stopped);
   }
 }
 

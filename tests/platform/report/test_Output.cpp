@@ -5,9 +5,14 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QTemporaryDir>
 
+#include <climits>
+
 #include "platform/report/Output.h"
+#include "platform/report/PreparedReport.h"
 #include "platform/report/TextMetrics.h"
 #include "tests/platform/report/PdfTools.h"
 #include "tests/platform/report/ReportFixture.h"
@@ -24,6 +29,50 @@ bool ink(const QImage& img, double xMm, double yMm, double dpi) {
   const int y = static_cast<int>(yMm / 25.4 * dpi);
   return qGray(img.pixel(x, y)) < 160;
 }
+
+// A device that paints nothing and counts the texts drawn on it, one for each line of a memo;
+// once `stopAfter` are drawn, it sets `stop`, as a server giving up the report would.
+class CountingEngine : public QPaintEngine {
+ public:
+  CountingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawTextItem(const QPointF&, const QTextItem&) override {
+    if (++texts == stopAfter && stop) stop->store(true);
+  }
+  Type type() const override { return QPaintEngine::User; }
+
+  int texts = 0;
+  int stopAfter = 0;
+  StopFlag* stop = nullptr;
+};
+
+class CountingDevice : public QPaintDevice {
+ public:
+  QPaintEngine* paintEngine() const override { return &engine; }
+  mutable CountingEngine engine;
+
+ protected:
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth: return 2480;  // A4 at 300 dpi
+      case PdmHeight: return 3508;
+      case PdmWidthMM: return 210;
+      case PdmHeightMM: return 297;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY: return 300;
+      case PdmDepth: return 32;
+      case PdmNumColors: return INT_MAX;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+    }
+    return 0;
+  }
+};
 
 struct PdfFixture : ReportFixture {
   QTemporaryDir dir;
@@ -207,4 +256,89 @@ TEST(Pdf, AReportGivenUpStopsItsLayoutAndItsPainting) {
   QBuffer given;
   given.open(QIODevice::WriteOnly);
   EXPECT_THROW(writePdf(*prepared, &given, QString(), nullptr, &stop), Stopped);
+}
+
+namespace {
+
+// Where a PDF writer writes; it sets `stop` as soon as the writer writes a page out (a content
+// stream), which it does as it starts the next page.
+class StoppingBuffer : public QBuffer {
+ public:
+  explicit StoppingBuffer(StopFlag& stop) : m_stop(stop) {}
+
+ protected:
+  qint64 writeData(const char* data, qint64 length) override {
+    if (QByteArray::fromRawData(data, length).contains("stream")) m_stop = true;
+    return QBuffer::writeData(data, length);
+  }
+
+ private:
+  StopFlag& m_stop;
+};
+
+QStringList qtWarnings;
+void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtWarningMsg) qtWarnings << message;
+}
+
+}  // namespace
+
+// A PDF given up while it is painted is dropped as it is, not finished: finishing it would
+// write out its pages and every glyph of its fonts, seconds for pages of thousands of different
+// ideographs, for bytes nobody reads. Qt says nothing of it (a device destroyed while painted
+// on, a painter ended with states saved).
+TEST(Pdf, APdfGivenUpWhileItIsPaintedIsDroppedNotFinished) {
+  PdfFixture f;
+  Band* data = f.band(BandKind::MasterData, 10);
+  data->setRowCount(60);  // three pages
+  f.memo(data, "row", "字", QRectF(0, 0, 100, 10));
+  const std::shared_ptr<const PreparedReport> prepared = f.rep.prepare();
+  ASSERT_GT(prepared->pageCount(), 2);
+  {
+    StopFlag never{false};
+    QBuffer whole;
+    whole.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(writePdf(*prepared, &whole, QString(), nullptr, &never));
+    ASSERT_TRUE(whole.data().trimmed().endsWith("%%EOF")) << "a PDF finished ends so";
+    ASSERT_TRUE(whole.data().contains("/FontFile")) << "and holds its fonts";
+  }
+  StopFlag stop{false};
+  StoppingBuffer given(stop);
+  given.open(QIODevice::WriteOnly);
+  qtWarnings.clear();
+  const QtMessageHandler before = qInstallMessageHandler(keepWarnings);
+  EXPECT_THROW(writePdf(*prepared, &given, QString(), nullptr, &stop), Stopped);
+  qInstallMessageHandler(before);
+  EXPECT_TRUE(given.data().startsWith("%PDF-"));
+  EXPECT_FALSE(given.data().contains("%%EOF")) << "the PDF given up was finished";
+  EXPECT_FALSE(given.data().contains("/FontFile")) << "its fonts were written out";
+  EXPECT_EQ(qtWarnings, QStringList());
+}
+
+// A text cut off at its band still draws its hidden lines, thousands in a long one: a page given
+// up in the middle of them stops at the next line, and leaves the painter as it found it.
+TEST(Pdf, APageGivenUpStopsPaintingAtItsNextLine) {
+  PdfFixture f;
+  QStringList lines;
+  for (int i = 0; i < 400; ++i) lines << QStringLiteral("第%1行").arg(i + 1);
+  f.memo(f.band(BandKind::MasterData, 50, false), "long", lines.join(u'\n'), QRectF(0, 0, 190, 50));
+  const std::shared_ptr<const PreparedReport> prepared = f.rep.prepare();
+  ASSERT_EQ(prepared->pageCount(), 1);
+  CountingDevice all;
+  {
+    QPainter p(&all);
+    prepared->paintPage(0, p);
+  }
+  ASSERT_EQ(all.engine.texts, 400) << "every line is drawn, the hidden ones too";
+
+  StopFlag stop{false};
+  CountingDevice given;
+  given.engine.stop = &stop;
+  given.engine.stopAfter = 10;
+  QPainter p(&given);
+  ASSERT_TRUE(p.worldTransform().isIdentity());
+  EXPECT_THROW(prepared->paintPage(0, p, &stop), Stopped);
+  EXPECT_EQ(given.engine.texts, 10);
+  EXPECT_TRUE(p.worldTransform().isIdentity()) << "the page's scale is undone";
+  EXPECT_FALSE(p.hasClipping()) << "the text's clip is undone";
 }
