@@ -51,7 +51,7 @@ struct CCMRenderLimits {
   int64_t size = 2'000'000;
   int64_t bytesPerCharacter = 48;   // memory a document takes for each character it prints,
   int64_t bytesPerPage = 512 << 10;  // for each page of the case (its sheets laid out, drawn),
-  int64_t bytesPerGlyph = 4 << 10;   // for each character it prints that is not ASCII, counted
+  int64_t bytesPerGlyph = 3584;      // for each character it prints that is not ASCII, counted
                                      // once (the font's glyph loaded, drawn, embedded in the PDF),
   int64_t baseBytes = 24 << 20;     // and for itself and its fonts
 };

@@ -99,7 +99,9 @@ TEST_P(RenderStopShape, ADocumentGivenUpForItsTimeIsAnsweredAtOnce) {
   const Shape shape = r.make();
   const QString id = storeCase(server, kWang, shape.pages, QString(), shape.method);
   const TCCMPrintCase printed = asPrinted(server, id, shape.pages, shape.method);
-  ASSERT_TRUE(svr::CCMPrintable(printed, INT64_MAX)) << "a case the server prints: " << svr::CCMPrintSize(printed);
+  ASSERT_TRUE(svr::CCMPrintable(printed, svr::RequestCeiling(svr::ServerOptions())))
+      << "a case the server prints: " << svr::CCMPrintSize(printed) << " in size, "
+      << svr::CCMRenderMemory(printed) << " bytes of memory";
   ASSERT_GT(svr::CCMPrintSize(printed), svr::CCMRenderLimits().size * 9 / 10) << "the largest documents";
   const QUuid wang = signIn(server, kWang);
   const Clock::time_point asked = Clock::now();
@@ -119,6 +121,8 @@ TEST(RenderStop, AServerAskedToStopWhileItRendersEndsWithinASecond) {
   ServerProcess server;
   const Shape shape = kSlowShapes[0].make();
   const QString id = storeCase(server, kWang, shape.pages);
+  ASSERT_TRUE(svr::CCMPrintable(asPrinted(server, id, shape.pages), svr::RequestCeiling(svr::ServerOptions())))
+      << "a case the server prints";
   const QUuid wang = signIn(server, kWang);
   Answer a;
   std::thread printer([&] { a = call(server.port(), print(wang, id)); });
