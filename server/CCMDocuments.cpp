@@ -106,12 +106,12 @@ struct RenderJob {
 };
 
 // The threads that render documents: at most kCCMRenderersAtOnce documents are laid out at
-// once, each on a thread of its own that takes its fonts with it when it ends (Run). A
-// request hands its reply over and its worker goes on; the render thread finishes the reply. A timer thread answers documents whose time has
-// passed while they wait, and gives up those being rendered: their render thread stops at the
-// next page, cell, band or printed page, or the next lines of a long text inside one of them,
-// gives their memory back and then answers them, so that a request answered that its time
-// passed finds the memory back when it asks again.
+// once, each on a thread of its own that takes its fonts with it when it ends (Run). A request
+// hands its reply over and its worker goes on; the render thread finishes the reply. A timer
+// thread answers documents whose time has passed while they wait, and gives up those being
+// rendered: their render thread stops at the next page, cell, band or printed page, or the
+// next lines of a long text inside one of them, gives their memory back and then answers them,
+// so that a request answered that its time passed finds the memory back when it asks again.
 class Renderers {
  public:
   static Renderers& Instance() {
@@ -230,7 +230,6 @@ class Renderers {
         } catch (const std::exception&) {
           outcome = Outcome::Failed;
         }
-        j.print = TCCMPrintCase();
       });
       render.join();
     } catch (const std::system_error&) {

@@ -125,7 +125,7 @@ class Documents {
         const TCCMPrintCase printed = ShapeCase(key, s, pages, perPage);
         Inspector& owner = *printers_[0];
         QList<int> kinds;
-        for (int i = 0; i < pages; ++i) kinds << s.kind;
+        for (int n = 0; n < pages; ++n) kinds << s.kind;
         QStringList refused = owner.newCase(key);
         if (refused.isEmpty()) refused = owner.addPages(key, kinds, printed.Pages.front().Data);
         if (!svr::CCMPrintable(printed, ceiling) || !refused.isEmpty())
