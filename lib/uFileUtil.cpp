@@ -156,9 +156,19 @@ int copyOver(const QByteArray& from, const QByteArray& to, const QString& target
 QString moveOver(const QString& source, const QString& target) {
   const QByteArray from = QFile::encodeName(source);
   const QByteArray to = QFile::encodeName(target);
+  // A file that replaces another takes its permissions, before it takes its name: a file only
+  // its owner could read never becomes readable by others, not even for a moment. The source
+  // gets its own permissions back when it stays where it is.
+  struct stat src {}, old {};
+  if (::stat(from.constData(), &src) != 0) return saveFailure(errno);
+  const mode_t ownMode = src.st_mode & 0777;
+  const bool remode = ::stat(to.constData(), &old) == 0 && (old.st_mode & 0777) != ownMode;
+  if (remode && ::chmod(from.constData(), old.st_mode & 0777) != 0) return saveFailure(errno);
   // On one file system rename(2) replaces the old file with the new one in one step.
   if (::rename(from.constData(), to.constData()) == 0) return {};
-  if (errno != EXDEV) return saveFailure(errno);
+  const int err = errno;
+  if (remode) ::chmod(from.constData(), ownMode);
+  if (err != EXDEV) return saveFailure(err);
   if (const int err = copyOver(from, to, target)) return saveFailure(err);
   ::unlink(from.constData());  // the new file is in place; whether the source went, the caller sees
   return {};

@@ -232,6 +232,19 @@ void runWithSmallDisks() {
       << output;
 }
 
+
+mode_t modeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(0);
+}
+
+// The descriptors this process holds open.
+int openDescriptors() {
+  return int(QDir(QStringLiteral("/proc/self/fd"))
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+                 .size());
+}
+
 }  // namespace
 
 // A file saved over an existing one on another file system (attachments come from the
@@ -239,7 +252,9 @@ void runWithSmallDisks() {
 // there. The old file stays whole until the new one is whole in its place: on a disk without
 // room for it, the old file is left as it was, nothing else is left beside it, the file stays
 // in the temporary folder (true) and the user is told why. With room, or on the same file
-// system, the new file takes the name and leaves the temporary folder (false).
+// system, the new file takes the name and leaves the temporary folder (false). A file that
+// replaces another keeps the old file's permissions, wherever it came from: a file only its
+// owner could read stays so. No save leaves a descriptor open.
 TEST(FileUtil, SavingOverAFileReplacesItOnlyWithTheWholeNewFile) {
   const QString disks = qEnvironmentVariable(kSmallDisks);
   if (disks.isEmpty()) return runWithSmallDisks();
@@ -251,22 +266,33 @@ TEST(FileUtil, SavingOverAFileReplacesItOnlyWithTheWholeNewFile) {
   while (newBytes.size() < 186 * 1024) newBytes += QByteArray::number(newBytes.size()) + ' ';
   QByteArray oldBytes("%PDF-1.3 old\n");
   oldBytes += QByteArray(2000 - oldBytes.size(), 'o');
+  constexpr mode_t kSourceMode = 0644;  // a temporary file as written under the usual umask
   const struct Case {
     const char* what;
     QString folder;
     bool otherDisk;  // another file system than the temporary folder
     bool room;       // room for the new file beside the old one
+    mode_t oldMode;  // of the file saved over; 0: there is none
   } cases[] = {
-      {"another disk without room", disks + QStringLiteral("/full"), true, false},
-      {"another disk with room", disks + QStringLiteral("/roomy"), true, true},
-      {"the same disk", sameDisk.path(), false, true},
+      {"another disk without room", disks + QStringLiteral("/full"), true, false, 0600},
+      {"another disk with room, over a file of its owner's", disks + QStringLiteral("/roomy"), true, true, 0600},
+      {"another disk with room, over a file of its group's", disks + QStringLiteral("/roomy"), true, true, 0640},
+      {"another disk with room, a new file", disks + QStringLiteral("/roomy"), true, true, 0},
+      {"the same disk, over a file of its owner's", sameDisk.path(), false, true, 0600},
+      {"the same disk, over a file of its group's", sameDisk.path(), false, true, 0640},
+      {"the same disk, a new file", sameDisk.path(), false, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QString source = sourceDir.filePath(QStringLiteral("申報書.pdf"));
-    const QString target = c.folder + QStringLiteral("/old.pdf");
+    const QString name = c.oldMode ? QStringLiteral("old.pdf") : QStringLiteral("new.pdf");
+    const QString target = c.folder + QLatin1Char('/') + name;
     ASSERT_NO_FATAL_FAILURE(writeFile(source, newBytes));
-    ASSERT_NO_FATAL_FAILURE(writeFile(target, oldBytes));
+    ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), kSourceMode), 0);
+    if (c.oldMode) {
+      ASSERT_NO_FATAL_FAILURE(writeFile(target, oldBytes));
+      ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), c.oldMode), 0);
+    }
     // What the case says about the disks holds.
     ASSERT_EQ(deviceOf(c.folder) != deviceOf(sourceDir.path()), c.otherDisk);
     ASSERT_EQ(bytesFree(c.folder) > newBytes.size(), c.room) << bytesFree(c.folder);
@@ -276,19 +302,24 @@ TEST(FileUtil, SavingOverAFileReplacesItOnlyWithTheWholeNewFile) {
         .answer(ui::mrYes)
         .then([&](const ui::ModalRequest&) { return ui::ModalAnswer::choose({target}); });
     if (!c.room) script.answer(ui::mrOk);
+    const int descriptors = openDescriptors();
     EXPECT_EQ(OpenWithDefaultProgram(source), !c.room);
+    EXPECT_EQ(openDescriptors(), descriptors) << "descriptors left open";
     EXPECT_TRUE(script.unexpected().isEmpty()) << script.unexpected().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(script.pending(), 0);
 
     EXPECT_TRUE(readAll(target) == (c.room ? newBytes : oldBytes)) << readAll(target).size() << " bytes";
+    EXPECT_EQ(modeOf(target), c.oldMode ? c.oldMode : kSourceMode)
+        << std::oct << modeOf(target) << ", not " << (c.oldMode ? c.oldMode : kSourceMode);
     EXPECT_EQ(QDir(c.folder)
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                   .join(QLatin1Char('|'))
                   .toStdString(),
-              "old.pdf");
+              name.toStdString());
     EXPECT_EQ(QFile::exists(source), !c.room);
     if (!c.room) {
       EXPECT_TRUE(readAll(source) == newBytes);
+      EXPECT_EQ(modeOf(source), kSourceMode);
       ASSERT_EQ(script.requests().size(), 4);
       EXPECT_EQ(script.requests()[3].text.toStdString(),
                 QStringLiteral("無法儲存檔案 %1: 磁碟空間不足").arg(target).toStdString());
