@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ./run on an address that another program listens on (another user's ./run, another server)
 # says so in one line, with how to run on another address, and starts nothing; on a free one
-# the server and the client are given the one numeric address the check found free.
+# the server and the client are given the one numeric address the check found free. The
+# address it offers in place of a taken one is free itself.
 #   tests/scripts/run-address.sh RUN_SCRIPT
 # Each case runs a copy of the script in a scratch tree whose scripts/install-deps.sh and
 # scripts/build-tree.sh, tests/pcscd-start.sh and cmake on PATH are stand-ins that note that
@@ -17,17 +18,34 @@ listener=""
 trap '[ -z "$listener" ] || kill "$listener" 2>/dev/null; rm -rf "$scratch"' EXIT
 failed=0
 
-# A program that listens on HOST, any free port, until it is killed; prints the port.
+# A program that listens on HOST until it is killed, on COUNT (default 1) ports in a row that
+# were free; prints the first of them.
 listen() {
   rm -f "$scratch/port"
   python3 -c '
 import socket, sys, time
-s = socket.socket(socket.AF_INET6 if ":" in sys.argv[1] else socket.AF_INET)
-s.bind((sys.argv[1], 0))
-s.listen()
-print(s.getsockname()[1], flush=True)
+host, count = sys.argv[1], int(sys.argv[2])
+family = socket.AF_INET6 if ":" in host else socket.AF_INET
+for attempt in range(100):
+    first = socket.socket(family)
+    first.bind((host, 0))
+    port = first.getsockname()[1]
+    held = [first]
+    try:
+        for p in range(port + 1, port + count):
+            s = socket.socket(family)
+            s.bind((host, p))
+            held.append(s)
+    except OSError:
+        for s in held:
+            s.close()
+        continue
+    break
+for s in held:
+    s.listen()
+print(port, flush=True)
 time.sleep(600)
-' "$1" >"$scratch/port" &
+' "$1" "${2:-1}" >"$scratch/port" &
   listener=$!
   for _ in $(seq 1 50); do
     [ -s "$scratch/port" ] && return 0
@@ -121,6 +139,14 @@ case_() {
       problem="$problem; does not say how to run on another address"
     elif [ "$other" = "$address" ]; then
       problem="$problem; names the taken address to run on"
+    elif ! python3 -c '
+import socket, sys
+host, port = sys.argv[1].rsplit(":", 1)
+host = host.strip("[]")
+s = socket.socket(socket.AF_INET6 if ":" in host else socket.AF_INET)
+s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+s.bind((socket.gethostbyname(host) if ":" not in host else host, int(port)))' "$other" 2>/dev/null; then
+      problem="$problem; names $other to run on, which is taken too"
     fi
   else
     local listens client
@@ -148,6 +174,10 @@ listen 127.0.0.1
 port=$(cat "$scratch/port")
 case_ "another program listens on the address" taken "127.0.0.1:$port"
 case_ "another program listens on the address that localhost names" taken "localhost:$port"
+unlisten
+listen 127.0.0.1 2
+port=$(cat "$scratch/port")
+case_ "another program listens on the address and the next port: the address offered is free" taken "127.0.0.1:$port"
 unlisten
 listen 0.0.0.0
 port=$(cat "$scratch/port")
