@@ -184,10 +184,11 @@ class Inspector {
   explicit Inspector(const ServerProcess& server) : module_(server, kOwner, QStringLiteral("ICCMRM")) {}
 
   TDataPacket caseOf(const QString& key) { return module_->GetRecords(QStringLiteral("pCCM"), {ro::StringParam(QStringLiteral("CCMID"), key)}); }
-  QStringList newCase(const QString& key) {
+  // A new case; `method`, when given, is its description (FMETHOD).
+  QStringList newCase(const QString& key, const QString& method = QString()) {
     const Level top{caseOf(key).Fields};
     return apply(top, {top.insert(1, {{"CCMID", key}, {"IBSTATUS", U("編輯中")}, {"MID", U("A123456789")},
-                                      {"MNAME", U("王大明")}})});
+                                      {"MNAME", U("王大明")}, {"FMETHOD", method.isEmpty() ? QVariant() : method}})});
   }
   // Pages of these kinds added to the case, each holding `data`.
   QStringList addPages(const QString& key, const QList<int>& kinds, const QString& data) {

@@ -13,6 +13,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -28,15 +29,22 @@ using namespace largecases;
 inline const std::string kBusy = "EServerBusy: 伺服器忙碌中,請稍後再試";
 
 // A document's shape: `pages` pages of one kind, each holding the case's characters in values
-// of `value` characters (0: one value a page); empty values print the most pages.
+// of `value` characters (0: one value a page); empty values print the most pages. Or, in the
+// description, one page of the kind, empty, and the case's description (FMETHOD, which its
+// cover prints) holding the characters.
 struct Shape {
   const char* name;  // of a test
   const char* what;
   int kind;
   int pages;  // 0: as many as the document may have
   int value;
-  enum Script { Ideographs, RandomIdeographs, Words, OneWord, Empty } script;
+  enum Script { Ideographs, RandomIdeographs, DifferentIdeographs, Words, OneWord, Empty } script;
+  bool inDescription = false;
 };
+
+// The unified ideographs U+4E00..U+9FA5: DifferentIdeographs takes each once before it takes
+// any again, so that a text holds as many glyphs as it may for its length.
+constexpr qsizetype kIdeographs = 0x9FA6 - 0x4E00;
 inline const Shape kShapes[] = {
     {"RandomIdeographsInCells", "random ideographs in values of 400, on the page kind with the most editors", 26, 3,
      400, Shape::RandomIdeographs},
@@ -45,13 +53,23 @@ inline const Shape kShapes[] = {
      Shape::Words},
     {"TwentyPages", "ideographs in values of 2,000 on twenty pages", 1, 20, 2000, Shape::Ideographs},
     {"EmptyPages", "empty pages of the kind that takes the most memory", 26, 0, 0, Shape::Empty},
+    {"DifferentIdeographsInTheDescription",
+     "the case's description: every ideograph once, then again, on one page of the kind that takes the least", 1, 1, 0,
+     Shape::DifferentIdeographs, true},
 };
 
-// `n` characters of a shape's script (random ones drawn from the unified ideographs).
+// `n` characters of a shape's script (random ones drawn from the unified ideographs, or
+// different ones in an order of g's).
 inline QString ShapeText(const Shape& s, qsizetype n, QRandomGenerator& g) {
   QString v(n, s.script == Shape::OneWord || s.script == Shape::Words ? QChar(u'a') : QChar(u'檢'));
   if (s.script == Shape::RandomIdeographs)
-    for (QChar& c : v) c = QChar(char16_t(0x4E00 + g.bounded(0x9FA6 - 0x4E00)));
+    for (QChar& c : v) c = QChar(char16_t(0x4E00 + g.bounded(int(kIdeographs))));
+  if (s.script == Shape::DifferentIdeographs) {
+    std::vector<char16_t> order(kIdeographs);
+    for (qsizetype i = 0; i < kIdeographs; ++i) order[i] = char16_t(0x4E00 + i);
+    std::shuffle(order.begin(), order.end(), g);
+    for (qsizetype i = 0; i < n; ++i) v[i] = QChar(order[i % kIdeographs]);
+  }
   if (s.script == Shape::Words)
     for (qsizetype i = 7; i < n; i += 8) v[i] = QLatin1Char(' ');
   return v;
@@ -74,7 +92,11 @@ inline TCCMPrintCase ShapeCase(const QString& key, const Shape& s, int pages, qs
   c.CCMID = key;
   c.Fields.insert(U("MID"), U("A123456789"));
   c.Fields.insert(U("MNAME"), U("王大明"));
-  const QString data = s.script == Shape::Empty ? QString() : ShapePage(s, perPage, 7);
+  if (s.inDescription) {
+    QRandomGenerator g(7);
+    c.Fields.insert(U("FMETHOD"), ShapeText(s, perPage, g));
+  }
+  const QString data = s.script == Shape::Empty || s.inDescription ? QString() : ShapePage(s, perPage, 7);
   for (int i = 0; i < pages; ++i) c.Pages.push_back({s.kind, CCMPageTitle(s.kind), QString(), data});
   return c;
 }
@@ -126,7 +148,7 @@ class Documents {
         Inspector& owner = *printers_[0];
         QList<int> kinds;
         for (int n = 0; n < pages; ++n) kinds << s.kind;
-        QStringList refused = owner.newCase(key);
+        QStringList refused = owner.newCase(key, printed.Fields.value(U("FMETHOD")));
         if (refused.isEmpty()) refused = owner.addPages(key, kinds, printed.Pages.front().Data);
         if (!svr::CCMPrintable(printed, ceiling) || !refused.isEmpty())
           problems_ += std::string(s.what) + ": not stored as a printable case: " + refused.join(U("; ")).toStdString() + "\n";

@@ -372,6 +372,35 @@ TEST(RenderQueue, ACaseAtWhatADocumentMayPrintPrintsAndOneJustPastItIsRefusedAtO
   }
 }
 
+// Every glyph a document draws is counted in its memory, wherever its character is: in the
+// case's own fields (its description, its site's name) as in its pages. Under the smallest
+// budget a case whose description or site name holds 20,000 different ideographs (some 70 MiB
+// of glyphs loaded, drawn and embedded) is refused at once as too large for one request, while
+// the same case holding one ideograph 20,000 times prints.
+TEST(RenderQueue, TheGlyphsOfTheCasesOwnFieldsAreCountedInItsMemory) {
+  const int kBudgetMiB = SmallBudgetMiB();
+  ServerProcess server({}, {U("--memory-mb"), QString::number(kBudgetMiB)});
+  const QUuid wang = signIn(server, kWang);
+  QString different(20000, Qt::Uninitialized);
+  for (qsizetype i = 0; i < different.size(); ++i) different[i] = QChar(char16_t(0x4E00 + i));
+  const QString same(20000, QChar(u'檢'));
+  const std::vector<StoredPage> page{{1, U("1=合格"), QString()}};
+  const struct {
+    const char* what;
+    QString site, method;
+    const char* answer;
+  } rows[] = {
+      {"a description of different ideographs", QString(), different, svr::kCCMRenderTooLarge},
+      {"a site's name of different ideographs", different, QString(), svr::kCCMRenderTooLarge},
+      {"a description of one ideograph", QString(), same, "pdf"},
+      {"a site's name of one ideograph", same, QString(), "pdf"},
+  };
+  for (const auto& r : rows) {
+    const Answer a = call(server.port(), print(wang, storeCase(server, kWang, page, r.site, r.method)));
+    EXPECT_EQ((a.what == U("pdf") ? a.what : a.message).toStdString(), r.answer) << r.what;
+  }
+}
+
 // A document's memory counts its pages, not only its characters: a sheet laid out and drawn takes
 // memory whatever it holds. Under the smallest budget, a case of empty pages of the kind that
 // takes the most prints at the most pages its memory allows, the server staying within its
