@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <malloc.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <bitset>
@@ -222,6 +223,9 @@ class Renderers {
     Outcome outcome = Outcome::Failed;
     try {
       std::thread render([&] {
+        // Named, so that a document being rendered shows as such among the server's threads
+        // (top -H, /proc/PID/task/TID/comm).
+        pthread_setname_np(pthread_self(), "ccm-render");
         try {
           pdf = CCMDocumentPdf(j.print, j.kind, nullptr, j.stop.get());
           outcome = Outcome::Printed;

@@ -4,12 +4,12 @@
 // of one print as "pdf", "closed" or the exception's class and message.
 #include "inspection/uCCMReport.h"
 #include "platform/remoting/ROMessageCodec.h"
+#include "tests/server/SlowShapes.h"
 #include "tests/support/RawHttp.h"
 #include "tests/support/Requests.h"
 #include "tests/support/ServerProcess.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -110,22 +110,8 @@ inline TCCMPrintCase asPrinted(const ServerProcess& server, const QString& id, c
   return c;
 }
 
-// n ideographs drawn at random from U+4E00..U+9FA5, the same on every run: text of thousands of
-// different glyphs, the slowest to lay out and to draw into a PDF (each glyph is looked up
-// among those the PDF's font holds already).
-inline QString variedIdeographs(qsizetype n, quint32 seed) {
-  QRandomGenerator g(seed);
-  QString s(n, Qt::Uninitialized);
-  for (QChar& c : s) c = QChar(char16_t(0x4E00 + g.bounded(0x9FA5 - 0x4E00 + 1)));
-  return s;
-}
-
-// Four such ideographs and a comma, over and over: a memo's value whose every comma starts a
-// line, some 380,000 short lines in 1.9 million characters.
-inline QString shortLines(qsizetype n, quint32 seed) {
-  QString s = variedIdeographs(n, seed);
-  for (qsizetype i = 4; i < n; i += 5) s[i] = QLatin1Char(',');
-  return s;
-}
+// Texts of thousands of different glyphs (SlowShapes.h).
+using slowshapes::shortLines;
+using slowshapes::variedIdeographs;
 
 }  // namespace ccmprints

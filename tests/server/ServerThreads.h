@@ -1,0 +1,69 @@
+#pragma once
+// A running server seen from /proc: the CPU time it has spent, and its threads by name. Tests
+// of promptness judge the work a server does after a moment (its CPU time), which is the same
+// on a busy machine as on an idle one, where the time it takes to do it is not; and they wait
+// for a thread to be there (a document being rendered: "ccm-render") instead of sleeping for a
+// time the machine's load decides is long enough.
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace serverthreads {
+
+// User and system CPU seconds of a /proc stat file (a process's: all its threads, those that
+// ended included; or a thread's); -1 when it cannot be read (the process or thread is gone).
+inline double cpuSecondsOf(const QString& statFile) {
+  QFile f(statFile);
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray stat = f.readAll();
+  // The fields after the command, which is in parentheses and may hold blanks: state is the
+  // 3rd field of the file, utime the 14th and stime the 15th.
+  const qsizetype close = stat.lastIndexOf(')');
+  if (close < 0) return -1;
+  const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+  if (fields.size() < 13) return -1;
+  const double ticks = double(::sysconf(_SC_CLK_TCK));
+  return (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+}
+
+inline double processCpuSeconds(qint64 pid) { return cpuSecondsOf(QStringLiteral("/proc/%1/stat").arg(pid)); }
+inline double threadCpuSeconds(qint64 pid, qint64 tid) {
+  return cpuSecondsOf(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(tid));
+}
+
+// The process's threads named `name` now.
+inline std::vector<qint64> threadsNamed(qint64 pid, const QString& name) {
+  std::vector<qint64> out;
+  const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+  for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks + QLatin1Char('/') + tid + QStringLiteral("/comm"));
+    if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == name)
+      out.push_back(tid.toLongLong());
+  }
+  return out;
+}
+
+// Waits until the process has `count` threads named `name` at once, or `done` holds; whether
+// the threads came. A minute at most: what it waits for comes in a moment on an idle machine.
+template <typename Done>
+bool waitForThreads(qint64 pid, const QString& name, size_t count, Done done) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (std::chrono::steady_clock::now() < giveUp) {
+    if (threadsNamed(pid, name).size() >= count) return true;
+    if (done()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// The server's render thread of a document ("ccm-render").
+inline const QString kRenderThread = QStringLiteral("ccm-render");
+
+}  // namespace serverthreads
