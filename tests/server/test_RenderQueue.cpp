@@ -4,6 +4,7 @@
 #include "server/CCMDocuments.h"
 #include "server/Server.h"
 #include "tests/server/CCMPrints.h"
+#include "tests/server/ServerThreads.h"
 #include "tests/server/SmallBudget.h"
 
 #include <signal.h>
@@ -25,8 +26,10 @@ namespace {
 using namespace ccmprints;
 
 // A case of `user` with every page kind, each page holding `lines` value lines of a short
-// text: a document of some seconds to render with many lines, a quick one with few.
+// text: a document of some seconds to render with many lines, a quick one with few; with none
+// (kTiny), one page of one value, which renders in some hundredths of a second.
 QString putCase(const ServerProcess& server, const QString& user, int lines) {
+  if (lines == 0) return storeCase(server, user, {{1, U("1=合格"), QString()}});
   QStringList data;
   for (int k = 1; k <= lines; ++k) data << U("%1=外觀良好無異狀,第%1項").arg(k);
   std::vector<StoredPage> pages;
@@ -66,27 +69,38 @@ AtTheLimit putCasesAtTheLimit(const ServerProcess& server, const QString& user, 
 constexpr int kSlow = 400;  // value lines per page: a document of a second or more
 constexpr int kSlower = 2 * kSlow;  // two seconds or more
 constexpr int kQuick = 1;
+constexpr int kTiny = 0;
 
-// Sends the requests at once, each from a thread of its own, the first `ahead` of them 200 ms
-// before the others (they are queued first); their answers in order.
-std::vector<Answer> callAtOnce(int port, const std::vector<QByteArray>& requests, size_t ahead = 0) {
+// Documents have time enough to render on a busy machine where what a test judges is not time.
+const QStringList kNoTimeLimit{U("--render-seconds"), U("600")};
+
+// Sends the requests at once, each from a thread of its own, the first `ahead` of them before
+// the others: those go once a document of the first is being rendered (a render thread of the
+// server's is there) or they are all answered, so that they are queued first however busy the
+// machine. Their answers in order.
+std::vector<Answer> callAtOnce(const ServerProcess& server, const std::vector<QByteArray>& requests, size_t ahead = 0) {
   std::vector<Answer> answers(requests.size());
+  std::atomic<size_t> answeredAhead{0};
+  auto ask = [&](size_t i) {
+    answers[i] = call(server.port(), requests[i]);
+    if (i < ahead) ++answeredAhead;
+  };
   std::vector<std::thread> threads;
-  for (size_t i = 0; i < requests.size(); ++i)
-    threads.emplace_back([&, i] {
-      if (i >= ahead) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      answers[i] = call(port, requests[i]);
-    });
+  for (size_t i = 0; i < ahead; ++i) threads.emplace_back(ask, i);
+  if (ahead > 0)
+    serverthreads::waitForThreads(server.processId(), serverthreads::kRenderThread, 1,
+                                  [&] { return answeredAhead == ahead; });
+  for (size_t i = ahead; i < requests.size(); ++i) threads.emplace_back(ask, i);
   for (auto& t : threads) t.join();
   return answers;
 }
 
 }  // namespace
 
-// Two workers, four documents of a second or more: a sign-in sent after them is answered
-// before any of them, as the documents wait without holding a worker.
+// Two workers, four documents of a second or more: a sign-in sent once both render threads
+// render is answered before any of them, as the documents wait without holding a worker.
 TEST(RenderQueue, ASignInIsAnsweredWhileDocumentsWaitForTheirTurn) {
-  ServerProcess server({}, {U("--workers"), U("2")});
+  ServerProcess server({}, QStringList{U("--workers"), U("2")} + kNoTimeLimit);
   const QString slow = putCase(server, kWang, kSlow);
   const QUuid wang = signIn(server, kWang);
   std::atomic<int> done{0};
@@ -97,7 +111,9 @@ TEST(RenderQueue, ASignInIsAnsweredWhileDocumentsWaitForTheirTurn) {
       answers[i] = call(server.port(), print(wang, slow));
       ++done;
     });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the documents are asked for first
+  ASSERT_TRUE(serverthreads::waitForThreads(server.processId(), serverthreads::kRenderThread, 2,
+                                            [&] { return done > 0; }))
+      << "two documents were not rendered at once";
   signIn(server, kChen);
   EXPECT_EQ(done.load(), 0) << "documents answered before the sign-in";
   for (auto& t : printers) t.join();
@@ -130,23 +146,23 @@ struct QueueBound {
 };
 const QueueBound kQueueBounds[] = {
     {"Queue", "one document may wait: two are rendered, one waits, the rest are refused",
-     {U("--render-queue"), U("1")},
+     QStringList{U("--render-queue"), U("1")} + kNoTimeLimit,
      {{kWang, kSlow}, {kWang, kSlow}, {kChen, kSlow}, {kChen, kSlow}, {kWang, kSlow}, {kChen, kSlow}},
      svr::kCCMRenderQueueFull},
     {"UserShare", "two documents of a user at once: the user's third is refused, another user's comes",
-     {U("--renders-per-user"), U("2")},
+     QStringList{U("--renders-per-user"), U("2")} + kNoTimeLimit,
      {{kWang, kSlow}, {kWang, kSlow}, {kWang, kSlow}, {kWang, kSlow}, {kChen, kQuick, true}},
      svr::kCCMRenderUserBusy},
-    {"Time", "two seconds for a document: a short one sent first comes, those behind two long ones are refused",
+    {"Time", "two seconds for a document: a tiny one sent first comes, those behind two long ones are refused",
      {U("--render-seconds"), U("2")},
-     {{kChen, kQuick, true}, {kWang, kSlower}, {kWang, kSlower}, {kWang, kSlower}, {kWang, kSlower}},
+     {{kChen, kTiny, true}, {kWang, kSlower}, {kWang, kSlower}, {kWang, kSlower}, {kWang, kSlower}},
      svr::kCCMRenderTimedOut, 1},
     {"RequestMemory", "56 MiB for a request: the document of many lines is refused, the short one comes",
-     {U("--request-mb"), U("56")},
+     QStringList{U("--request-mb"), U("56")} + kNoTimeLimit,
      {{kWang, kSlow}, {kWang, kQuick, true}},
      svr::kCCMRenderTooLarge},
     {"RefusedForMemoryLeaveTheShare", "a budget of 160 MiB, one of a user at once: a document finds no memory beside another",
-     {U("--memory-mb"), U("160"), U("--renders-per-user"), U("1")},
+     QStringList{U("--memory-mb"), U("160"), U("--renders-per-user"), U("1")} + kNoTimeLimit,
      {{kChen, kSlow, true}, {kWang, kSlow}},
      "伺服器忙碌中,請稍後再試", 1, &kWang, &kChen},
 };
@@ -168,7 +184,7 @@ TEST_P(RenderQueueBound, DocumentsPastItAreRefusedWithItsMessage) {
   std::vector<QByteArray> requests;
   for (const Ask& a : r.asks) requests.push_back(print(signIn(server, a.user), putCase(server, a.user, a.lines)));
   int pdfs = 0, refused = 0;
-  const std::vector<Answer> answers = callAtOnce(server.port(), requests, r.ahead);
+  const std::vector<Answer> answers = callAtOnce(server, requests, r.ahead);
   for (size_t i = 0; i < answers.size(); ++i) {
     const Answer& a = answers[i];
     if (r.asks[i].comes) {
@@ -183,11 +199,12 @@ TEST_P(RenderQueueBound, DocumentsPastItAreRefusedWithItsMessage) {
     // row: refused with the row's own refusal until they are free, never for the user's share.
     const QByteArray again = print(signIn(server, *r.thenPrints), putCase(server, *r.thenPrints, kQuick));
     Answer a;
-    for (int i = 0; i < 30; ++i) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    do {
       a = call(server.port(), again);
       if (a.message != U(r.refusal)) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    } while (std::chrono::steady_clock::now() < giveUp);
     EXPECT_EQ(a.what, U("pdf")) << "the next document: " << a.message.toStdString();
     pdfs += a.what == U("pdf");
   }
@@ -279,52 +296,57 @@ class Frozen {
 // long documents (some 12 s each, against a time of 4 s) and the user's two short ones wait
 // behind them, each side known to fill its share of two.
 TEST(RenderQueue, DocumentsThatTimeOutWhileTheyWaitLeaveTheirUsersShare) {
-  constexpr int kSeconds = 4;
-  ServerProcess server({}, {U("--render-seconds"), QString::number(kSeconds), U("--renders-per-user"), U("2")});
-  const QString longCase = storeCase(server, kChen, {{1, U("257=") + shortLines(1'900'000, 6), QString()}});
-  const QString shortCase = storeCase(server, kWang, {{1, U("1=合格"), QString()}});
-  const QUuid chen = signIn(server, kChen), wang = signIn(server, kWang);
-  const auto asked = std::chrono::steady_clock::now();
-  AsksUntilTheShareIsFull longOnes(server.port(), print(chen, longCase), 2);
-  AsksUntilTheShareIsFull waiting(server.port(), print(wang, shortCase), 2);
-  // The long documents' time has not passed yet: they are still being rendered.
-  ASSERT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(kSeconds * 1000 - 500))
-      << "too slow to set the server up";
-  {
-    const Frozen frozen(server);
-    std::this_thread::sleep_for(std::chrono::seconds(kSeconds + 1));
-  }
+  // The long documents must still be rendered once both sides are known to fill their shares:
+  // where setting that up took longer than their time (a busy machine), the test starts again
+  // with twice the time.
+  for (int seconds = 4;; seconds *= 2) {
+    SCOPED_TRACE(std::to_string(seconds) + " s for a document");
+    ServerProcess server({}, {U("--render-seconds"), QString::number(seconds), U("--renders-per-user"), U("2")});
+    const QString longCase = storeCase(server, kChen, {{1, U("257=") + shortLines(1'900'000, 6), QString()}});
+    const QString shortCase = storeCase(server, kWang, {{1, U("1=合格"), QString()}});
+    const QUuid chen = signIn(server, kChen), wang = signIn(server, kWang);
+    const auto asked = std::chrono::steady_clock::now();
+    AsksUntilTheShareIsFull longOnes(server.port(), print(chen, longCase), 2);
+    AsksUntilTheShareIsFull waiting(server.port(), print(wang, shortCase), 2);
+    // The long documents' time has not passed yet: they are still being rendered.
+    if (std::chrono::steady_clock::now() - asked >= std::chrono::milliseconds(seconds * 1000 - 500)) {
+      ASSERT_LT(seconds, 64) << "too slow to set the server up";
+      continue;
+    }
+    {
+      const Frozen frozen(server);
+      std::this_thread::sleep_for(std::chrono::seconds(seconds + 1));
+    }
 
-  const std::vector<Answer> rendered = longOnes.admitted();
-  EXPECT_EQ(rendered.size(), 2u);
-  for (const Answer& a : rendered)
-    EXPECT_EQ(a.message.toStdString(), svr::kCCMRenderTimedOut) << "a long one: " << a.what.toStdString();
-  const std::vector<Answer> waited = waiting.admitted();
-  EXPECT_EQ(waited.size(), 2u);
-  for (const Answer& a : waited)
-    EXPECT_EQ(a.message.toStdString(), svr::kCCMRenderTimedOut) << "a short one: " << a.what.toStdString();
-  const Answer again = call(server.port(), print(wang, shortCase));
-  EXPECT_EQ(again.what.toStdString(), "pdf") << "the user's next document: " << again.message.toStdString();
+    const std::vector<Answer> rendered = longOnes.admitted();
+    EXPECT_EQ(rendered.size(), 2u);
+    for (const Answer& a : rendered)
+      EXPECT_EQ(a.message.toStdString(), svr::kCCMRenderTimedOut) << "a long one: " << a.what.toStdString();
+    const std::vector<Answer> waited = waiting.admitted();
+    EXPECT_EQ(waited.size(), 2u);
+    for (const Answer& a : waited)
+      EXPECT_EQ(a.message.toStdString(), svr::kCCMRenderTimedOut) << "a short one: " << a.what.toStdString();
+    const Answer again = call(server.port(), print(wang, shortCase));
+    EXPECT_EQ(again.what.toStdString(), "pdf") << "the user's next document: " << again.message.toStdString();
+    return;
+  }
 }
 
-// Documents waiting when the server stops are answered busy; the server ends by itself.
+// Documents waiting when the server stops are answered busy; the server ends by itself. The
+// user asks until their share of four is known to be full: two documents are rendered, two
+// wait.
 TEST(RenderQueue, DocumentsWaitingAtStopAreAnsweredBusy) {
-  ServerProcess server;
-  const QString slow = putCase(server, kWang, kSlow);
+  ServerProcess server({}, QStringList{U("--renders-per-user"), U("4")} + kNoTimeLimit);
+  const QString slow = putCase(server, kWang, kSlower);
   const QUuid wang = signIn(server, kWang);
-  std::vector<Answer> answers(6);
-  std::vector<std::thread> printers;
-  for (size_t i = 0; i < answers.size(); ++i)
-    printers.emplace_back([&, i] { answers[i] = call(server.port(), print(wang, slow)); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the documents are asked for first
+  AsksUntilTheShareIsFull printers(server.port(), print(wang, slow), 4);
   EXPECT_EQ(server.stop(), 0);
-  for (auto& t : printers) t.join();
   int busy = 0;
-  for (const Answer& a : answers) {
+  for (const Answer& a : printers.admitted()) {
     if (a.what == U("EServerBusy")) ++busy;
     else EXPECT_EQ(a.what, U("pdf")) << a.message.toStdString();
   }
-  EXPECT_GE(busy, 1);
+  EXPECT_GE(busy, 2);
 }
 
 
@@ -349,7 +371,7 @@ TEST(RenderQueue, ACaseAtWhatADocumentMayPrintPrintsAndOneJustPastItIsRefusedAtO
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
     svr::ServerOptions options;
-    QStringList args;
+    QStringList args = kNoTimeLimit;
     if (r.memoryMb) {
       options.memoryBudget = r.memoryMb << 20;
       args << U("--memory-mb") << QString::number(r.memoryMb);
@@ -379,7 +401,7 @@ TEST(RenderQueue, ACaseAtWhatADocumentMayPrintPrintsAndOneJustPastItIsRefusedAtO
 // the same case holding one ideograph 20,000 times prints.
 TEST(RenderQueue, TheGlyphsOfTheCasesOwnFieldsAreCountedInItsMemory) {
   const int kBudgetMiB = SmallBudgetMiB();
-  ServerProcess server({}, {U("--memory-mb"), QString::number(kBudgetMiB)});
+  ServerProcess server({}, QStringList{U("--memory-mb"), QString::number(kBudgetMiB)} + kNoTimeLimit);
   const QUuid wang = signIn(server, kWang);
   QString different(20000, Qt::Uninitialized);
   for (qsizetype i = 0; i < different.size(); ++i) different[i] = QChar(char16_t(0x4E00 + i));
@@ -411,7 +433,7 @@ TEST(RenderQueue, ACaseOfManyEmptyPagesPrintsWithinTheBudgetOrIsRefusedAtOnce) {
   svr::ServerOptions options;
   options.memoryBudget = int64_t(kBudgetMiB) << 20;
   const int64_t ceiling = svr::RequestCeiling(options);
-  ServerProcess server({}, {U("--memory-mb"), QString::number(kBudgetMiB)});
+  ServerProcess server({}, QStringList{U("--memory-mb"), QString::number(kBudgetMiB)} + kNoTimeLimit);
   const QUuid wang = signIn(server, kWang);
   TCCMPrintCase printed = asPrinted(server, QUuid().toString(QUuid::WithBraces), {{kKind, QString(), QString()}});
   while (svr::CCMPrintable(printed, ceiling)) printed.Pages.push_back(printed.Pages.front());
@@ -477,7 +499,7 @@ double anonymousResidentMiB(const ServerProcess& server) {
 // past what the budget counts, a larger one more.
 TEST(RenderQueue, WhatADocumentLeftInTheHeapGoesBackToTheSystem) {
   constexpr double kLeftMiB = 4;
-  ServerProcess server({}, {U("--render-seconds"), U("600")});
+  ServerProcess server({}, kNoTimeLimit);
   const QUuid wang = signIn(server, kWang);
   const QString small = storeCase(server, kWang, {{1, U("1=合格"), QString()}});
   const QString pages = putCase(server, kWang, kSlow);
