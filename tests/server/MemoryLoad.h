@@ -211,7 +211,10 @@ inline bool Refusal(const std::string& answer) {
 
 // `clients` clients of kOwner saving cases with memos, reading them, listing, uploading files
 // and adding attachment rows, the documents' printers printing the half-sized documents, and
-// connections that hold what a request head may, for `time`; what they got goes to `counts`.
+// connections that hold what a request head may, for `time`, and then on until each kind of
+// work has got through once (a save or an upload stored, a read, a document printed), five
+// minutes at most: a busy machine gets less through in a given time, and what is judged is
+// where the memory goes, not how fast the machine is. What they got goes to `counts`.
 inline void RunClients(const ServerProcess& server, Documents& documents, int clients,
                        std::chrono::steady_clock::duration time, Counts& counts) {
   std::atomic<bool> stop{false};
@@ -293,6 +296,9 @@ inline void RunClients(const ServerProcess& server, Documents& documents, int cl
     }
   });
   std::this_thread::sleep_for(time);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while ((counts.stored == 0 || counts.read == 0 || counts.printed == 0) && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   stop = true;
   for (auto& t : threads) t.join();
 }

@@ -13,6 +13,9 @@ class SignedInModule {
   // `user` as "6789王大明": the identifier, whose name follows its first four characters.
   SignedInModule(const ServerProcess& server, const QString& user, const QString& module) {
     channel_.TargetURL = server.declarationUrl();
+    // A test judges the server's answers, not how soon a busy machine gives them: a document
+    // may take minutes to come there, with nothing sent meanwhile.
+    channel_.StallTimeoutSeconds = 600;
     service_ = CGLibrary::CoCGService::Create(&message_, &channel_);
     service_->Login(user, user.mid(4));
     module_ = std::make_unique<ro::TRODataModuleClient>(&message_, &channel_, module);
