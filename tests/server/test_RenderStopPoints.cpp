@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +93,8 @@ const StopPoints kStopPoints[] = {
     {5, {0.5, 1.5}, "fitting the cells of a page and the next"},
     {6, {0.5, 1.0}, "fitting the cells of a page and the next"},
 };
+
+void PrintTo(const StopPoints& p, std::ostream* os) { *os << slowshapes::kShapes[p.shape].name << ", " << p.where; }
 
 class RenderStopPoint : public ::testing::TestWithParam<StopPoints> {};
 
