@@ -300,6 +300,26 @@ TEST(HttpLayer, EachDeadlineAndConnectionLimitEndsWhatItBounds) {
   }
 }
 
+// The idle time is for a connection between its requests: a client that pauses taking a large
+// reply for longer still takes it whole afterwards, within the reply's own deadline.
+TEST(HttpLayer, AReplyPausedPastTheIdleTimeIsTakenWholeAfterwards) {
+  constexpr int kIdle = 1;
+  constexpr qsizetype kReply = 8 << 20;  // more than the sockets' buffers hold
+  Layer layer(limitsFor(kIdle, 30, 8, 64), 64 << 20, 16 << 20,
+              [](svr::HttpRequest&) { return svr::HttpReply{QByteArray(kReply, 'r'), {}}; });
+  ASSERT_GT(layer.port(), 0);
+  // A small receive window keeps most of the reply with the server until it is read.
+  RawHttp taker(layer.port(), "127.0.0.30", 4096);
+  ASSERT_TRUE(taker.send(RawHttp::Head(kPath, 1) + "a"));
+  ASSERT_EQ(taker.readHead(60000), kReply);
+  // The pause lasts until a connection made after it began has been closed for its idle time.
+  RawHttp idle(layer.port(), "127.0.0.31");
+  ASSERT_TRUE(idle.closedWithin(60000)) << "an idle connection is closed";
+  QByteArray reply;
+  EXPECT_EQ(taker.read(&reply, 60000), 200);
+  EXPECT_EQ(reply.size(), kReply);
+}
+
 TEST(HttpLayer, BodiesDeclaredButNotSentHoldNoBudget) {
   // Four connections declare nearly all of the budget and send one byte of it; a 2 MiB upload
   // from elsewhere goes through meanwhile.
