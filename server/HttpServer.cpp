@@ -799,7 +799,12 @@ int HttpServer::listen(const QString& host, int port) {
       MHD_OPTION_THREAD_POOL_SIZE, unsigned(d->limits.ioThreads),
       // The limits in all and per source are the server's own (onConnection).
       MHD_OPTION_CONNECTION_LIMIT, unsigned(LibraryConnectionLimit(d->limits.maxConnections)),
-      MHD_OPTION_CONNECTION_TIMEOUT, unsigned(d->limits.idleSeconds),
+      // The watchdog keeps each phase's deadline. The library's own time-out counts from a
+      // connection's last byte in any phase: at the idle time it cut a reply whose client had
+      // paused taking it, long before the reply's deadline. It stays only as a backstop past
+      // every deadline of the watchdog.
+      MHD_OPTION_CONNECTION_TIMEOUT,
+      unsigned(std::max({d->limits.idleSeconds, d->limits.requestSeconds, d->limits.replySeconds})),
       MHD_OPTION_CONNECTION_MEMORY_LIMIT, d->limits.headerMemory,
       MHD_OPTION_NOTIFY_CONNECTION, &Impl::onConnection, d.get(),
       MHD_OPTION_URI_LOG_CALLBACK, &Impl::onUri, d.get(),

@@ -18,7 +18,7 @@ void Sessions::dropExpired(Clock::time_point now) {
 
 Sessions::SignIn Sessions::signIn(const QUuid& client, SessionUser user) {
   std::lock_guard<std::mutex> g(lock_);
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = clockNow();
   // Ended sessions are swept out once a minute, and at once when the server is full.
   if (now - lastSweep_ > std::chrono::minutes(1) || sessions_.size() >= limits_.maxSessions) dropExpired(now);
   auto it = sessions_.find(client);
@@ -62,7 +62,7 @@ std::optional<SessionUser> Sessions::find(const QUuid& client) {
   std::lock_guard<std::mutex> g(lock_);
   auto it = sessions_.find(client);
   if (it == sessions_.end()) return std::nullopt;
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = clockNow();
   if (expired(*it, now)) {
     remove(it);
     return std::nullopt;

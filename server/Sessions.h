@@ -7,8 +7,10 @@
 #include <QUuid>
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace svr {
 
@@ -26,7 +28,9 @@ struct SessionLimits {
 class Sessions {
  public:
   using Clock = std::chrono::steady_clock;
-  explicit Sessions(SessionLimits limits = {}) : limits_(limits) {}
+  // clock: the steady clock unless given (tests).
+  explicit Sessions(SessionLimits limits = {}, std::function<Clock::time_point()> clock = {})
+      : limits_(limits), clock_(std::move(clock)) {}
 
   enum class SignIn {
     Opened,     // the client's session is the user's now (new or renewed)
@@ -50,11 +54,13 @@ class Sessions {
     SessionUser user;
     Clock::time_point lastUsed;
   };
+  Clock::time_point clockNow() const { return clock_ ? clock_() : Clock::now(); }
   bool expired(const Entry& e, Clock::time_point now) const { return now - e.lastUsed > limits_.idle; }
   void dropExpired(Clock::time_point now);
   QHash<QUuid, Entry>::iterator remove(QHash<QUuid, Entry>::iterator it);
 
   SessionLimits limits_;
+  std::function<Clock::time_point()> clock_;
   mutable std::mutex lock_;
   QHash<QUuid, Entry> sessions_;
   QHash<QString, QList<QUuid>> byUser_;  // the clients of each user's sessions

@@ -31,6 +31,9 @@ constexpr int kRequestMiB = 16;   // --request-mb
 constexpr int kPerAddress = 8;
 constexpr int kSeconds = 1;       // --request-seconds and --idle-seconds
 const char* const kPath = "/OrlimMSvrISAPI.dll/bin";
+// How long an answer, a close or a line of the request log may take to come from the server: a
+// guard against a hang, not a judgement of speed.
+constexpr int kPatienceMs = 60000;
 
 class Hostile : public ServerSuite {
  protected:
@@ -70,7 +73,7 @@ ro::MessageData call(const char* iface, const char* op, QList<ro::Param> params,
 QString exceptionOf(int port, const QByteArray& bytes, const char* source = "127.0.0.1") {
   RawHttp c(port, source);
   QByteArray reply;
-  if (c.post(kPath, bytes, &reply, 20000) != 200) return U("closed");
+  if (c.post(kPath, bytes, &reply, kPatienceMs) != 200) return U("closed");
   const ro::MessageData m = ro::DecodeMessage(reply);
   return m.kind == ro::MessageKind::Exception ? m.exceptionClass : U("none");
 }
@@ -88,18 +91,20 @@ TEST_F(Hostile, SlowIdleAndSurplusConnectionsNeverStopASignIn) {
   ASSERT_TRUE(held[2]->send(head + "x"));
   // One more from that address is turned away at once; other addresses are served meanwhile.
   RawHttp surplus(server->port(), "127.0.0.2");
-  EXPECT_TRUE(surplus.closedWithin(2000));
+  EXPECT_TRUE(surplus.closedWithin(kPatienceMs));
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(signInWorks());
   held[1]->send(head.mid(3, 1));
   held[2]->send("y");
-  // Each is closed once its deadline has passed, trickling or not.
-  for (auto& c : held) EXPECT_TRUE(c->closedWithin(kSeconds * 1000 + 3000));
+  // Each is closed once its deadline has passed, trickling or not (nothing else would close
+  // them within the wait: the library's own time-out comes after the reply's two minutes).
+  for (auto& c : held) EXPECT_TRUE(c->closedWithin(kPatienceMs));
   // The address is free again once the server has cleaned the closed connections up.
   int status = -1;
-  for (int i = 0; i < 20 && status != 200; ++i) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  for (int i = 0; status != 200 && std::chrono::steady_clock::now() < giveUp; ++i) {
     if (i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     RawHttp again(server->port(), "127.0.0.2");
-    status = again.post(kPath, ro::EncodeMessage(call("CGService", "LogOut", {})), nullptr, 2000);
+    status = again.post(kPath, ro::EncodeMessage(call("CGService", "LogOut", {})), nullptr, kPatienceMs);
   }
   EXPECT_EQ(status, 200);
 }
@@ -202,7 +207,8 @@ TEST_F(Hostile, TheRequestLogHoldsOneLinePerRequestAndNoParameterValues) {
     return find("CGService.MailLogin", "-", "ELoginError") && find("CGService.Login", "6789王大明", "ok unproven CDC " + m.ClientID.toString().toLatin1()) &&
            find("ITestRM.GetRecords", "6789王大明", "ok") && find("CGService.LogOut", "-", "ok");
   };
-  for (int i = 0; i < 50 && !all4(); ++i) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  for (int i = 0; !all4() && std::chrono::steady_clock::now() < giveUp; ++i) {
     if (i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     QFile f(QDir(server->dataDir()).filePath(U("log/requests.log")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -298,6 +304,26 @@ TEST(HttpLayer, EachDeadlineAndConnectionLimitEndsWhatItBounds) {
     EXPECT_EQ(layer.answer("b", "127.0.0.4"), "ok 1");
     for (auto& c : held) EXPECT_EQ(Layer::answer(*c, "cc"), "ok 2");
   }
+}
+
+// The idle time is for a connection between its requests: a client that pauses taking a large
+// reply for longer still takes it whole afterwards, within the reply's own deadline.
+TEST(HttpLayer, AReplyPausedPastTheIdleTimeIsTakenWholeAfterwards) {
+  constexpr int kIdle = 1;
+  constexpr qsizetype kReply = 8 << 20;  // more than the sockets' buffers hold
+  Layer layer(limitsFor(kIdle, 30, 8, 64), 64 << 20, 16 << 20,
+              [](svr::HttpRequest&) { return svr::HttpReply{QByteArray(kReply, 'r'), {}}; });
+  ASSERT_GT(layer.port(), 0);
+  // A small receive window keeps most of the reply with the server until it is read.
+  RawHttp taker(layer.port(), "127.0.0.30", 4096);
+  ASSERT_TRUE(taker.send(RawHttp::Head(kPath, 1) + "a"));
+  ASSERT_EQ(taker.readHead(60000), kReply);
+  // The pause lasts until a connection made after it began has been closed for its idle time.
+  RawHttp idle(layer.port(), "127.0.0.31");
+  ASSERT_TRUE(idle.closedWithin(60000)) << "an idle connection is closed";
+  QByteArray reply;
+  EXPECT_EQ(taker.read(&reply, 60000), 200);
+  EXPECT_EQ(reply.size(), kReply);
 }
 
 TEST(HttpLayer, BodiesDeclaredButNotSentHoldNoBudget) {

@@ -34,6 +34,8 @@ const char* const kDeclarations = "/OrlimMSvrISAPI.dll/bin";
 const char* const kUpdates = "/RenovixISAPI.dll/bin";
 const QString kOwner = U("6789王大明");
 const char* const kMemoCase = "{0C5E0D1A-0000-4000-8000-00000000BEEF}";
+// How long a reply may take to come: a guard against a hang, not a judgement of speed.
+constexpr int kAnswerMs = 180000;
 
 // What one call came back with.
 struct Outcome {
@@ -45,7 +47,7 @@ struct Outcome {
 Outcome post(int port, const char* path, const QByteArray& bytes) {
   RawHttp c(port);
   QByteArray reply;
-  if (c.post(path, bytes, &reply, 60000) != 200) return {U("closed"), {}, -1};
+  if (c.post(path, bytes, &reply, kAnswerMs) != 200) return {U("closed"), {}, -1};
   const ro::MessageData m = ro::DecodeMessage(reply);
   if (m.kind == ro::MessageKind::Exception) return {m.exceptionClass, m.exceptionMessage, -1};
   const ro::Value* v = m.param(U("Result"));
@@ -231,17 +233,22 @@ TEST(ReplyMemoryShare, LargeDownloadsHoldThreeQuartersAndAnUploadUpToThePerReque
       Request(QUuid::createUuid(), "UpdateService", "UpdateClient", {{U("FileName"), ro::Value::wide(U("held.bin"))}});
   std::vector<std::unique_ptr<RawHttp>> held;
   int busy = 0;
+  // Connections made so far, 32 from each address: a refused download's connection, closed
+  // here, counts against its address until the server has seen it close, which on a busy
+  // machine comes rounds later; an address that made more than the server's bound of 64 could
+  // then be refused a connection.
+  int made = 0;
   // `together` downloads asked for at once; how many came (and are held).
   auto ask = [&](int together) {
     std::vector<std::unique_ptr<RawHttp>> asked;
     for (int i = 0; i < together; ++i) {
-      const QByteArray source = "127.0.1." + QByteArray::number(1 + (held.size() + asked.size()) / 32);
+      const QByteArray source = "127.0.1." + QByteArray::number(1 + made++ / 32);
       asked.push_back(std::make_unique<RawHttp>(server.port(), source.constData(), 4096));
       EXPECT_TRUE(asked.back()->send(RawHttp::Head(kUpdates, download.size()) + download));
     }
     int got = 0;
     for (auto& c : asked) {
-      const qint64 length = c->readHead(30000);
+      const qint64 length = c->readHead(kAnswerMs);
       EXPECT_GE(length, 0) << "no answer";
       if (length > kDownload) {
         held.push_back(std::move(c));
@@ -269,7 +276,7 @@ TEST(ReplyMemoryShare, LargeDownloadsHoldThreeQuartersAndAnUploadUpToThePerReque
   // The held downloads come whole once they are read.
   for (auto& c : held) {
     QByteArray reply;
-    ASSERT_EQ(c->read(&reply, 30000), 200);
+    ASSERT_EQ(c->read(&reply, kAnswerMs), 200);
     const ro::MessageData m = ro::DecodeMessage(reply);
     const ro::Value* v = m.param(U("Result"));
     ASSERT_NE(v, nullptr);

@@ -142,12 +142,12 @@ TEST(ServerRobustness, ARequestPastTheLimitIsRefusedNamingTheLimit) {
       RawHttp c(server.port());
       ASSERT_TRUE(c.send(RawHttp::Head(path, (qint64(s.requestMiB) << 20) + 1)));
       QByteArray reply;
-      ASSERT_EQ(c.read(&reply), 200);
+      ASSERT_EQ(c.read(&reply, 60000), 200);  // (a minute guards against a hang)
       answers.emplace_back(reply, s.requestMiB);
     }
     for (const auto& m : messages) {
       QByteArray reply;
-      ASSERT_EQ(RawHttp(server.port()).post(path, m.bytes, &reply), 200) << m.what;
+      ASSERT_EQ(RawHttp(server.port()).post(path, m.bytes, &reply, 60000), 200) << m.what;
       answers.emplace_back(reply, s.messageMiB);
     }
     for (const auto& [reply, mib] : answers) {

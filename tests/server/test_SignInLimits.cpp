@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 using namespace std::chrono;
 using svr::Sessions;
 using svr::SignInThrottle;
@@ -15,7 +13,9 @@ svr::SessionUser user(const char* id) { return {QString::fromLatin1(id), QString
 }  // namespace
 
 TEST(SessionLimits, SessionsEndWhenIdleAndTheirNumberIsBounded) {
-  Sessions s({milliseconds(300), 3, 2});
+  // The sessions' clock is the test's: time passes only where the test says so.
+  Sessions::Clock::time_point t = Sessions::Clock::time_point{} + hours(1);
+  Sessions s({milliseconds(300), 3, 2}, [&t] { return t; });
   const QUuid a = QUuid::createUuid(), b = QUuid::createUuid(), c = QUuid::createUuid(), d = QUuid::createUuid();
   EXPECT_EQ(s.signIn(a, user("U1")), Sessions::SignIn::Opened);
   EXPECT_EQ(s.signIn(a, user("U2")), Sessions::SignIn::OtherUser) << "never handed to another user";
@@ -31,7 +31,7 @@ TEST(SessionLimits, SessionsEndWhenIdleAndTheirNumberIsBounded) {
   const QUuid a2 = QUuid::createUuid(), a3 = QUuid::createUuid();
   ASSERT_TRUE(s.signOut(d));
   EXPECT_EQ(s.signIn(a2, user("U1")), Sessions::SignIn::Opened);
-  std::this_thread::sleep_for(milliseconds(10));
+  t += milliseconds(10);
   EXPECT_TRUE(s.find(a));  // a is used, a2 is now the older one
   EXPECT_EQ(s.signIn(a3, user("U1")), Sessions::SignIn::Opened);
   EXPECT_TRUE(s.find(a));
@@ -42,10 +42,10 @@ TEST(SessionLimits, SessionsEndWhenIdleAndTheirNumberIsBounded) {
   // Every request starts the idle time again; the idle time without one ends the session,
   // and an ended session makes room for others.
   for (int i = 0; i < 3; ++i) {
-    std::this_thread::sleep_for(milliseconds(150));
+    t += milliseconds(150);
     EXPECT_TRUE(s.find(a)) << i;
   }
-  std::this_thread::sleep_for(milliseconds(400));
+  t += milliseconds(400);
   EXPECT_FALSE(s.find(a));
   EXPECT_EQ(s.signIn(b, user("U5")), Sessions::SignIn::Opened);
   EXPECT_EQ(s.signIn(c, user("U6")), Sessions::SignIn::Opened);

@@ -73,7 +73,9 @@ QString askChallenge(RawHttp& conn) {
   m.interfaceName = QStringLiteral("CGService");
   m.operation = QStringLiteral("LoginChallenge");
   QByteArray reply;
-  if (conn.post("/OrlimMSvrISAPI.dll/bin", ro::EncodeMessage(m), &reply) != 200) return QStringLiteral("no reply");
+  // (a minute guards against a hang)
+  if (conn.post("/OrlimMSvrISAPI.dll/bin", ro::EncodeMessage(m), &reply, 60000) != 200)
+    return QStringLiteral("no reply");
   const ro::MessageData r = ro::DecodeMessage(reply);
   return r.kind == ro::MessageKind::Exception ? r.exceptionMessage : QString();
 }
@@ -248,7 +250,8 @@ TEST_F(SignInProof, SignInsWithoutProofAreRefusedUnlessTheServerTrustsThem) {
   const QString nhiNote = text("4321陳美玲 ok unproven NHI ") + nhi2.message.ClientID.toString();
   const QString tokenNote = text("6789王大明 ok unproven CDC ") + token2.message.ClientID.toString();
   QStringList notes;
-  for (int i = 0; i < 50 && notes.size() < 2; ++i) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (int i = 0; notes.size() < 2 && std::chrono::steady_clock::now() < giveUp; ++i) {
     if (i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     QFile log(QDir(trusting.dataDir()).filePath(QStringLiteral("log/requests.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

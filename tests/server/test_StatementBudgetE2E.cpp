@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
 
 using Clock = std::chrono::steady_clock;
@@ -58,8 +59,15 @@ void seed(const ServerProcess& server, const QString& user, int rows) {
 
 }  // namespace
 
+// The slow statement runs against its budget of 1.5 s, round after round until another client
+// has signed in and read while it ran (a machine too busy to answer them within the budget shows
+// nothing either way: requests that waited for the slow one would be answered as late). Each
+// round it is refused with its own message, not before its budget and with little work done
+// after it: the server's CPU time past the deadline, which a statement that ran on would fill
+// and a busy machine does not.
 TEST(StatementBudgetE2E, AStatementPastItsBudgetIsRefusedWhileOthersAreServed) {
-  ServerProcess server({}, {U("--test-modules"), U("--statement-ms"), U("1500")});
+  constexpr auto kBudget = 1500ms;
+  ServerProcess server({}, {U("--test-modules"), U("--statement-ms"), QString::number(kBudget.count())});
   const QString a = U("6789王大明");
   seed(server, a, 100000);
 
@@ -70,28 +78,40 @@ TEST(StatementBudgetE2E, AStatementPastItsBudgetIsRefusedWhileOthersAreServed) {
   const QString slow = U("(") + terms.join(U(" OR ")) + U(")");
 
   Client heavy(server, a);
-  const auto t0 = Clock::now();
-  auto refused = std::async(std::launch::async, [&]() -> QString {
-    try {
-      heavy.bench(slow);
-      return U("answered");
-    } catch (const ro::EROServerException& e) {
-      return e.ServerClassName() + U(": ") + e.Message();
+  bool servedMeanwhile = false;
+  for (int round = 0; round < 10 && !servedMeanwhile; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const double idleCpu = server.cpuSeconds();
+    const auto t0 = Clock::now();
+    auto refused = std::async(std::launch::async, [&]() -> QString {
+      try {
+        heavy.bench(slow);
+        return U("answered");
+      } catch (const ro::EROServerException& e) {
+        return e.ServerClassName() + U(": ") + e.Message();
+      }
+    });
+    // The statement runs once the server works (nothing else asks it anything); its deadline
+    // has come by the time its budget has passed from then, and not before its budget has
+    // passed from t0.
+    while (server.cpuSeconds() < idleCpu + 0.03 && refused.wait_for(5ms) != std::future_status::ready) {
     }
-  });
+    const auto deadline = Clock::now() + kBudget;
 
-  // Another client signs in and reads while the slow statement runs.
-  std::this_thread::sleep_for(200ms);
-  const auto t1 = Clock::now();
-  Client other(server, U("4321陳美玲"));
-  EXPECT_EQ(other.bench(U("M.ID = 1")).Rows.size(), 0u) << "another user's row";
-  EXPECT_LT(Clock::now() - t1, 1s);
-  EXPECT_NE(refused.wait_for(0s), std::future_status::ready) << "the slow statement ended too soon to show anything";
+    // Another client signs in and reads meanwhile: answered before the slow statement can have
+    // been given up, it was served while that one ran.
+    Client other(server, U("4321陳美玲"));
+    EXPECT_EQ(other.bench(U("M.ID = 1")).Rows.size(), 0u) << "another user's row";
+    servedMeanwhile = Clock::now() < t0 + kBudget;
 
-  ASSERT_EQ(refused.wait_for(20s), std::future_status::ready);
-  EXPECT_EQ(refused.get(), U("EDatabaseError: 查詢超過時間限制,請縮小查詢條件後再試"));
-  EXPECT_GE(Clock::now() - t0, 1500ms);
-  EXPECT_LT(Clock::now() - t0, 6s);
+    std::this_thread::sleep_until(deadline);
+    const double cpuAtDeadline = server.cpuSeconds();
+    ASSERT_EQ(refused.wait_for(10min), std::future_status::ready);
+    EXPECT_EQ(refused.get(), U("EDatabaseError: 查詢超過時間限制,請縮小查詢條件後再試"));
+    EXPECT_GE(Clock::now() - t0, kBudget) << "refused before its budget";
+    EXPECT_LT(server.cpuSeconds() - cpuAtDeadline, 0.25) << "CPU seconds of the server after the deadline";
+  }
+  EXPECT_TRUE(servedMeanwhile) << "another client was never answered while the slow statement ran";
   EXPECT_EQ(heavy.bench(U("M.ID < 4")).Rows.size(), 3u) << "the client is served on";
 }
 

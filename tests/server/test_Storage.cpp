@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <future>
+#include <thread>
 
 using namespace svr;
 using namespace std::chrono;
@@ -25,6 +29,53 @@ qint64 count(Database& db) {
   st.step();
   return st.integer(0);
 }
+
+// The CPU time the thread that makes it spends after a moment: what a statement still worked
+// past its deadline, however long a busy machine kept the thread waiting for a processor. A
+// watcher, started beforehand, reads the thread's CPU clock at the moment (a little later when
+// the machine wakes it late, which only leaves less counted).
+class CpuAfter {
+ public:
+  CpuAfter() {
+    pthread_getcpuclockid(pthread_self(), &clock_);
+    watcher_ = std::thread([this] {
+      std::this_thread::sleep_until(moment_.get_future().get());
+      at_ = now();
+    });
+  }
+  ~CpuAfter() {
+    if (!set_) from(steady_clock::now());
+    if (watcher_.joinable()) watcher_.join();
+  }
+  CpuAfter(const CpuAfter&) = delete;
+  CpuAfter& operator=(const CpuAfter&) = delete;
+  // The moment, once.
+  void from(steady_clock::time_point moment) {
+    set_ = true;
+    moment_.set_value(moment);
+  }
+  // What the thread spent from the moment until now (nothing when it comes before the moment).
+  milliseconds spent() {
+    const nanoseconds end = now();
+    watcher_.join();
+    return duration_cast<milliseconds>(std::max(end - at_, nanoseconds(0)));
+  }
+
+ private:
+  nanoseconds now() const {
+    timespec t{};
+    clock_gettime(clock_, &t);
+    return seconds(t.tv_sec) + nanoseconds(t.tv_nsec);
+  }
+  clockid_t clock_{};
+  std::promise<steady_clock::time_point> moment_;
+  bool set_ = false;
+  nanoseconds at_{0};
+  std::thread watcher_;
+};
+
+// Past its deadline a statement stops at SQLite's next progress check: a few thousand steps.
+constexpr milliseconds kPastDeadline{100};
 }  // namespace
 
 TEST(Storage, ReadsGoOnWhileAWriteIsInProgress) {
@@ -36,7 +87,8 @@ TEST(Storage, ReadsGoOnWhileAWriteIsInProgress) {
   std::unique_lock<std::mutex> writing(db.lock());
   db.exec(U("BEGIN IMMEDIATE; INSERT INTO T VALUES (2, 'U1', 'b')"));
   auto read = std::async(std::launch::async, [&] { return count(db); });
-  ASSERT_EQ(read.wait_for(seconds(5)), std::future_status::ready) << "a read waited for the writer";
+  // (a minute: a read that waits for the writer waits until the end of the transaction below)
+  ASSERT_EQ(read.wait_for(minutes(1)), std::future_status::ready) << "a read waited for the writer";
   EXPECT_EQ(read.get(), 1) << "what is committed, and only that";
 
   // A provider's records too.
@@ -51,7 +103,7 @@ TEST(Storage, ReadsGoOnWhileAWriteIsInProgress) {
   auto fetched = std::async(std::launch::async, [&] {
     return FetchRecords(db, *p, {ro::IntegerParam(U("ID"), 1)}, SessionUser{U("U1"), U("")}).Rows.size();
   });
-  ASSERT_EQ(fetched.wait_for(seconds(5)), std::future_status::ready);
+  ASSERT_EQ(fetched.wait_for(minutes(1)), std::future_status::ready);
   EXPECT_EQ(fetched.get(), 1u);
 
   db.exec(U("COMMIT"));
@@ -87,10 +139,15 @@ TEST(Storage, AStatementPastItsBudgetIsInterruptedAndTheConnectionServesOn) {
   const QString endless = U("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N) SELECT COUNT(*) FROM N");
   {
     const StatementBudget budget(milliseconds(200));
-    const auto t0 = steady_clock::now();
     ReadLease r = db.reader();
-    EXPECT_THROW(r.prepared(endless).step(), DbTimeout);
-    EXPECT_LT(steady_clock::now() - t0, seconds(3));
+    Statement& running = r.prepared(endless);
+    CpuAfter after;
+    // (its deadline is 200 ms from its first step, which comes right after t0)
+    const auto t0 = steady_clock::now();
+    after.from(t0 + milliseconds(200));
+    EXPECT_THROW(running.step(), DbTimeout);
+    EXPECT_GE(steady_clock::now() - t0, milliseconds(200)) << "interrupted before its budget";
+    EXPECT_LT(after.spent().count(), kPastDeadline.count()) << "ms of CPU time after the deadline";
     EXPECT_EQ([&] {
       Statement& st = r.prepared(U("SELECT 7"));
       st.step();
@@ -111,10 +168,15 @@ TEST(Storage, StatementsRunBetweenTheRowsOfAnotherDoNotLengthenItsBudget) {
   ReadLease r = db.reader();
   Statement& rows = r.prepared(U("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N) SELECT I FROM N"));
   Statement& each = r.prepared(U("SELECT 1"));
+  CpuAfter after;
   const auto t0 = steady_clock::now();
+  ASSERT_TRUE(rows.step());
+  // (its deadline is 200 ms from that first step)
+  after.from(steady_clock::now() + milliseconds(200));
   bool interrupted = false;
   try {
-    while (rows.step() && steady_clock::now() - t0 < seconds(5)) {
+    // (a minute guards against a statement never interrupted)
+    while (rows.step() && steady_clock::now() - t0 < minutes(1)) {
       each.reset();
       each.step();
     }
@@ -122,7 +184,8 @@ TEST(Storage, StatementsRunBetweenTheRowsOfAnotherDoNotLengthenItsBudget) {
     interrupted = true;
   }
   EXPECT_TRUE(interrupted);
-  EXPECT_LT(steady_clock::now() - t0, seconds(2));
+  EXPECT_GE(steady_clock::now() - t0, milliseconds(200)) << "interrupted before its budget";
+  EXPECT_LT(after.spent().count(), kPastDeadline.count()) << "ms of CPU time after the rows' deadline";
 }
 
 TEST(Storage, AsManyReadersAreLentAtOnceAsTheServerRunsRequests) {
@@ -133,7 +196,7 @@ TEST(Storage, AsManyReadersAreLentAtOnceAsTheServerRunsRequests) {
   std::vector<ReadLease> held;
   for (int i = 0; i < 11; ++i) held.push_back(db.reader());
   auto twelfth = std::async(std::launch::async, [&] { return count(db); });
-  ASSERT_EQ(twelfth.wait_for(seconds(5)), std::future_status::ready) << "a free reader was not lent";
+  ASSERT_EQ(twelfth.wait_for(minutes(1)), std::future_status::ready) << "a free reader was not lent";
   EXPECT_EQ(twelfth.get(), 0);
 
   // With every one lent, the next waits until one is given back.
@@ -141,7 +204,7 @@ TEST(Storage, AsManyReadersAreLentAtOnceAsTheServerRunsRequests) {
   auto waiting = std::async(std::launch::async, [&] { return count(db); });
   EXPECT_EQ(waiting.wait_for(milliseconds(200)), std::future_status::timeout);
   held.pop_back();
-  ASSERT_EQ(waiting.wait_for(seconds(5)), std::future_status::ready);
+  ASSERT_EQ(waiting.wait_for(minutes(1)), std::future_status::ready);
   EXPECT_EQ(waiting.get(), 0);
 }
 

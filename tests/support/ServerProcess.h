@@ -51,6 +51,9 @@ class ServerProcess {
   double residentMiB() const;
   double peakResidentMiB() const;
   void resetPeak() const;
+  // The CPU time the server has taken so far, user and system, in seconds (/proc/PID/stat, in
+  // the system's clock ticks): what it worked, however long it waited for a processor.
+  double cpuSeconds() const;
 
  private:
   QTemporaryDir data_;
