@@ -1,15 +1,15 @@
 #pragma once
-// A running server seen from /proc: the CPU time it has spent, and its threads by name. Tests
+// A running server's threads seen from /proc: by name, and the CPU time each has spent. Tests
 // of promptness judge the work a server does after a moment (its CPU time), which is the same
 // on a busy machine as on an idle one, where the time it takes to do it is not; and they wait
 // for a thread to be there (a document being rendered: "ccm-render") instead of sleeping for a
 // time the machine's load decides is long enough.
+#include "tests/support/ProcStat.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
-
-#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -17,25 +17,9 @@
 
 namespace serverthreads {
 
-// User and system CPU seconds of a /proc stat file (a process's: all its threads, those that
-// ended included; or a thread's); -1 when it cannot be read (the process or thread is gone).
-inline double cpuSecondsOf(const QString& statFile) {
-  QFile f(statFile);
-  if (!f.open(QIODevice::ReadOnly)) return -1;
-  const QByteArray stat = f.readAll();
-  // The fields after the command, which is in parentheses and may hold blanks: state is the
-  // 3rd field of the file, utime the 14th and stime the 15th.
-  const qsizetype close = stat.lastIndexOf(')');
-  if (close < 0) return -1;
-  const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-  if (fields.size() < 13) return -1;
-  const double ticks = double(::sysconf(_SC_CLK_TCK));
-  return (fields[11].toDouble() + fields[12].toDouble()) / ticks;
-}
-
-inline double processCpuSeconds(qint64 pid) { return cpuSecondsOf(QStringLiteral("/proc/%1/stat").arg(pid)); }
+// A thread's CPU seconds (ServerProcess::cpuSeconds is the process's); -1 once it has ended.
 inline double threadCpuSeconds(qint64 pid, qint64 tid) {
-  return cpuSecondsOf(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(tid));
+  return testsupport::cpuSecondsOfStat(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(tid));
 }
 
 // The process's threads named `name` now.

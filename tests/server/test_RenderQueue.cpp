@@ -14,7 +14,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -480,18 +479,6 @@ TEST(RenderQueue, ADocumentGivenUpForItsTimeGivesItsMemoryBackBeforeItsAnswer) {
   EXPECT_EQ(quick.what, U("pdf")) << quick.message.toStdString();
 }
 
-namespace {
-
-// The server's anonymous resident memory (its heaps and stacks, no file mapped), in MiB.
-double anonymousResidentMiB(const ServerProcess& server) {
-  std::ifstream f("/proc/" + std::to_string(server.processId()) + "/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("RssAnon:", 0) == 0) return std::stod(line.substr(8)) / 1024.0;
-  return -1;
-}
-
-}  // namespace
 
 // What a document's render left in the heap goes back to the system before it is answered:
 // after a document of 61 pages, the server's anonymous resident memory is within a few MiB of
@@ -506,11 +493,11 @@ TEST(RenderQueue, WhatADocumentLeftInTheHeapGoesBackToTheSystem) {
   const QString small = storeCase(server, kWang, {{1, U("1=合格"), QString()}});
   const QString pages = putCase(server, kWang, kSlow);
   for (int i = 0; i < 2; ++i) ASSERT_EQ(call(server.port(), print(wang, small)).what, U("pdf"));
-  const double before = anonymousResidentMiB(server);
+  const double before = server.anonymousResidentMiB();
   ASSERT_GT(before, 0);
   const Answer a = call(server.port(), print(wang, pages));
   ASSERT_EQ(a.what, U("pdf")) << a.message.toStdString();
-  const double after = anonymousResidentMiB(server);
+  const double after = server.anonymousResidentMiB();
   std::printf("anonymous resident memory: %.1f MiB before, %.1f MiB after\n", before, after);
   EXPECT_LT(after - before, kLeftMiB) << after - before << " MiB more after the document";
 }

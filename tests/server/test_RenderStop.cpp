@@ -23,7 +23,6 @@ namespace {
 
 using namespace ccmprints;
 using serverthreads::kRenderThread;
-using serverthreads::processCpuSeconds;
 using Clock = std::chrono::steady_clock;
 
 // The time limit of these tests.
@@ -76,12 +75,12 @@ TEST_P(RenderStopShape, ADocumentGivenUpForItsTimeIsAnsweredAtOnce) {
   std::atomic<bool> answered{false};
   std::thread caller([&] {
     a = call(server.port(), print(wang, id));
-    cpuAnswered = processCpuSeconds(pid);
+    cpuAnswered = server.cpuSeconds();
     answered = true;
   });
   const bool rendering = serverthreads::waitForThreads(pid, kRenderThread, 1, [&] { return answered.load(); });
   std::this_thread::sleep_until(Clock::now() + std::chrono::seconds(kLimitSeconds));
-  const double cpuAtItsTime = processCpuSeconds(pid);
+  const double cpuAtItsTime = server.cpuSeconds();
   caller.join();
   std::printf("CPU after the document's time: %.3f s\n", cpuAnswered - cpuAtItsTime);
   ASSERT_TRUE(rendering) << "no render thread came: " << a.what.toStdString() << " " << a.message.toStdString();
@@ -127,7 +126,7 @@ TEST(RenderStop, AServerAskedToStopWhileItRendersEndsAtOnce) {
   const qint64 render = serverthreads::threadsNamed(pid, kRenderThread).front();
   while (!answered && serverthreads::threadCpuSeconds(pid, render) < 3.0)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  const double cpuAsked = processCpuSeconds(pid);
+  const double cpuAsked = server.cpuSeconds();
   const int code = server.stop();
   // The server's CPU time in all, now that it has ended and the test program waited for it.
   const double cpuEnded = childrenCpuSeconds() - childrenBefore;

@@ -1,5 +1,7 @@
 #include "tests/support/ServerProcess.h"
 
+#include "tests/support/ProcStat.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,12 +9,10 @@
 
 #include <sqlite3.h>
 #include <sys/prctl.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -112,6 +112,7 @@ double statusMiB(qint64 pid, const char* key) {
 }  // namespace
 
 double ServerProcess::residentMiB() const { return statusMiB(processId(), "VmRSS:"); }
+double ServerProcess::anonymousResidentMiB() const { return statusMiB(processId(), "RssAnon:"); }
 double ServerProcess::peakResidentMiB() const { return statusMiB(processId(), "VmHWM:"); }
 void ServerProcess::resetPeak() const {
   std::ofstream f("/proc/" + std::to_string(processId()) + "/clear_refs");
@@ -119,18 +120,5 @@ void ServerProcess::resetPeak() const {
 }
 
 double ServerProcess::cpuSeconds() const {
-  std::ifstream f("/proc/" + std::to_string(processId()) + "/stat");
-  std::string line;
-  std::getline(f, line);
-  // The fields after the program's name, which ends with the last ')': state is the third
-  // field, utime and stime the 14th and 15th.
-  const size_t name = line.rfind(')');
-  if (name == std::string::npos) return 0;
-  std::istringstream rest(line.substr(name + 1));
-  std::string field;
-  for (int i = 3; i < 14 && rest >> field; ++i) {
-  }
-  unsigned long long user = 0, system = 0;
-  rest >> user >> system;
-  return double(user + system) / double(::sysconf(_SC_CLK_TCK));
+  return testsupport::cpuSecondsOfStat(QStringLiteral("/proc/%1/stat").arg(processId()));
 }

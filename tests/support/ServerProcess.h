@@ -49,10 +49,13 @@ class ServerProcess {
   void addCardUser(const QString& userId, const QString& userName, const QString& kind = QStringLiteral("CDC")) const;
   // The server's resident memory now and at its peak since start (or since resetPeak), in MiB.
   double residentMiB() const;
+  // Of it, the anonymous memory (heaps, stacks; no file mapped), in MiB.
+  double anonymousResidentMiB() const;
   double peakResidentMiB() const;
   void resetPeak() const;
   // The CPU time the server has taken so far, user and system, in seconds (/proc/PID/stat, in
-  // the system's clock ticks): what it worked, however long it waited for a processor.
+  // the system's clock ticks): what it worked, however long it waited for a processor; -1 once
+  // it has ended.
   double cpuSeconds() const;
 
  private:
