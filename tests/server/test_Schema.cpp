@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -173,13 +174,16 @@ TEST(Schema, ASecondConnectionWaitsForTheWriterInsteadOfFailing) {
   Database server(dir.path(), {partA(1)});
   Database admin(dir.path(), {partA(1)});
   server.exec(U("BEGIN IMMEDIATE; INSERT INTO A1 (NAME) VALUES ('server');"));
+  // Set just before the writer commits: the admin's insert can go in only after that, however
+  // late either thread runs.
+  std::atomic<bool> committing{false};
   std::thread writer([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    committing = true;
     server.exec(U("COMMIT"));
   });
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_NO_THROW(admin.exec(U("INSERT INTO A1 (NAME) VALUES ('admin')")));
+  EXPECT_TRUE(committing) << "the insert went in while the writer held its transaction";
   writer.join();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   EXPECT_EQ(scalar(admin, U("SELECT COUNT(*) FROM A1 WHERE NAME IN ('server', 'admin')")), 2);
 }
