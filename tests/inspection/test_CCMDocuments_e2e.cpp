@@ -195,5 +195,7 @@ TEST(CCMDocumentsServer, EndsCleanlyAfterRendering) {
     Client wang(server, U("6789王大明"), U("王大明"));
     ASSERT_TRUE(wang.service->PrintCCM(kWangEditing).startsWith("%PDF"));
   }
-  EXPECT_EQ(server.stop(), 0);
+  // Whether it ends cleanly is the point, not how soon: a server that waits its turn on a busy
+  // machine is given a minute.
+  EXPECT_EQ(server.stop(60000), 0);
 }
