@@ -5,6 +5,7 @@
 #include "tests/support/ServerProcess.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -72,7 +73,10 @@ TEST(Renovix, ReplacesTheProgramFileAndStartsIt) {
   ASSERT_EQ(install.run({server.updateUrl(), clientName()}), 0);
   EXPECT_EQ(readFile(client), fresh);
   EXPECT_TRUE(QFileInfo(client).isExecutable());
-  for (int i = 0; i < 100 && !QFile::exists(mark); ++i) QThread::msleep(50);
+  // The updater has ended; the client it started leaves its mark when it gets its turn, which
+  // on a busy machine may take seconds: waited for up to a minute.
+  QDeadlineTimer patience(60000);
+  while (!QFile::exists(mark) && !patience.hasExpired()) QThread::msleep(50);
   EXPECT_TRUE(QFile::exists(mark)) << "the new client was not started";
   // The updater carries our file version.
   EXPECT_FALSE(os::fileVersionString(install.updater).isEmpty());

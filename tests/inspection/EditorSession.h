@@ -33,7 +33,9 @@ class Session {
                                       : server.declarationUrl();
   }
 
-  ServerProcess server;
+  // Documents (filing prints the case) have ten minutes to render: these tests judge what the
+  // editor and the server do, not how fast a busy machine renders.
+  ServerProcess server{QString(), {QStringLiteral("--render-seconds"), QStringLiteral("600")}};
   testsupport::MainFormPtr form;
   int replies = 0;
 };

@@ -72,7 +72,14 @@ void Exec(const ServerProcess& server, const QString& sql, const QList<QVariant>
   serverfile::Query(server, sql, values);
 }
 
-using CCMDocuments = ServerSuite;
+// The server under these tests gives each document ten minutes to render: they judge what it
+// prints and that several clients are served at once, not how fast a busy machine renders.
+const QStringList kUnhurriedRenders = {U("--render-seconds"), U("600")};
+
+class CCMDocuments : public ServerSuite {
+ protected:
+  static void SetUpTestSuite() { StartServer(kUnhurriedRenders); }
+};
 
 }  // namespace
 
@@ -190,10 +197,12 @@ TEST_F(CCMDocuments, SeveralClientsRenderAtOnce) {
 }
 
 TEST(CCMDocumentsServer, EndsCleanlyAfterRendering) {
-  ServerProcess server;
+  ServerProcess server({}, kUnhurriedRenders);
   {
     Client wang(server, U("6789王大明"), U("王大明"));
     ASSERT_TRUE(wang.service->PrintCCM(kWangEditing).startsWith("%PDF"));
   }
-  EXPECT_EQ(server.stop(), 0);
+  // Whether it ends cleanly is the point, not how soon: a server that waits its turn on a busy
+  // machine is given a minute.
+  EXPECT_EQ(server.stop(60000), 0);
 }

@@ -61,14 +61,17 @@ check() {
   echo "ok: $name"
 }
 
-# Waits up to 10 s for FILE to be a socket.
+# Waits up to a minute for FILE to be a socket: what makes it may wait seconds for its turn on a
+# busy machine, and the wait ends as soon as the socket is there.
 wait_socket() {
-  for _ in $(seq 1 100); do
-    [ -S "$1" ] && return 0
+  local end=$((SECONDS + 60))
+  until [ -S "$1" ]; do
+    if ((SECONDS >= end)); then
+      echo "  setup: no socket $1"
+      return 1
+    fi
     sleep 0.1
   done
-  echo "  setup: no socket $1"
-  return 1
 }
 
 if [ -n "$inside" ]; then

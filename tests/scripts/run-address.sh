@@ -47,12 +47,15 @@ print(port, flush=True)
 time.sleep(600)
 ' "$1" "${2:-1}" >"$scratch/port" &
   listener=$!
-  for _ in $(seq 1 50); do
-    [ -s "$scratch/port" ] && return 0
+  # Up to a minute: python3 may wait seconds for its turn on a busy machine.
+  local end=$((SECONDS + 60))
+  until [ -s "$scratch/port" ]; do
+    if ! kill -0 "$listener" 2>/dev/null || ((SECONDS >= end)); then
+      echo "setup: the listener did not start"
+      exit 1
+    fi
     sleep 0.1
   done
-  echo "setup: the listener did not start"
-  exit 1
 }
 unlisten() {
   kill "$listener" && wait "$listener" 2>/dev/null

@@ -55,7 +55,7 @@ void StampedCopy(const QString& source, const QString& path, const QString& vers
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("objcopy"), args);
-    const bool ok = p.waitForFinished(30000) && p.exitCode() == 0;
+    const bool ok = p.waitForFinished(kHangMs) && p.exitCode() == 0;
     QFile::remove(sec);
     if (!ok) throw std::runtime_error("objcopy failed: " + p.readAll().toStdString());
   }
@@ -122,7 +122,7 @@ std::unique_ptr<QProcess> InstalledClient::start(const QString& server, const QS
   p->setProcessEnvironment(env);
   p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   p->start(exe, args);
-  if (!p->waitForStarted(10000)) throw std::runtime_error("the client did not start");
+  if (!p->waitForStarted(kHangMs)) throw std::runtime_error("the client did not start");
   return p;
 }
 

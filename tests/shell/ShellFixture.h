@@ -73,6 +73,11 @@ SessionState ProbeSession(const QString& declarationUrl, const QUuid& client);
 // Waits up to timeoutMs for cond, letting events run; true when it held.
 bool WaitFor(const std::function<bool()>& cond, int timeoutMs);
 
+// How long a test waits for what a program must do before it takes the program for hung: a
+// program on a busy machine may wait seconds for its turn, and each wait ends as soon as what
+// it waits for has come.
+constexpr int kHangMs = 60000;
+
 QByteArray ReadFile(const QString& path);
 
 // The named widget of the dialog a script is answering. When the dialog lacks it (another

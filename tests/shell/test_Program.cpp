@@ -46,15 +46,15 @@ QString uniqueName(const char* prefix) {
 // only stopped (0).
 void stop(QProcess& p, int exitCode) {
   p.terminate();
-  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_TRUE(p.waitForFinished(kHangMs));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), exitCode);
 }
 constexpr int kCouldNotStart = 1;
 
-// A second copy ends by itself, quickly and cleanly: anything it showed would wait for ever.
+// A second copy ends by itself and cleanly: anything it showed would wait for ever.
 void expectEndsSilently(QProcess& p) {
-  ASSERT_TRUE(p.waitForFinished(20000)) << "the second copy did not end";
+  ASSERT_TRUE(p.waitForFinished(kHangMs)) << "the second copy did not end";
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0);
 }
@@ -80,10 +80,10 @@ TEST(Program, ASecondCopyBringsTheFirstForwardWhileItIsInItsUpdateCheck) {
   TInstanceAnswer answer;
   ASSERT_TRUE(WaitFor(
       [&] {
-        answer = AskRunningInstance(client.title(), 2000);
+        answer = AskRunningInstance(client.title(), kHangMs);
         return answer.kind == TInstanceAnswer::Raised;
       },
-      30000));
+      kHangMs));
   EXPECT_EQ(answer.window, QStringLiteral("請確認"));
 
   auto second = client.start(unreachable);
@@ -93,15 +93,15 @@ TEST(Program, ASecondCopyBringsTheFirstForwardWhileItIsInItsUpdateCheck) {
   // A copy of the program under another name is another program: it runs beside the first.
   InstalledClient other(uniqueName("OrlimSj"));
   auto third = other.start(unreachable);
-  ASSERT_TRUE(WaitFor([&] { return AskRunningInstance(other.title(), 2000).kind == TInstanceAnswer::Raised; },
-                      30000));
+  ASSERT_TRUE(WaitFor([&] { return AskRunningInstance(other.title(), kHangMs).kind == TInstanceAnswer::Raised; },
+                      kHangMs));
   EXPECT_EQ(first->state(), QProcess::Running);
   stop(*third, kCouldNotStart);
   stop(*first, kCouldNotStart);
   // The lock went with the process: a new copy takes it.
   auto again = client.start(unreachable);
-  EXPECT_TRUE(WaitFor([&] { return AskRunningInstance(client.title(), 2000).kind == TInstanceAnswer::Raised; },
-                      30000));
+  EXPECT_TRUE(WaitFor([&] { return AskRunningInstance(client.title(), kHangMs).kind == TInstanceAnswer::Raised; },
+                      kHangMs));
   stop(*again, kCouldNotStart);
 }
 
@@ -129,8 +129,11 @@ TEST(Program, ASecondCopyAsksTheFirstToComeForward) {
   });
 
   auto second = client.start(QStringLiteral("127.0.0.1:1"));
-  ASSERT_TRUE(WaitFor([&] { return second->state() == QProcess::NotRunning; }, 20000))
+  ASSERT_TRUE(WaitFor([&] { return second->state() == QProcess::NotRunning; }, kHangMs))
       << "the second copy did not end";
+  // The second copy gives up on an answer after a while of its own; what it asked is read all
+  // the same, also where this process took longer than that to take the connection.
+  WaitFor([&] { return asked.contains('\n'); }, kHangMs);
   EXPECT_EQ(asked, QByteArray("raise\n"));
   EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second->exitCode(), 0);
@@ -165,7 +168,7 @@ TEST(Program, WithoutARuntimeFolderItMakesAPrivateOneAndSaysNothingOfIt) {
   p.setProcessEnvironment(env);
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(client.exe, QStringList());
-  ASSERT_TRUE(p.waitForStarted(10000));
+  ASSERT_TRUE(p.waitForStarted(kHangMs));
   // Asked through that folder, it answers from its update check's failure message.
   const QString own = temp.filePath(QStringLiteral("orlim-%1").arg(::getuid()));
   const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
@@ -173,10 +176,10 @@ TEST(Program, WithoutARuntimeFolderItMakesAPrivateOneAndSaysNothingOfIt) {
   TInstanceAnswer answer;
   const bool raised = WaitFor(
       [&] {
-        answer = AskRunningInstance(client.title(), 2000);
+        answer = AskRunningInstance(client.title(), kHangMs);
         return answer.kind == TInstanceAnswer::Raised;
       },
-      30000);
+      kHangMs);
   if (before.isEmpty())
     qunsetenv("XDG_RUNTIME_DIR");
   else
@@ -184,7 +187,7 @@ TEST(Program, WithoutARuntimeFolderItMakesAPrivateOneAndSaysNothingOfIt) {
   EXPECT_TRUE(raised);
   EXPECT_EQ(answer.window, QStringLiteral("請確認"));
   p.terminate();
-  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_TRUE(p.waitForFinished(kHangMs));
   const QByteArray said = p.readAll();
 
   EXPECT_FALSE(said.contains("XDG_RUNTIME_DIR")) << said.toStdString();
@@ -210,10 +213,10 @@ TEST(Program, OnceTitledTheFirstCopyStillComesForwardAndACurrentProgramStartsNoU
   TInstanceAnswer answer;
   ASSERT_TRUE(WaitFor(
       [&] {
-        answer = AskRunningInstance(client.title(), 2000);
+        answer = AskRunningInstance(client.title(), kHangMs);
         return answer.kind == TInstanceAnswer::Raised && !answer.window.isEmpty();
       },
-      30000));
+      kHangMs));
   EXPECT_EQ(answer.window, QStringLiteral("登錄方式選擇"));
   auto second = client.start(QStringLiteral("127.0.0.1:%1").arg(server.port()));
   expectEndsSilently(*second);
@@ -232,16 +235,16 @@ TEST(Program, AnOutdatedProgramHandsOverToTheUpdaterWhichReplacesItByteForByte) 
   InstalledClient client(name);
   auto p = client.start(QStringLiteral("127.0.0.1:%1").arg(server.port()));
   // The client fetches the updater, starts it and ends without a word.
-  ASSERT_TRUE(p->waitForFinished(60000));
+  ASSERT_TRUE(p->waitForFinished(kHangMs));
   EXPECT_EQ(p->exitCode(), 0);
   EXPECT_EQ(ReadFile(client.folder + QStringLiteral("Renovix.exe")),
             ReadFile(updates.filePath(QStringLiteral("Renovix.exe"))));
   EXPECT_TRUE(QFileInfo(client.folder + QStringLiteral("Renovix.exe")).isExecutable());
   // The updater, given the service's address and the program's name, replaces the program.
-  EXPECT_TRUE(WaitFor([&] { return ReadFile(client.exe) == ReadFile(updates.filePath(name)); }, 60000));
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(client.exe) == ReadFile(updates.filePath(name)); }, kHangMs));
   // It then starts the new program and ends: only then has it said all it will say (and the
   // folder may go).
-  EXPECT_TRUE(WaitFor([&] { return !running(client.folder + QStringLiteral("Renovix.exe")); }, 30000));
+  EXPECT_TRUE(WaitFor([&] { return !running(client.folder + QStringLiteral("Renovix.exe")); }, kHangMs));
   EXPECT_FALSE(QFile::exists(client.folder + QStringLiteral("Renovix.log")))
       << ReadFile(client.folder + QStringLiteral("Renovix.log")).toStdString();
 }

@@ -492,7 +492,9 @@ TEST(SingleInstance, ARunningCopyComesForwardAsItWasBeforeItWasMinimised) {
   window.showMaximized();
   window.showMinimized();
   ASSERT_TRUE(window.isMinimized());
-  auto asked = std::async(std::launch::async, [title] { return AskRunningInstance(title, 5000); });
+  // The answer comes from this thread's event loop, which on a busy machine may wait seconds for
+  // its turn: the asker waits a minute, and the wait ends with the answer.
+  auto asked = std::async(std::launch::async, [title] { return AskRunningInstance(title, 60000); });
   while (asked.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) QApplication::processEvents();
   const TInstanceAnswer answer = asked.get();
   EXPECT_EQ(answer.kind, TInstanceAnswer::Raised);

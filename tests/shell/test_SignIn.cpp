@@ -542,7 +542,7 @@ TEST_F(SignIn, TheProgramFetchesMissingOrOlderMiddlewareOnlyWhenNeeded) {
   for (int run = 0; run < 2; ++run) {
     auto p = client.start(host(), {QString::fromLatin1(kAccessToken)});
     ASSERT_TRUE(WaitFor([&] { return ProbeSession(server.declarationUrl(), tokenId()) == SessionState::SignedIn; },
-                        60000))
+                        kHangMs))
         << "run " << run;
     EXPECT_EQ(ReadFile(hs), ReadFile(updates + QStringLiteral("HiSecure.dll")));
     EXPECT_EQ(ReadFile(p11), ReadFile(updates + QStringLiteral("HiCOSPKCS11.dll")));
@@ -555,11 +555,11 @@ TEST_F(SignIn, TheProgramFetchesMissingOrOlderMiddlewareOnlyWhenNeeded) {
       EXPECT_EQ(inode(p11), p11Inode);
     }
     // Titled and signed in: a later copy still brings the main window forward.
-    const TInstanceAnswer answer = AskRunningInstance(client.title(), 3000);
+    const TInstanceAnswer answer = AskRunningInstance(client.title(), kHangMs);
     EXPECT_EQ(answer.kind, TInstanceAnswer::Raised);
     EXPECT_EQ(answer.window, QString::fromUtf8(kApplicationTitle));
     p->terminate();
-    ASSERT_TRUE(p->waitForFinished(30000));
+    ASSERT_TRUE(p->waitForFinished(kHangMs));
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p->exitCode(), 0);
     EXPECT_EQ(ProbeSession(server.declarationUrl(), tokenId()), SessionState::NotSignedIn);

@@ -16,6 +16,12 @@
 #include <stdexcept>
 #include <string>
 
+namespace {
+// How long the server is given to start and say its port, and an admin command to end: on a
+// busy machine either may wait seconds for its turn, and the wait ends as soon as it is done.
+constexpr int kHangMs = 60000;
+}  // namespace
+
 ServerProcess::ServerProcess(const Options& options)
     : updates_(options.updatesDir), proc_(std::make_unique<QProcess>()) {
   if (!data_.isValid()) throw std::runtime_error("no temporary folder");
@@ -36,10 +42,10 @@ ServerProcess::ServerProcess(const Options& options)
   // test runner's output open.
   proc_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   proc_->start(options.program.isEmpty() ? QStringLiteral(ORLIM_SERVER_BIN) : options.program, args);
-  if (!proc_->waitForStarted(10000)) throw std::runtime_error("OrlimMSvr did not start");
+  if (!proc_->waitForStarted(kHangMs)) throw std::runtime_error("OrlimMSvr did not start");
   QByteArray line;
   while (!line.contains('\n')) {
-    if (!proc_->waitForReadyRead(20000)) throw std::runtime_error("OrlimMSvr said nothing");
+    if (!proc_->waitForReadyRead(kHangMs)) throw std::runtime_error("OrlimMSvr said nothing");
     line += proc_->readAllStandardOutput();
   }
   const auto m = QRegularExpression(QStringLiteral(":(\\d+)\\s")).match(QString::fromUtf8(line));
@@ -49,11 +55,11 @@ ServerProcess::ServerProcess(const Options& options)
 
 ServerProcess::~ServerProcess() { stop(); }
 
-int ServerProcess::stop() {
+int ServerProcess::stop(int graceMs) {
   if (proc_->state() == QProcess::NotRunning)
     return proc_->exitStatus() == QProcess::NormalExit ? proc_->exitCode() : -1;
   proc_->terminate();
-  if (!proc_->waitForFinished(10000)) {
+  if (!proc_->waitForFinished(graceMs)) {
     proc_->kill();
     proc_->waitForFinished(5000);
     return -1;
@@ -89,7 +95,7 @@ ServerProcess::AdminRun ServerProcess::admin(const QStringList& args) const {
   QProcess p;
   p.start(QStringLiteral(ORLIM_SERVER_BIN), QStringList{QStringLiteral("admin"), QStringLiteral("--data"), data_.path()} + args);
   AdminRun r;
-  if (!p.waitForFinished(30000)) {
+  if (!p.waitForFinished(kHangMs)) {
     p.kill();
     p.waitForFinished(5000);
     return r;

@@ -35,8 +35,8 @@ class ServerProcess {
   QString updatesDir() const;
   bool running() const { return proc_->state() == QProcess::Running; }
   // Asks the server to stop (SIGTERM) and waits for it: its exit code, or -1 when it did not
-  // end by itself (it crashed, or was killed after 10 seconds).
-  int stop();
+  // end by itself (it crashed, or was killed after graceMs).
+  int stop(int graceMs = 10000);
 
   // "OrlimMSvr admin --data DATA args..." beside the running server.
   struct AdminRun {

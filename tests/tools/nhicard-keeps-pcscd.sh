@@ -51,6 +51,19 @@ fail() {
   exit 1
 }
 
+# Waits up to SECONDS for COMMAND to succeed, trying it every tenth of a second: a machine loaded
+# by other work may take seconds for what takes milliseconds alone, and the wait ends as soon as
+# the command succeeds.
+#   wait_for SECONDS COMMAND...
+wait_for() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
+}
+
 # pcscd's parent is this script (systemd-socket-activate became pcscd): an ended pcscd stays
 # a zombie until the script ends.
 pcscd_runs() {
@@ -65,20 +78,16 @@ ip link set lo up || exit 1
 # IDLE seconds after its last client has gone.
 systemd-socket-activate -l "$SOCKET" -E LD_PRELOAD="$short_alarm" \
   /usr/sbin/pcscd --foreground --auto-exit --debug >"$work/pcscd.log" 2>&1 &
-for _ in $(seq 1 100); do
-  [ -S "$SOCKET" ] && break
-  sleep 0.1
-done
-[ -S "$SOCKET" ] || fail "setup: no socket $SOCKET"
+wait_for 60 test -S "$SOCKET" || fail "setup: no socket $SOCKET"
 
 "$card" >"$work/card.out" 2>&1 &
 card_pid=$!
-for _ in $(seq 1 100); do
-  grep -q "is in the virtual reader" "$work/card.out" && break
+card_in() {
+  grep -q "is in the virtual reader" "$work/card.out" && return 0
   kill -0 "$card_pid" 2>/dev/null || fail "the card program ended before its card was in"
-  sleep 0.1
-done
-grep -q "is in the virtual reader" "$work/card.out" || fail "the card program did not put its card in within 10 s"
+  return 1
+}
+wait_for 60 card_in || fail "the card program did not put its card in within 60 s"
 pid=$(tr -cd '0-9' </run/pcscd/pcscd.pid 2>/dev/null)
 [ -n "$pid" ] || fail "setup: pcscd wrote no pid file"
 
@@ -124,13 +133,9 @@ fi
 
 # The check proves something only where pcscd's idle time is the short one: once the card
 # program has ended (and its context with it), pcscd decides to end when its idle time has
-# passed. Waited for up to ten times that, for a loaded machine.
+# passed. Waited for up to twenty times that, for a loaded machine.
 kill "$card_pid"
 wait "$card_pid"
-for _ in $(seq 1 $((10 * 10 * IDLE))); do
-  grep -q "$DECIDED" "$work/pcscd.log" && break
-  sleep 0.1
-done
-grep -q "$DECIDED" "$work/pcscd.log" ||
-  fail "setup: pcscd has not decided to end $((10 * IDLE)) s after its last client went: its idle time is not ${IDLE} s (LD_PRELOAD=$short_alarm)"
+wait_for $((20 * IDLE)) grep -q "$DECIDED" "$work/pcscd.log" ||
+  fail "setup: pcscd has not decided to end $((20 * IDLE)) s after its last client went: its idle time is not ${IDLE} s (LD_PRELOAD=$short_alarm)"
 echo "ok: pcscd, its driver and the card stay while the card program runs; pcscd decides to end after it"

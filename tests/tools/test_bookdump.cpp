@@ -43,7 +43,7 @@ TEST(BookDump, ProgramPrintsAKindAndRefusesAnythingElse) {
   auto run = [](const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr) {
     QProcess p;
     p.start(QStringLiteral(BOOKDUMP_PATH), args);
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(p.waitForFinished(60000));  // a minute: it may wait its turn on a busy machine
     if (out) *out = p.readAllStandardOutput();
     if (err) *err = p.readAllStandardError();
     return p.exitCode();

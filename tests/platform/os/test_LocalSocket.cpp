@@ -14,6 +14,10 @@
 
 namespace {
 
+// How long either side waits for the other where the other is to come: a thread of a loaded
+// machine may wait seconds for its turn, and the wait ends as soon as the other comes.
+constexpr int kPatientMs = 60000;
+
 // What the listener does with the one connection it takes.
 enum class Listener { Answers, AnswersInPieces, ClosesSilently, KeepsSilent };
 
@@ -21,7 +25,7 @@ QByteArray readLine(int fd) {
   QByteArray got;
   while (!got.contains('\n')) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0) break;
+    if (::poll(&p, 1, kPatientMs) <= 0) break;
     char buf[64];
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n <= 0) break;
@@ -32,7 +36,7 @@ QByteArray readLine(int fd) {
 
 void serveOne(int listener, Listener how, QByteArray* asked) {
   pollfd p{listener, POLLIN, 0};
-  if (::poll(&p, 1, 5000) <= 0) return;
+  if (::poll(&p, 1, kPatientMs) <= 0) return;
   const int c = os::acceptLocal(listener);
   if (c < 0) return;
   *asked = readLine(c);
@@ -64,9 +68,11 @@ TEST(LocalSocket, TheAskerTellsEachWayTheListenerAnswers) {
     QByteArray line;
   };
   const Case cases[] = {
-      {Listener::Answers, 5000, os::LocalAnswer::Answered, "1 請確認"},
-      {Listener::AnswersInPieces, 5000, os::LocalAnswer::Answered, "1 申報"},
-      {Listener::ClosesSilently, 5000, os::LocalAnswer::Closed, ""},
+      {Listener::Answers, kPatientMs, os::LocalAnswer::Answered, "1 請確認"},
+      {Listener::AnswersInPieces, kPatientMs, os::LocalAnswer::Answered, "1 申報"},
+      {Listener::ClosesSilently, kPatientMs, os::LocalAnswer::Closed, ""},
+      // The listener never answers: whatever the machine's speed, only the asker's own time
+      // ends the wait.
       {Listener::KeepsSilent, 200, os::LocalAnswer::NoAnswer, ""},
   };
   QTemporaryDir dir;

@@ -299,6 +299,8 @@ FileDialogReading useFileDialog(const FileDialogUse& use) {
       return;
     }
     const QAbstractItemModel* m = view->model();
+    // The listing's sizes, kinds and dates come from a thread of the dialog's own, which on a busy
+    // machine may wait seconds for its turn: waited for up to a minute, ending once they are in.
     (void)QTest::qWaitFor(
         [&] {
           seen.rows.clear();
@@ -311,9 +313,9 @@ FileDialogReading useFileDialog(const FileDialogUse& use) {
             if (!seen.rows.contains(name) || seen.rows[name][1].isEmpty()) return false;
           return true;
         },
-        10000);
+        60000);
     // The listing laid out with its rows: its scroll bars as the user sees them.
-    if (use.scrolls) (void)QTest::qWaitFor([view] { return view->verticalScrollBar()->isVisible(); }, 10000);
+    if (use.scrolls) (void)QTest::qWaitFor([view] { return view->verticalScrollBar()->isVisible(); }, 60000);
     QCoreApplication::sendPostedEvents();
     seen.verticalBar = view->verticalScrollBar()->isVisible();
     seen.horizontalBar = view->horizontalScrollBar()->isVisible();
