@@ -204,5 +204,5 @@ TEST(CCMDocumentsServer, EndsCleanlyAfterRendering) {
   }
   // Whether it ends cleanly is the point, not how soon: a server that waits its turn on a busy
   // machine is given a minute.
-  EXPECT_EQ(server.stop(60000), 0);
+  EXPECT_EQ(server.stop(), 0);
 }

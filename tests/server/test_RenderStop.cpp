@@ -132,7 +132,7 @@ TEST(RenderStop, AServerAskedToStopWhileItRendersEndsAtOnce) {
   const double cpuEnded = childrenCpuSeconds() - childrenBefore;
   printer.join();
   std::printf("CPU after the server was asked to stop: %.3f s (%.3f s in all)\n", cpuEnded - cpuAsked, cpuEnded);
-  EXPECT_EQ(code, 0) << "the server did not end by itself within 10 s";
+  EXPECT_EQ(code, 0) << "the server did not end by itself within a minute";
   EXPECT_NE(a.what, U("pdf")) << "the document was not given up";
   EXPECT_LT(cpuEnded - cpuAsked, kLateCpu)
       << "the server spent " << cpuEnded - cpuAsked << " s of CPU after it was asked to stop";

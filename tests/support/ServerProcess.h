@@ -35,8 +35,10 @@ class ServerProcess {
   QString updatesDir() const;
   bool running() const { return proc_->state() == QProcess::Running; }
   // Asks the server to stop (SIGTERM) and waits for it: its exit code, or -1 when it did not
-  // end by itself (it crashed, or was killed after graceMs).
-  int stop(int graceMs = 10000);
+  // end by itself (it crashed, or was killed after graceMs). A minute by default: a guard
+  // against a server that never ends, not a judgement of how soon it does (a busy machine may
+  // give it its turn seconds late); tests of promptness judge its CPU time (cpuSeconds).
+  int stop(int graceMs = 60000);
 
   // "OrlimMSvr admin --data DATA args..." beside the running server.
   struct AdminRun {
