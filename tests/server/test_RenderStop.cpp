@@ -56,37 +56,44 @@ void PrintTo(const Shape& s, std::ostream* os) { *os << s.what; }
 // no more than a few hundredths of a second of CPU after that time, wherever its render was:
 // fitting a page's cells, breaking the lines of a value, laying out or painting a sheet. A
 // document's time runs from when its request is queued, before its render thread is made: it
-// has passed once kLimitSeconds have passed since that thread was first seen.
+// has passed once its seconds have passed since that thread was first seen. (Where a machine so
+// busy that the time passed before the render thread started leaves nothing to judge, the test
+// starts again with twice the time.)
 TEST_P(RenderStopShape, ADocumentGivenUpForItsTimeIsAnsweredAtOnce) {
   const slowshapes::Shape& r = GetParam();
   SCOPED_TRACE(r.what);
-  ServerProcess server({}, {U("--render-seconds"), QString::number(kLimitSeconds)});
   const StoredShape shape = stored(r);
-  const QString id = storeCase(server, kWang, shape.pages, QString(), shape.method);
-  const TCCMPrintCase printed = asPrinted(server, id, shape.pages, shape.method);
-  ASSERT_TRUE(svr::CCMPrintable(printed, svr::RequestCeiling(svr::ServerOptions())))
-      << "a case the server prints: " << svr::CCMPrintSize(printed) << " in size, "
-      << svr::CCMRenderMemory(printed) << " bytes of memory";
-  ASSERT_GT(svr::CCMPrintSize(printed), svr::CCMRenderLimits().size * 9 / 10) << "the largest documents";
-  const QUuid wang = signIn(server, kWang);
-  const qint64 pid = server.processId();
-  Answer a;
-  double cpuAnswered = 0;
-  std::atomic<bool> answered{false};
-  std::thread caller([&] {
-    a = call(server.port(), print(wang, id));
-    cpuAnswered = server.cpuSeconds();
-    answered = true;
-  });
-  const bool rendering = serverthreads::waitForThreads(pid, kRenderThread, 1, [&] { return answered.load(); });
-  std::this_thread::sleep_until(Clock::now() + std::chrono::seconds(kLimitSeconds));
-  const double cpuAtItsTime = server.cpuSeconds();
-  caller.join();
-  std::printf("CPU after the document's time: %.3f s\n", cpuAnswered - cpuAtItsTime);
-  ASSERT_TRUE(rendering) << "no render thread came: " << a.what.toStdString() << " " << a.message.toStdString();
-  EXPECT_EQ(a.message.toStdString(), svr::kCCMRenderTimedOut) << a.what.toStdString();
-  EXPECT_LT(cpuAnswered - cpuAtItsTime, kLateCpu)
-      << "the server spent " << cpuAnswered - cpuAtItsTime << " s of CPU after the document's time";
+  for (int seconds = kLimitSeconds;; seconds *= 2) {
+    ServerProcess server({}, {U("--render-seconds"), QString::number(seconds)});
+    const QString id = storeCase(server, kWang, shape.pages, QString(), shape.method);
+    const TCCMPrintCase printed = asPrinted(server, id, shape.pages, shape.method);
+    ASSERT_TRUE(svr::CCMPrintable(printed, svr::RequestCeiling(svr::ServerOptions())))
+        << "a case the server prints: " << svr::CCMPrintSize(printed) << " in size, "
+        << svr::CCMRenderMemory(printed) << " bytes of memory";
+    ASSERT_GT(svr::CCMPrintSize(printed), svr::CCMRenderLimits().size * 9 / 10) << "the largest documents";
+    const QUuid wang = signIn(server, kWang);
+    const qint64 pid = server.processId();
+    Answer a;
+    double cpuAnswered = 0;
+    std::atomic<bool> answered{false};
+    std::thread caller([&] {
+      a = call(server.port(), print(wang, id));
+      cpuAnswered = server.cpuSeconds();
+      answered = true;
+    });
+    const bool rendering =
+        serverthreads::waitForThreads(pid, kRenderThread, 1, [&] { return answered.load(); });
+    std::this_thread::sleep_until(Clock::now() + std::chrono::seconds(seconds));
+    const double cpuAtItsTime = server.cpuSeconds();
+    caller.join();
+    if (!rendering && seconds < 8 * kLimitSeconds && a.message == U(svr::kCCMRenderTimedOut)) continue;
+    std::printf("CPU after the document's time: %.3f s\n", cpuAnswered - cpuAtItsTime);
+    ASSERT_TRUE(rendering) << "no render thread came: " << a.what.toStdString() << " " << a.message.toStdString();
+    EXPECT_EQ(a.message.toStdString(), svr::kCCMRenderTimedOut) << a.what.toStdString();
+    EXPECT_LT(cpuAnswered - cpuAtItsTime, kLateCpu)
+        << "the server spent " << cpuAnswered - cpuAtItsTime << " s of CPU after the document's time";
+    return;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(RenderStop, RenderStopShape, ::testing::ValuesIn(slowshapes::kShapes),
@@ -109,7 +116,8 @@ double childrenCpuSeconds() {
 // lines: painting the sheet of that value, its PDF holding thousands of different glyphs).
 TEST(RenderStop, AServerAskedToStopWhileItRendersEndsAtOnce) {
   const double childrenBefore = childrenCpuSeconds();
-  ServerProcess server;
+  // (time enough for the render to get there on a busy machine)
+  ServerProcess server({}, {U("--render-seconds"), U("600")});
   const StoredShape shape = stored(slowshapes::kShapes[0]);
   const QString id = storeCase(server, kWang, shape.pages);
   ASSERT_TRUE(svr::CCMPrintable(asPrinted(server, id, shape.pages), svr::RequestCeiling(svr::ServerOptions())))
