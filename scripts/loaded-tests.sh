@@ -25,7 +25,7 @@ shift $((OPTIND - 1))  # getopts stops at "--" and takes it
 [[ $loops =~ ^[0-9]+$ && $rounds =~ ^[1-9][0-9]*$ ]] || { echo "loaded-tests: LOOPS and ROUNDS are numbers" >&2; exit 2; }
 [[ -d $build ]] || { echo "loaded-tests: no build tree $build (bash scripts/build-tree.sh builds it)" >&2; exit 2; }
 
-# The loops are one process group of their own, ended together.
+# The loops' process ids, each ended when the script ends.
 busy=()
 stop_loops() {
   ((${#busy[@]})) && kill "${busy[@]}" 2>/dev/null || true
@@ -41,6 +41,7 @@ for ((i = 0; i < loops; i++)); do
   busy+=($!)
 done
 
+mkdir -p "$build/Testing/Temporary"
 failed=0
 for ((round = 1; round <= rounds; round++)); do
   start=$(date +%s)

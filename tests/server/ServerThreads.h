@@ -4,6 +4,7 @@
 // on a busy machine as on an idle one, where the time it takes to do it is not; and they wait
 // for a thread to be there (a document being rendered: "ccm-render") instead of sleeping for a
 // time the machine's load decides is long enough.
+#include "tests/support/HangGuard.h"
 #include "tests/support/ProcStat.h"
 
 #include <QDir>
@@ -35,10 +36,10 @@ inline std::vector<qint64> threadsNamed(qint64 pid, const QString& name) {
 }
 
 // Waits until the process has `count` threads named `name` at once, or `done` holds; whether
-// the threads came. A minute at most: what it waits for comes in a moment on an idle machine.
+// the threads came (testsupport::kHangMs at most).
 template <typename Done>
 bool waitForThreads(qint64 pid, const QString& name, size_t count, Done done) {
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kHangMs);
   while (std::chrono::steady_clock::now() < giveUp) {
     if (threadsNamed(pid, name).size() >= count) return true;
     if (done()) return false;

@@ -479,7 +479,6 @@ TEST(RenderQueue, ADocumentGivenUpForItsTimeGivesItsMemoryBackBeforeItsAnswer) {
   EXPECT_EQ(quick.what, U("pdf")) << quick.message.toStdString();
 }
 
-
 // What a document's render left in the heap goes back to the system before it is answered:
 // after a document of 61 pages, the server's anonymous resident memory is within a few MiB of
 // what it was after two small ones (which load what every document needs for good): some
@@ -490,7 +489,7 @@ TEST(RenderQueue, WhatADocumentLeftInTheHeapGoesBackToTheSystem) {
   constexpr double kLeftMiB = 4;
   ServerProcess server({}, kNoTimeLimit);
   const QUuid wang = signIn(server, kWang);
-  const QString small = storeCase(server, kWang, {{1, U("1=合格"), QString()}});
+  const QString small = putCase(server, kWang, kTiny);
   const QString pages = putCase(server, kWang, kSlow);
   for (int i = 0; i < 2; ++i) ASSERT_EQ(call(server.port(), print(wang, small)).what, U("pdf"));
   const double before = server.anonymousResidentMiB();

@@ -10,6 +10,7 @@
 
 #include "platform/ui/Form.h"
 #include "platform/ui/ModalSeam.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -73,10 +74,7 @@ SessionState ProbeSession(const QString& declarationUrl, const QUuid& client);
 // Waits up to timeoutMs for cond, letting events run; true when it held.
 bool WaitFor(const std::function<bool()>& cond, int timeoutMs);
 
-// How long a test waits for what a program must do before it takes the program for hung: a
-// program on a busy machine may wait seconds for its turn, and each wait ends as soon as what
-// it waits for has come.
-constexpr int kHangMs = 60000;
+using testsupport::kHangMs;
 
 QByteArray ReadFile(const QString& path);
 

@@ -8,15 +8,13 @@
 #include "platform/text/Codec950.h"
 #include "shell/uCardSupport.h"
 #include "shell/uNHIcard.h"
+#include "tests/support/HangGuard.h"
 
 namespace {
 
 const QString kReader = QStringLiteral("Virtual PCD 00 00");  // the driver's port 35963
 const QString kSecondReader = QStringLiteral("Virtual PCD 00 01");
 constexpr int kPort = 35963;
-// How long pcscd is given to see a card go in or out: on a busy machine pcscd may wait seconds
-// for its turn, and the wait ends as soon as it has seen it.
-constexpr int kCardWaitMs = 60000;
 
 const QByteArray kOk = QByteArray::fromHex("9000");
 
@@ -53,18 +51,18 @@ class NhiCard : public ::testing::Test {
  protected:
   void SetUp() override {
     // A card left over from an earlier test must be gone first.
-    ASSERT_TRUE(waitForCard(kReader, false, kCardWaitMs)) << "pcscd with the vpcd driver is not running (tests/pcscd-start.sh)";
+    ASSERT_TRUE(waitForCard(kReader, false, testsupport::kHangMs)) << "pcscd with the vpcd driver is not running (tests/pcscd-start.sh)";
   }
   // Inserts a card and waits until pcscd has powered it.
   std::unique_ptr<VirtualCard> insert(VirtualCard::Responder responder) {
     auto c = std::make_unique<VirtualCard>(kPort, std::move(responder));
     EXPECT_TRUE(c->insert());
-    EXPECT_TRUE(waitForCard(kReader, true, kCardWaitMs));
+    EXPECT_TRUE(waitForCard(kReader, true, testsupport::kHangMs));
     return c;
   }
   void remove(std::unique_ptr<VirtualCard>& c) {
     c.reset();
-    EXPECT_TRUE(waitForCard(kReader, false, kCardWaitMs));
+    EXPECT_TRUE(waitForCard(kReader, false, testsupport::kHangMs));
   }
   static void expectNoHolder(const TNHIcard& r) {
     EXPECT_EQ(r.HID(), QString());

@@ -24,6 +24,7 @@
 #include "shell/uLoginDlg.h"
 #include "shell/uMain.h"
 #include "shell/uServerAddress.h"
+#include "tests/support/HangGuard.h"
 
 namespace {
 
@@ -494,7 +495,7 @@ TEST(SingleInstance, ARunningCopyComesForwardAsItWasBeforeItWasMinimised) {
   ASSERT_TRUE(window.isMinimized());
   // The answer comes from this thread's event loop, which on a busy machine may wait seconds for
   // its turn: the asker waits a minute, and the wait ends with the answer.
-  auto asked = std::async(std::launch::async, [title] { return AskRunningInstance(title, 60000); });
+  auto asked = std::async(std::launch::async, [title] { return AskRunningInstance(title, testsupport::kHangMs); });
   while (asked.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) QApplication::processEvents();
   const TInstanceAnswer answer = asked.get();
   EXPECT_EQ(answer.kind, TInstanceAnswer::Raised);

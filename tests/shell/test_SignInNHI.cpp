@@ -28,9 +28,6 @@ using shelltest::find;
 
 const QString kReader = QStringLiteral("Virtual PCD 00 00");
 constexpr int kPort = 35963;
-// How long pcscd is given to see a card go in or out: on a busy machine pcscd may wait seconds
-// for its turn, and the wait ends as soon as it has seen it.
-constexpr int kCardWaitMs = 60000;
 
 QByteArray field(const QByteArray& bytes, int length, char fill) {
   QByteArray out = bytes.left(length);
@@ -67,7 +64,7 @@ ui::ModalHandler ChooseHealthCard() {
 class SignInNHI : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(waitForCard(kReader, false, kCardWaitMs)) << "pcscd with the vpcd driver is not running (tests/pcscd-start.sh)";
+    ASSERT_TRUE(waitForCard(kReader, false, shelltest::kHangMs)) << "pcscd with the vpcd driver is not running (tests/pcscd-start.sh)";
     shelltest::InstallMiddleware(os::programFolder());
     SetFirstParameter(QString());
     qputenv("ORLIM_SERVER", QStringLiteral("127.0.0.1:%1").arg(server.port()).toUtf8());
@@ -77,19 +74,19 @@ class SignInNHI : public ::testing::Test {
   void TearDown() override {
     form.reset();
     card.reset();
-    EXPECT_TRUE(waitForCard(kReader, false, kCardWaitMs));
+    EXPECT_TRUE(waitForCard(kReader, false, shelltest::kHangMs));
     SetCardNotifier(previous);
     qunsetenv("ORLIM_SERVER");
   }
   void insertCard(const QByteArray& aProfile = profile()) {
     card = std::make_unique<VirtualCard>(kPort, healthCard(aProfile));
     ASSERT_TRUE(card->insert());
-    ASSERT_TRUE(waitForCard(kReader, true, kCardWaitMs));
+    ASSERT_TRUE(waitForCard(kReader, true, shelltest::kHangMs));
   }
   // Takes the card out of the reader.
   void removeCard() {
     card.reset();
-    ASSERT_TRUE(waitForCard(kReader, false, kCardWaitMs));
+    ASSERT_TRUE(waitForCard(kReader, false, shelltest::kHangMs));
   }
   bool terminated() const { return ui::Application::instance()->terminated(); }
 

@@ -16,12 +16,6 @@
 #include <stdexcept>
 #include <string>
 
-namespace {
-// How long the server is given to start and say its port, and an admin command to end: on a
-// busy machine either may wait seconds for its turn, and the wait ends as soon as it is done.
-constexpr int kHangMs = 60000;
-}  // namespace
-
 ServerProcess::ServerProcess(const Options& options)
     : updates_(options.updatesDir), proc_(std::make_unique<QProcess>()) {
   if (!data_.isValid()) throw std::runtime_error("no temporary folder");
@@ -42,10 +36,10 @@ ServerProcess::ServerProcess(const Options& options)
   // test runner's output open.
   proc_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   proc_->start(options.program.isEmpty() ? QStringLiteral(ORLIM_SERVER_BIN) : options.program, args);
-  if (!proc_->waitForStarted(kHangMs)) throw std::runtime_error("OrlimMSvr did not start");
+  if (!proc_->waitForStarted(testsupport::kHangMs)) throw std::runtime_error("OrlimMSvr did not start");
   QByteArray line;
   while (!line.contains('\n')) {
-    if (!proc_->waitForReadyRead(kHangMs)) throw std::runtime_error("OrlimMSvr said nothing");
+    if (!proc_->waitForReadyRead(testsupport::kHangMs)) throw std::runtime_error("OrlimMSvr said nothing");
     line += proc_->readAllStandardOutput();
   }
   const auto m = QRegularExpression(QStringLiteral(":(\\d+)\\s")).match(QString::fromUtf8(line));
@@ -95,7 +89,7 @@ ServerProcess::AdminRun ServerProcess::admin(const QStringList& args) const {
   QProcess p;
   p.start(QStringLiteral(ORLIM_SERVER_BIN), QStringList{QStringLiteral("admin"), QStringLiteral("--data"), data_.path()} + args);
   AdminRun r;
-  if (!p.waitForFinished(kHangMs)) {
+  if (!p.waitForFinished(testsupport::kHangMs)) {
     p.kill();
     p.waitForFinished(5000);
     return r;

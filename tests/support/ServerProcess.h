@@ -1,5 +1,7 @@
 #pragma once
 // A real OrlimMSvr for tests: fresh data folder, ephemeral port on 127.0.0.1.
+#include "tests/support/HangGuard.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -38,7 +40,7 @@ class ServerProcess {
   // end by itself (it crashed, or was killed after graceMs). A minute by default: a guard
   // against a server that never ends, not a judgement of how soon it does (a busy machine may
   // give it its turn seconds late); tests of promptness judge its CPU time (cpuSeconds).
-  int stop(int graceMs = 60000);
+  int stop(int graceMs = testsupport::kHangMs);
 
   // "OrlimMSvr admin --data DATA args..." beside the running server.
   struct AdminRun {

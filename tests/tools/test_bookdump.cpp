@@ -1,6 +1,7 @@
 // bookdump: one line per editor of a page kind, and the program around it.
 #include "inspection/uCCMBook.h"
 #include "tools/BookDump.h"
+#include "tests/support/HangGuard.h"
 
 #include <QProcess>
 
@@ -43,7 +44,7 @@ TEST(BookDump, ProgramPrintsAKindAndRefusesAnythingElse) {
   auto run = [](const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr) {
     QProcess p;
     p.start(QStringLiteral(BOOKDUMP_PATH), args);
-    EXPECT_TRUE(p.waitForFinished(60000));  // a minute: it may wait its turn on a busy machine
+    EXPECT_TRUE(p.waitForFinished(testsupport::kHangMs));
     if (out) *out = p.readAllStandardOutput();
     if (err) *err = p.readAllStandardError();
     return p.exitCode();

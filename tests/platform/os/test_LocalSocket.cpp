@@ -1,4 +1,5 @@
 #include "platform/os/LocalSocket.h"
+#include "tests/support/HangGuard.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -14,9 +15,8 @@
 
 namespace {
 
-// How long either side waits for the other where the other is to come: a thread of a loaded
-// machine may wait seconds for its turn, and the wait ends as soon as the other comes.
-constexpr int kPatientMs = 60000;
+// How long either side waits for the other where the other is to come.
+using testsupport::kHangMs;
 
 // What the listener does with the one connection it takes.
 enum class Listener { Answers, AnswersInPieces, ClosesSilently, KeepsSilent };
@@ -25,7 +25,7 @@ QByteArray readLine(int fd) {
   QByteArray got;
   while (!got.contains('\n')) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, kPatientMs) <= 0) break;
+    if (::poll(&p, 1, kHangMs) <= 0) break;
     char buf[64];
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     if (n <= 0) break;
@@ -36,7 +36,7 @@ QByteArray readLine(int fd) {
 
 void serveOne(int listener, Listener how, QByteArray* asked) {
   pollfd p{listener, POLLIN, 0};
-  if (::poll(&p, 1, kPatientMs) <= 0) return;
+  if (::poll(&p, 1, kHangMs) <= 0) return;
   const int c = os::acceptLocal(listener);
   if (c < 0) return;
   *asked = readLine(c);
@@ -68,9 +68,9 @@ TEST(LocalSocket, TheAskerTellsEachWayTheListenerAnswers) {
     QByteArray line;
   };
   const Case cases[] = {
-      {Listener::Answers, kPatientMs, os::LocalAnswer::Answered, "1 請確認"},
-      {Listener::AnswersInPieces, kPatientMs, os::LocalAnswer::Answered, "1 申報"},
-      {Listener::ClosesSilently, kPatientMs, os::LocalAnswer::Closed, ""},
+      {Listener::Answers, kHangMs, os::LocalAnswer::Answered, "1 請確認"},
+      {Listener::AnswersInPieces, kHangMs, os::LocalAnswer::Answered, "1 申報"},
+      {Listener::ClosesSilently, kHangMs, os::LocalAnswer::Closed, ""},
       // The listener never answers: whatever the machine's speed, only the asker's own time
       // ends the wait.
       {Listener::KeepsSilent, 200, os::LocalAnswer::NoAnswer, ""},

@@ -44,6 +44,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/ModalSeam.h"
+#include "tests/support/HangGuard.h"
 #include "platform/ui/PlatformNoise.h"
 
 TEST(Fonts, ScreenFontsMapToTheArPlFontsAt96Dpi) {
@@ -313,9 +314,9 @@ FileDialogReading useFileDialog(const FileDialogUse& use) {
             if (!seen.rows.contains(name) || seen.rows[name][1].isEmpty()) return false;
           return true;
         },
-        60000);
+        testsupport::kHangMs);
     // The listing laid out with its rows: its scroll bars as the user sees them.
-    if (use.scrolls) (void)QTest::qWaitFor([view] { return view->verticalScrollBar()->isVisible(); }, 60000);
+    if (use.scrolls) (void)QTest::qWaitFor([view] { return view->verticalScrollBar()->isVisible(); }, testsupport::kHangMs);
     QCoreApplication::sendPostedEvents();
     seen.verticalBar = view->verticalScrollBar()->isVisible();
     seen.horizontalBar = view->horizontalScrollBar()->isVisible();
